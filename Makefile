@@ -1,0 +1,39 @@
+# Entry points for a fresh Debian 12 machine:
+#   make run    install packages, build, make a development package, start it
+#   make test   install packages, build with sanitizers, run every test
+JOBS ?= $(shell nproc)
+TEST_BUILD ?= build/test
+RUN_BUILD ?= build/release
+PACKAGE_DIR ?= build/package
+
+.PHONY: deps run test package bench format clean
+
+deps:
+	bash scripts/install-deps.sh
+
+$(TEST_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZERS=ON
+
+$(RUN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF
+
+test: deps $(TEST_BUILD)/build.ninja
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+package: deps $(RUN_BUILD)/build.ninja
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	bash tools/make-package.sh $(RUN_BUILD) $(PACKAGE_DIR)
+
+run: package
+	bash tools/run-package.sh $(PACKAGE_DIR)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCHMARKS=ON -DORVANE_BUILD_TESTS=ON
+	cmake --build build/bench -j $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ovn::cli {
+
+// A sub-command of orvane-cli: gets the arguments after its name and returns
+// the process exit status. Exceptions escaping it are reported by main.
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct Command {
+    std::string summary;
+    CommandFn run;
+};
+
+std::map<std::string, Command>& command_table();
+
+// Registers a command at start-up; each front-end unit defines one static instance.
+struct CommandRegistrar {
+    CommandRegistrar(const std::string& name, const std::string& summary, CommandFn fn) {
+        command_table()[name] = Command{summary, std::move(fn)};
+    }
+};
+
+}  // namespace ovn::cli

@@ -1,0 +1,51 @@
+// orvane-cli: the headless front end over the core.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/command_registry.h"
+
+namespace ovn::cli {
+
+std::map<std::string, Command>& command_table() {
+    static std::map<std::string, Command> table;
+    return table;
+}
+
+namespace {
+
+void print_usage(std::ostream& out) {
+    out << "usage: orvane-cli COMMAND [ARGS...]\n\ncommands:\n";
+    for (const auto& [name, cmd] : command_table()) {
+        out << "  " << name << "\t" << cmd.summary << "\n";
+    }
+}
+
+const CommandRegistrar version_command("--version", "print the version", [](const auto&) {
+    std::cout << ORVANE_APP_NAME << " v" << ORVANE_VERSION << "\n";
+    return 0;
+});
+
+}  // namespace
+}  // namespace ovn::cli
+
+int main(int argc, char** argv) {
+    using namespace ovn::cli;
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+        print_usage(argc < 2 ? std::cerr : std::cout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = command_table().find(argv[1]);
+    if (it == command_table().end()) {
+        std::cerr << "orvane-cli: unknown command \"" << argv[1] << "\"\n";
+        print_usage(std::cerr);
+        return 2;
+    }
+    try {
+        return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "orvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+}
