@@ -1,0 +1,25 @@
+#pragma once
+
+// Page rendering to pixmaps and PNG encoding.
+
+#include <filesystem>
+#include <string>
+
+#include "app/pdfedit/mupdf_document.h"
+
+namespace ovn::pdf {
+
+enum class ColorMode { Grey, Rgb };
+
+// Renders a page at `zoom` (1 = 72 dpi) on white, without alpha. Throws PdfError.
+PixmapPtr render_page(const Page& page, float zoom, ColorMode mode = ColorMode::Rgb);
+PixmapPtr render_page(const Document& doc, int number, float zoom, ColorMode mode = ColorMode::Rgb);
+
+// PNG bytes of a pixmap. Throws PdfError.
+std::string png_bytes(fz_context* ctx, fz_pixmap* pixmap);
+
+// Writes a pixmap as a PNG file (temporary file, then one rename). Throws
+// PdfError or std::system_error.
+void write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& path);
+
+}  // namespace ovn::pdf
