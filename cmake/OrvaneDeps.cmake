@@ -14,7 +14,9 @@ pkg_check_modules(MUPDF REQUIRED mupdf)
 add_library(ovn_mupdf_lib INTERFACE)
 target_include_directories(ovn_mupdf_lib SYSTEM INTERFACE ${MUPDF_STATIC_INCLUDE_DIRS})
 target_link_directories(ovn_mupdf_lib INTERFACE ${MUPDF_STATIC_LIBRARY_DIRS})
-target_link_libraries(ovn_mupdf_lib INTERFACE ${MUPDF_STATIC_LIBRARIES} Threads::Threads)
+# Debian's archive uses HarfBuzz (text shaping) but its .pc file does not list it.
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+target_link_libraries(ovn_mupdf_lib INTERFACE ${MUPDF_STATIC_LIBRARIES} PkgConfig::HARFBUZZ Threads::Threads)
 add_library(ovn::mupdf ALIAS ovn_mupdf_lib)
 
 if(ORVANE_BUILD_TESTS)

@@ -1,0 +1,224 @@
+#include "app/shell/update_check.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include "app/shell/shell_settings.h"
+
+namespace ovn::shell {
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::uint64_t saturating_number(std::string_view digits) {
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t v = 0;
+    for (const char c : digits) {
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (max - d) / 10)
+            return max;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+std::string trim(std::string_view s) {
+    const auto ws = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!s.empty() && ws(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && ws(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one.
+std::size_t utf8_sequence_length(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() < n)
+        return 0;
+    if (b(1) < lo || b(1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        if (b(i) < 0x80 || b(i) > 0xBF)
+            return 0;
+    }
+    return n;
+}
+
+// The body decoded as UTF-8 with undecodable bytes skipped.
+std::string valid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    while (!s.empty()) {
+        const std::size_t n = utf8_sequence_length(s);
+        if (n == 0) {
+            s.remove_prefix(1);
+            continue;
+        }
+        out.append(s.substr(0, n));
+        s.remove_prefix(n);
+    }
+    return out;
+}
+
+// A member's value as text: strings as they are, numbers in their written form;
+// anything else has no text.
+std::string member_text(const nlohmann::json& obj, const char* key) {
+    const auto it = obj.find(key);
+    if (it == obj.end())
+        return {};
+    if (it->is_string())
+        return trim(it->get<std::string>());
+    if (it->is_number())
+        return it->dump();
+    return {};
+}
+
+// The page comes from outside: only a web address may be handed to the browser.
+bool is_web_address(std::string_view url) {
+    std::string lower;
+    for (const char c : url.substr(0, 8)) {
+        lower += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    }
+    const bool web = lower.starts_with("https://") || lower.starts_with("http://");
+    return web && url.find_first_of(" \t\r\n\"'<>") == std::string_view::npos;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+struct Sink {
+    std::string body;
+    std::size_t limit = 0;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (sink->body.size() + n > sink->limit)
+        return 0;  // aborts the transfer
+    sink->body.append(data, n);
+    return n;
+}
+
+bool curl_ready() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+}  // namespace
+
+VersionTuple _version_tuple(std::string_view version) {
+    VersionTuple t;
+    std::size_t i = 0;
+    while (i < version.size() && t.size() < 4) {
+        if (!is_digit(version[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < version.size() && is_digit(version[i]))
+            ++i;
+        t.push_back(saturating_number(version.substr(start, i - start)));
+    }
+    if (t.empty())
+        t.push_back(0);
+    return t;
+}
+
+bool version_is_newer(std::string_view candidate, std::string_view running) {
+    return _version_tuple(candidate) > _version_tuple(running);
+}
+
+std::optional<UpdateOffer> read_version_reply(std::string_view body,
+                                              std::string_view running_version,
+                                              std::string_view download_url) {
+    const auto doc = nlohmann::json::parse(valid_utf8(body), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        return std::nullopt;
+    UpdateOffer offer;
+    offer.latest_version = member_text(doc, "version");
+    if (offer.latest_version.empty() || !version_is_newer(offer.latest_version, running_version)) {
+        return std::nullopt;
+    }
+    offer.url = member_text(doc, "url");
+    if (offer.url.empty() || !is_web_address(offer.url))
+        offer.url = std::string(download_url);
+    return offer;
+}
+
+UpdateCheckSettings default_update_check_settings() {
+    UpdateCheckSettings s;
+    s.version_file_url = std::string(OVN_VERSION_CHECK_URL);
+    s.running_version = std::string(VERSION);
+    s.download_url = std::string(OVN_DOWNLOAD_URL);
+    return s;
+}
+
+std::optional<std::string> http_get_text(const std::string& url, const std::string& user_agent,
+                                         std::chrono::milliseconds timeout, std::size_t max_bytes) {
+    if (!curl_ready())
+        return std::nullopt;
+    CurlHandle h(curl_easy_init());
+    if (!h)
+        return std::nullopt;
+    Sink sink;
+    sink.limit = max_bytes;
+    CURL* c = h.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (curl_easy_perform(c) != CURLE_OK)
+        return std::nullopt;
+    return std::move(sink.body);
+}
+
+std::optional<UpdateOffer> check_for_update(const UpdateCheckSettings& settings) {
+    const auto body = http_get_text(settings.version_file_url, "Orvane/" + settings.running_version,
+                                    settings.timeout, settings.max_reply_bytes);
+    if (!body)
+        return std::nullopt;
+    return read_version_reply(*body, settings.running_version, settings.download_url);
+}
+
+}  // namespace ovn::shell
