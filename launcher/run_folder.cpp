@@ -1,0 +1,76 @@
+#include "launcher/run_folder.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovn::launcher {
+namespace {
+
+std::uint32_t random_number() {
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value))
+        return value;
+    std::random_device device;
+    return static_cast<std::uint32_t>(device());
+}
+
+[[noreturn]] void throw_file_error(const char* op, const std::filesystem::path& path, int err) {
+    throw std::system_error(err, std::generic_category(), std::string(op) + " " + path.string());
+}
+
+}  // namespace
+
+RunFolder::RunFolder() {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        throw std::system_error(ec, "temporary folder");
+    // mkdir fails on an existing name, so a folder is never shared; try again
+    // with another number on a clash.
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path candidate =
+            temp / (RUN_FOLDER_PREFIX + std::to_string(random_number()));
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
+            path_ = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST || attempt >= 10000)
+            throw_file_error("mkdir", candidate, errno);
+    }
+}
+
+RunFolder::~RunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_private_file(const std::filesystem::path& path, std::string_view data) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw_file_error("open", path, errno);
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw_file_error("write", path, err);
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0)
+        throw_file_error("close", path, errno);
+}
+
+}  // namespace ovn::launcher

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace ovn::launcher {
+
+constexpr const char* RUN_FOLDER_PREFIX = "OVN_Orvane_2445_";
+
+// A fresh folder "OVN_Orvane_2445_<random number>" in the system's temporary
+// folder, created exclusively with mode 0700. The folder and everything in it
+// is removed when the object is destroyed; removal failures are ignored.
+class RunFolder {
+public:
+    // Throws std::system_error with the system's text.
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Creates or truncates `path` with mode 0600 and writes `data`. Throws
+// std::system_error naming the operation and the path.
+void write_private_file(const std::filesystem::path& path, std::string_view data);
+
+}  // namespace ovn::launcher
