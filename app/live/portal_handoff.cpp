@@ -1,0 +1,93 @@
+#include "app/live/portal_handoff.h"
+
+#include "app/live/live_text.h"
+#include "app/live/portal_url.h"
+
+namespace ovn::live {
+
+std::map<std::string, FreshTender> _PORTAL_DOWNLOAD_SESSIONS;
+std::recursive_mutex _PORTAL_SESSION_LOCK;
+
+LiveTenderRecord _portal_match_record(const std::vector<LiveTenderRecord>& records,
+                                      const LiveTenderRecord& target) {
+    const std::string key = norm(target.tender_id);
+    std::vector<const LiveTenderRecord*> found;
+    for (const auto& r : records) {
+        const bool same = is_real_tender_id(key)
+                              ? r.tender_id == key
+                              : (r.ref_no == target.ref_no && r.district == target.district &&
+                                 r.lsk == target.lsk);
+        if (same)
+            found.push_back(&r);
+    }
+    if (found.size() != 1) {
+        throw PortalError(
+            "The selected tender could not be identified uniquely in a fresh portal session. "
+            "Refresh the list and select it again.");
+    }
+    return *found.front();
+}
+
+FreshTender _portal_fresh_record(const LiveTenderRecord& target, const std::string& org_page) {
+    std::lock_guard lock(_PORTAL_SESSION_LOCK);
+    const std::string key = norm(target.tender_id);
+    const bool real = is_real_tender_id(key);
+    if (real) {
+        if (auto it = _PORTAL_DOWNLOAD_SESSIONS.find(key); it != _PORTAL_DOWNLOAD_SESSIONS.end()) {
+            return it->second;
+        }
+    }
+    PortalOpener opener = _portal_opener();
+    const std::string list_url = _portal_discover_org_url(*opener, org_page);
+    const PortalPage list = _portal_fetch(*opener, list_url);
+    const auto records = portal_records_from_page(_portal_parse(list.text), list.final_url);
+    FreshTender fresh{_portal_match_record(records, target), opener};
+    if (real)
+        _PORTAL_DOWNLOAD_SESSIONS[key] = fresh;
+    return fresh;
+}
+
+std::string _portal_browser_url(PortalClient& opener, const std::string& url) {
+    std::string session;
+    bool found = false;
+    for (const auto& c : opener.cookies()) {
+        if (upper(c.name) == "JSESSIONID") {
+            session = c.value;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        throw PortalError("MP Tenders did not provide a public session. Please retry.");
+
+    // Split off the query and fragment; the path ends the part before them.
+    const auto scheme = url.find("://");
+    const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto path_start = url.find_first_of("/?#", authority);
+    const auto tail =
+        url.find_first_of("?#", path_start == std::string::npos ? url.size() : path_start);
+    std::string head = url.substr(0, tail == std::string::npos ? url.size() : tail);
+    const std::string rest = tail == std::string::npos ? "" : url.substr(tail);
+    const std::size_t path_from = path_start == std::string::npos ? head.size() : path_start;
+    if (const auto j = head.find(";jsessionid=", path_from); j != std::string::npos) {
+        head.erase(j);
+    }
+    return head + ";jsessionid=" + percent_encode(session) + rest;
+}
+
+std::string _portal_browser_org_url(const std::string& org_page) {
+    PortalOpener opener = _portal_opener();
+    const std::string list_url = _portal_discover_org_url(*opener, org_page);
+    return _portal_browser_url(*opener, list_url);
+}
+
+std::string _portal_browser_tender_url(const LiveTenderRecord& target,
+                                       const std::string& org_page) {
+    std::lock_guard lock(_PORTAL_SESSION_LOCK);
+    auto [record, opener] = _portal_fresh_record(target, org_page);
+    if (record.detail_url.empty())
+        throw PortalError("The tender detail link is unavailable.");
+    return _portal_browser_url(*opener, record.detail_url);
+}
+
+}  // namespace ovn::live

@@ -1,0 +1,45 @@
+#pragma once
+
+// Reading the active LSK tenders of the District Collectorates from the portal.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/live/portal_html.h"
+#include "app/live/portal_http.h"
+#include "app/live/portal_record.h"
+
+namespace ovn::live {
+
+inline constexpr std::string_view LIVE_TENDER_ORG_PATH =
+    "/nicgep/app?page=FrontEndTendersByOrganisation&service=page";
+
+// The organisation page of the portal at `portal` (scheme and host).
+std::string live_tender_org_page(std::string_view portal = ORVANE_PORTAL_URL);
+
+// Progress lines for the operator; may be empty.
+using LiveProgress = std::function<void(const std::string&)>;
+
+// Absolute URL of the District Collectorate's tender list, read from the
+// organisation page with `opener` (which so opens its session). Throws PortalError.
+std::string _portal_discover_org_url(PortalClient& opener,
+                                     const std::string& org_page = live_tender_org_page());
+
+// Records of every LSK row of a list page, in page order, duplicates kept.
+std::vector<LiveTenderRecord> portal_records_from_page(const ParsedPage& page,
+                                                       const std::string& base_url);
+
+struct LiveTenderRead {
+    std::vector<LiveTenderRecord> records;  // sorted
+    PortalOpener opener;                    // the session they were read in
+    std::string list_url;                   // final URL of the tender list
+};
+
+// Reads the live tenders in a fresh session, completing nameless records from
+// their detail pages. Throws PortalError, also when no LSK row was found.
+LiveTenderRead _portal_fetch_live_tenders(const std::string& org_page = live_tender_org_page(),
+                                          const LiveProgress& progress = {});
+
+}  // namespace ovn::live

@@ -1,0 +1,46 @@
+#pragma once
+
+// The tender cache: the last successful list of live tender records on disk.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/live/portal_record.h"
+
+namespace ovn::live {
+
+inline constexpr const char* LIVE_TENDER_CACHE_NAME = "live_lsk_tenders_cache.json";
+
+// `data_root` / "live_lsk_tenders_cache.json".
+std::filesystem::path live_tender_cache_file(const std::filesystem::path& data_root);
+
+// A record as a JSON object with the keys in their fixed order.
+nlohmann::ordered_json live_record_to_json(const LiveTenderRecord& record);
+// A record from a JSON object; missing keys are empty, numbers kept as text.
+// Nothing when `value` is not an object.
+std::optional<LiveTenderRecord> live_record_from_json(const nlohmann::ordered_json& value);
+
+// The cache document: "saved_at" then "records", 2-space indented UTF-8.
+std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& records,
+                                       const std::string& saved_at);
+
+// Writes the cache through a ".tmp" file and one rename, creating the folder.
+// Never throws: a failure (or an empty list) leaves the previous file.
+void _save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
+                             const std::filesystem::path& data_root);
+
+struct LiveTenderCache {
+    std::vector<LiveTenderRecord> records;
+    std::string saved_at;  // YYYY-MM-DDTHH:MM:SS, or empty
+};
+
+// Reads the cache, cleaning each reference and re-reading the LSK name of
+// records not completed from a detail page. A missing, damaged or foreign
+// file gives no records and empty text. Never throws.
+LiveTenderCache _load_live_tender_cache(const std::filesystem::path& data_root);
+
+}  // namespace ovn::live
