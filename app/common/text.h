@@ -1,0 +1,39 @@
+#pragma once
+
+// Text helpers shared by every subsystem. All work on UTF-8 and never throw
+// (apart from std::bad_alloc).
+
+#include <string>
+#include <string_view>
+
+#include "app/common/regex.h"
+
+namespace ovn {
+
+// Every run of white space (Unicode \s) becomes one blank; the ends are trimmed.
+std::string norm(std::string_view s);
+
+// The norm-alised capture group 1 of the first match of `pattern` in `text`,
+// or empty when there is none (or group 1 did not take part).
+std::string first(const Regex& pattern, std::string_view text);
+// The same with a pattern text, compiled once per distinct pattern and
+// cached for the process (case-insensitive).
+std::string first(std::string_view pattern, std::string_view text);
+
+// Upper case: ASCII, Latin-1 and Latin Extended-A letters, and the few other
+// letters whose upper case is plain Latin (sharp s to SS, ligatures to their
+// letters, dotless i to I, long s to S). Other characters are kept.
+std::string upper(std::string_view s);
+
+// The squashed form: upper case with every character but A-Z and 0-9 removed.
+std::string _squash(std::string_view s);
+
+// Removes characters found in `chars` (ASCII) from both ends.
+std::string strip_chars(std::string_view s, std::string_view chars);
+
+// Decodes UTF-8 (an invalid byte becomes U+FFFD) and encodes back.
+std::u32string utf8_to_u32(std::string_view s);
+std::string u32_to_utf8(std::u32string_view s);
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace ovn
