@@ -1,0 +1,389 @@
+#include "app/pdfedit/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::pdfedit {
+
+namespace {
+
+std::mutex g_isolation_mutex;
+std::set<std::pair<const pdf_document*, const pdf_obj*>> g_isolated_pages;
+
+// Windows-1252 bytes 0x80-0x9F; 0 marks the five unassigned codes.
+constexpr char16_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char to_cp1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return static_cast<char>(static_cast<unsigned char>(c));
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (CP1252_HIGH[i] != 0 && CP1252_HIGH[i] == c) {
+            return static_cast<char>(0x80 + i);
+        }
+    }
+    return '?';
+}
+
+std::string color_op(Rgb c) {
+    return fixed(c.r, 3) + " " + fixed(c.g, 3) + " " + fixed(c.b, 3) + " rg";
+}
+
+// Stream bytes of one text draw with the given text-matrix scale.
+std::string text_stream(const std::string& font, double size, double hscale, bool scaled, double x,
+                        double y, std::string_view text, Rgb color) {
+    std::string s = "q " + color_op(color) + " BT /" + font + " " + fixed(size, 2) + " Tf ";
+    s += scaled ? fixed(hscale, 4) : std::string("1");
+    s += " 0 0 1 " + fixed(x, 2) + " " + fixed(y, 2) + " Tm (" + pdf_escape(text) + ") Tj ET Q\n";
+    return s;
+}
+
+std::string overlay_font(const PdfPage& page, pdf_document* writer, bool bold) {
+    return bold ? ensure_font(page, writer, "OVNB", "Helvetica-Bold")
+                : ensure_font(page, writer, "OVN", "Helvetica");
+}
+
+double fitted_hscale(std::string_view text, double size, double max_width, double min_hscale,
+                     double* width) {
+    const double tw = std::max(1.0, approx_text_width(text, size));
+    double hscale = std::min(1.0, max_width / tw);
+    hscale = std::max(hscale, min_hscale);
+    if (width) {
+        *width = tw;
+    }
+    return hscale;
+}
+
+bool is_content_entry(fz_context* ctx, pdf_obj* obj) {
+    return pdf_is_stream(ctx, obj) || pdf_is_array(ctx, obj);
+}
+
+pdf_obj* new_stream(fz_context* ctx, pdf_document* writer, std::string_view data) {
+    pdf_obj* ref = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_var(buf);
+    fz_var(ref);
+    fz_try(ctx) {
+        buf = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        ref = pdf_add_stream(ctx, writer, buf, nullptr, 0);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) {
+        ref = nullptr;
+    }
+    if (!ref) {
+        pdf::throw_caught(ctx);
+    }
+    return ref;
+}
+
+}  // namespace
+
+pdf_obj* _resolve(pdf_obj* obj) {
+    return pdf_resolve_indirect(pdf::context(), obj);
+}
+
+pdf_obj* _dict_resource(const PdfPage& page, const char* name) {
+    fz_context* ctx = pdf::context();
+    pdf_obj* sub = nullptr;
+    pdf::call(ctx, [&](fz_context*) {
+        pdf_obj* res = pdf_dict_get(ctx, page.obj, PDF_NAME(Resources));
+        if (!pdf_is_dict(ctx, res)) {
+            // A page that inherits its resources from the page tree keeps
+            // them: an empty dictionary would make its own text vanish.
+            pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Resources));
+            pdf_obj* fresh = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited)
+                                                         : pdf_new_dict(ctx, page.doc, 4);
+            pdf_dict_put_drop(ctx, page.obj, PDF_NAME(Resources), fresh);
+            res = fresh;
+        }
+        sub = pdf_dict_gets(ctx, res, name);
+        if (!pdf_is_dict(ctx, sub)) {
+            sub = pdf_dict_puts_dict(ctx, res, name, 4);
+        }
+    });
+    return sub;
+}
+
+std::string ensure_font(const PdfPage& page, pdf_document* writer, const std::string& key,
+                        const std::string& base) {
+    fz_context* ctx = pdf::context();
+    pdf_obj* fonts = _dict_resource(page, "Font");
+    const char* k = key.c_str();
+    const char* b = base.c_str();
+    pdf::call(ctx, [&](fz_context*) {
+        if (pdf_is_null(ctx, pdf_dict_gets(ctx, fonts, k))) {
+            pdf_obj* font = pdf_new_dict(ctx, writer, 4);
+            fz_try(ctx) {
+                pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
+                pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+                pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), b);
+                pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+                pdf_dict_puts_drop(ctx, fonts, k, pdf_add_object(ctx, writer, font));
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, font);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        }
+    });
+    return key;
+}
+
+void reset_overlay_isolation() {
+    std::lock_guard lock(g_isolation_mutex);
+    g_isolated_pages.clear();
+}
+
+void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer) {
+    {
+        std::lock_guard lock(g_isolation_mutex);
+        if (!g_isolated_pages.insert({page.doc, page.obj}).second) {
+            return;
+        }
+    }
+    fz_context* ctx = pdf::context();
+    pdf_obj* contents = nullptr;
+    pdf::call(ctx,
+              [&](fz_context*) { contents = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents)); });
+    if (!is_content_entry(ctx, contents)) {
+        return;
+    }
+    pdf_obj* q = new_stream(ctx, writer, "q\n");
+    pdf_obj* big_q = nullptr;
+    pdf_obj* arr = nullptr;
+    fz_var(big_q);
+    fz_var(arr);
+    bool failed = false;
+    fz_try(ctx) {
+        arr = pdf_new_array(ctx, writer, 4);
+        pdf_array_push(ctx, arr, q);
+        if (pdf_is_array(ctx, contents)) {
+            int n = pdf_array_len(ctx, contents);
+            for (int i = 0; i < n; ++i) {
+                pdf_array_push(ctx, arr, pdf_array_get(ctx, contents, i));
+            }
+        } else {
+            pdf_array_push(ctx, arr, pdf_dict_get(ctx, page.obj, PDF_NAME(Contents)));
+        }
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    if (failed) {
+        pdf_drop_obj(ctx, q);
+        pdf_drop_obj(ctx, arr);
+        pdf::throw_caught(ctx);
+    }
+    try {
+        big_q = new_stream(ctx, writer, "Q\n");
+    } catch (...) {
+        pdf_drop_obj(ctx, q);
+        pdf_drop_obj(ctx, arr);
+        throw;
+    }
+    fz_try(ctx) {
+        pdf_array_push(ctx, arr, big_q);
+        pdf_dict_put(ctx, page.obj, PDF_NAME(Contents), arr);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    pdf_drop_obj(ctx, q);
+    pdf_drop_obj(ctx, big_q);
+    pdf_drop_obj(ctx, arr);
+    if (failed) {
+        pdf::throw_caught(ctx);
+    }
+}
+
+void append_stream(const PdfPage& page, pdf_document* writer, std::string_view data) {
+    _ensure_overlay_isolation(page, writer);
+    fz_context* ctx = pdf::context();
+    pdf_obj* ref = new_stream(ctx, writer, data);
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_obj* contents = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
+        if (!is_content_entry(ctx, contents)) {
+            pdf_dict_put(ctx, page.obj, PDF_NAME(Contents), ref);
+        } else if (pdf_is_array(ctx, contents)) {
+            pdf_array_push(ctx, contents, ref);
+        } else {
+            pdf_obj* arr = pdf_new_array(ctx, writer, 2);
+            pdf_array_push(ctx, arr, contents);
+            pdf_array_push(ctx, arr, ref);
+            pdf_dict_put_drop(ctx, page.obj, PDF_NAME(Contents), arr);
+        }
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    pdf_drop_obj(ctx, ref);
+    if (failed) {
+        pdf::throw_caught(ctx);
+    }
+}
+
+std::string pdf_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char32_t c : utf8_decode(text)) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '(') {
+            out += "\\(";
+        } else if (c == ')') {
+            out += "\\)";
+        } else {
+            out.push_back(to_cp1252(c));
+        }
+    }
+    return out;
+}
+
+void add_text(const PdfPage& page, pdf_document* writer, double x, double y, std::string_view text,
+              double size, bool bold, Rgb color) {
+    if (text.empty()) {
+        return;
+    }
+    const std::string font = overlay_font(page, writer, bold);
+    append_stream(page, writer, text_stream(font, size, 1.0, false, x, y, text, color));
+}
+
+double approx_text_width(std::string_view text, double size) {
+    static const std::u32string narrow = U" ilI1.,:;()[]'";
+    static const std::u32string wide = U"MW@#%&";
+    double total = 0;
+    for (char32_t c : utf8_decode(text)) {
+        double f = 0.52;
+        if (narrow.find(c) != std::u32string::npos) {
+            f = 0.28;
+        } else if (wide.find(c) != std::u32string::npos) {
+            f = 0.86;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x0966 && c <= 0x096F)) {
+            f = 0.62;
+        }
+        total += f * size;
+    }
+    return total;
+}
+
+void add_text_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+                     std::string_view text, double size, bool bold, double max_width, Rgb color,
+                     double min_hscale) {
+    if (text.empty()) {
+        return;
+    }
+    const double hscale = fitted_hscale(text, size, max_width, min_hscale, nullptr);
+    const std::string font = overlay_font(page, writer, bold);
+    append_stream(page, writer, text_stream(font, size, hscale, true, x, y, text, color));
+}
+
+void add_text_right_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+                           std::string_view text, double size, bool bold, double max_width,
+                           Rgb color, double min_hscale) {
+    if (text.empty()) {
+        return;
+    }
+    double tw = 0;
+    const double hscale = fitted_hscale(text, size, max_width, min_hscale, &tw);
+    const double drawn = std::min(max_width, tw * hscale);
+    const std::string font = overlay_font(page, writer, bold);
+    append_stream(page, writer,
+                  text_stream(font, size, hscale, true, x + max_width - drawn, y, text, color));
+}
+
+std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
+    std::vector<std::string> out;
+    const std::u32string all = utf8_decode(text);
+    std::vector<std::u32string> input_lines(1);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const char32_t c = all[i];
+        if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D ||
+            c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') {
+                ++i;
+            }
+            input_lines.emplace_back();
+        } else {
+            input_lines.back().push_back(c);
+        }
+    }
+    for (const auto& line : input_lines) {
+        std::u32string cur;
+        std::u32string word;
+        auto flush_word = [&] {
+            if (word.empty()) {
+                return;
+            }
+            if (cur.empty()) {
+                cur = word;
+            } else if (static_cast<long>(cur.size() + 1 + word.size()) <= max_chars) {
+                cur += U' ';
+                cur += word;
+            } else {
+                out.push_back(utf8_encode(cur));
+                cur = word;
+            }
+            word.clear();
+        };
+        for (char32_t c : line) {
+            if (is_space_cp(c)) {
+                flush_word();
+            } else {
+                word.push_back(c);
+            }
+        }
+        flush_word();
+        if (!cur.empty()) {
+            out.push_back(utf8_encode(cur));
+        }
+    }
+    return out;
+}
+
+double add_multiline(const PdfPage& page, pdf_document* writer, double x, double y,
+                     std::string_view text, double size, bool bold, double leading, int max_chars,
+                     Rgb color) {
+    for (const auto& line : wrap_lines(text, max_chars)) {
+        add_text(page, writer, x, y, line, size, bold, color);
+        y -= leading;
+    }
+    return y;
+}
+
+void rect_fill(const PdfPage& page, pdf_document* writer, double x, double y, double w, double h,
+               Rgb color) {
+    append_stream(page, writer,
+                  "q " + color_op(color) + " " + fixed(x, 2) + " " + fixed(y, 2) + " " +
+                      fixed(w, 2) + " " + fixed(h, 2) + " re f Q\n");
+}
+
+void stroke_lines(const PdfPage& page, pdf_document* writer, const std::vector<Segment>& segments,
+                  double width) {
+    if (segments.empty()) {
+        return;
+    }
+    std::string s = "q 0 0 0 RG " + fixed(width, 2) + " w";
+    for (const auto& g : segments) {
+        s += " " + fixed(g.x0, 2) + " " + fixed(g.y0, 2) + " m " + fixed(g.x1, 2) + " " +
+             fixed(g.y1, 2) + " l S";
+    }
+    s += " Q\n";
+    append_stream(page, writer, s);
+}
+
+}  // namespace ovn::pdfedit

@@ -1,0 +1,94 @@
+#pragma once
+
+// Text geometry read from a page: printed phrases and lines with their
+// positions in PDF points (bottom-left origin). Geometry comes from MuPDF's
+// measured glyphs when the page is registered as measured, else from the
+// text walker with the fonts' width tables. Reading operations never throw;
+// only require_anchor_span fails, with the operator's message.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/pdfedit/page_ref.h"
+#include "app/pdfedit/text_walker.h"
+
+namespace ovn::pdfedit {
+
+// A layout the engine must not guess about; what() is the operator's message.
+class LayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PlacedRun {
+    double x = 0;
+    double y = 0;
+    double size = 0;
+    std::shared_ptr<const FontInfo> font;
+    std::string text;
+    double x1 = 0;
+    std::vector<std::pair<double, double>> cx;  // measured runs: (left, right) per character
+};
+
+struct SemanticLine {
+    double y = 0;
+    std::vector<PlacedRun> runs;
+    std::string text;
+};
+
+// A found phrase: start x, end x, baseline y, size.
+struct Span {
+    double x0 = 0, x1 = 0, y = 0, size = 0;
+};
+
+// A found phrase with the text of the run it was found in (empty: not found).
+struct TextSpan {
+    double x0 = 0, x1 = 0, y = 0, size = 10;
+    std::string text;
+    bool found() const { return !text.empty(); }
+};
+
+struct Placement {
+    double x = 0, y = 0, size = 0;
+};
+
+struct TextPosition {
+    double x = 0, y = 0, size = 0;
+    std::string text;
+};
+
+Placement _cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size = 9);
+double _font_run_width(std::string_view text, const FontInfo* font, double size);
+
+std::vector<TextPosition> text_positions(const PdfPage& page);
+
+TextSpan anchor_span(const PdfPage& page, std::string_view phrase,
+                     const std::optional<TextSpan>& fallback = std::nullopt);
+
+// Throws LayoutError "Required layout anchor not found: <label>. PDF layout
+// needs manual review; no silent placement was made."
+TextSpan require_anchor_span(const PdfPage& page, const std::vector<std::string>& phrases,
+                             const std::string& label);
+
+std::vector<SemanticLine> semantic_lines(const PdfPage& page, double y_tol = 1.6);
+
+std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_view phrase);
+bool _line_has_phrase(const SemanticLine& line, std::string_view phrase);
+std::optional<Span> semantic_phrase_span(const PdfPage& page, std::string_view phrase);
+
+// MuPDF rectangles (top-left origin) of the phrase on the registered page.
+std::vector<fz_rect> phrase_rects(const PdfPage& page, std::string_view phrase);
+
+// Runs placed from the walker (default size 9), non-blank only.
+std::vector<PlacedRun> walker_runs(const PdfPage& page, bool* complete = nullptr);
+// Runs measured by MuPDF on the registered page; empty without one.
+std::vector<PlacedRun> measured_runs(const PdfPage& page);
+
+// Unicode-aware lower-casing of the characters the tenders print.
+std::string lower_text(std::string_view s);
+
+}  // namespace ovn::pdfedit

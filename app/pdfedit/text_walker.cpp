@@ -1,0 +1,260 @@
+#include "app/pdfedit/text_walker.h"
+
+#include <cmath>
+#include <map>
+
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::pdfedit {
+
+namespace {
+
+using FontMap = std::map<const fz_font*, std::shared_ptr<const FontInfo>>;
+
+std::shared_ptr<const FontInfo> font_info_from_dict(fz_context* ctx, pdf_obj* dict) {
+    auto info = std::make_shared<FontInfo>();
+    pdf_obj* widths = nullptr;
+    int first = 32;
+    bool has_first = false;
+    const char* base = nullptr;
+    fz_try(ctx) {
+        base = pdf_to_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(BaseFont)));
+        widths = pdf_dict_get(ctx, dict, PDF_NAME(Widths));
+        pdf_obj* fc = pdf_dict_get(ctx, dict, PDF_NAME(FirstChar));
+        has_first = pdf_is_number(ctx, fc);
+        if (has_first) {
+            first = pdf_to_int(ctx, fc);
+        }
+    }
+    fz_catch(ctx) {
+        widths = nullptr;
+    }
+    info->base_font = base ? base : "";
+    info->first_char = has_first ? first : 32;
+    if (widths && pdf_is_array(ctx, widths)) {
+        const int n = pdf_array_len(ctx, widths);
+        info->widths.reserve(static_cast<size_t>(std::max(0, n)));
+        for (int i = 0; i < n; ++i) {
+            info->widths.push_back(pdf_to_real(ctx, pdf_array_get(ctx, widths, i)));
+        }
+        info->has_widths = true;
+    }
+    return info;
+}
+
+// Loads every font of a resource dictionary (and of the forms it holds) so
+// that the fz_font MuPDF draws with can be traced back to its dictionary.
+// The font store caches the loads; the interpreter gets the same objects.
+void map_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* res, FontMap& out, int depth) {
+    if (!pdf_is_dict(ctx, res) || depth > 3) {
+        return;
+    }
+    pdf_obj* fonts = pdf_dict_get(ctx, res, PDF_NAME(Font));
+    const int n = pdf_is_dict(ctx, fonts) ? pdf_dict_len(ctx, fonts) : 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* dict = pdf_dict_get_val(ctx, fonts, i);
+        pdf_font_desc* desc = nullptr;
+        fz_var(desc);
+        fz_try(ctx) {
+            desc = pdf_load_font(ctx, doc, res, dict);
+        }
+        fz_catch(ctx) {
+            desc = nullptr;
+        }
+        if (desc && desc->font && !out.count(desc->font)) {
+            out[desc->font] = font_info_from_dict(ctx, dict);
+        }
+        pdf_drop_font(ctx, desc);
+    }
+    pdf_obj* xobjs = pdf_dict_get(ctx, res, PDF_NAME(XObject));
+    const int m = pdf_is_dict(ctx, xobjs) ? pdf_dict_len(ctx, xobjs) : 0;
+    for (int i = 0; i < m; ++i) {
+        pdf_obj* xo = pdf_dict_get_val(ctx, xobjs, i);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, xo, PDF_NAME(Subtype)), PDF_NAME(Form))) {
+            pdf_obj* sub = pdf_dict_get(ctx, xo, PDF_NAME(Resources));
+            if (sub != res) {
+                map_fonts(ctx, doc, sub, out, depth + 1);
+            }
+        }
+    }
+}
+
+float safe_advance(fz_context* ctx, fz_font* font, int gid, int wmode) {
+    float adv = 0;
+    fz_var(adv);
+    fz_try(ctx) {
+        adv = fz_advance_glyph(ctx, font, gid, wmode);
+    }
+    fz_catch(ctx) {
+        adv = 0.5f;
+    }
+    return adv;
+}
+
+struct WalkerDevice {
+    fz_device super;
+    std::vector<TextRun>* runs;
+    const FontMap* fonts;
+    // The run being built.
+    bool open = false;
+    const fz_font* font = nullptr;
+    fz_matrix lin{};         // the run's text-to-user matrix without translation
+    fz_matrix inv_lin{};     // its inverse
+    fz_point expect{};       // where the next glyph would start (user space)
+    fz_point line_origin{};  // the run's first glyph origin (user space)
+};
+
+bool same_linear(const fz_matrix& a, const fz_matrix& b) {
+    const double eps =
+        1e-4 * (std::fabs(a.a) + std::fabs(a.b) + std::fabs(a.c) + std::fabs(a.d) + 1);
+    return std::fabs(a.a - b.a) <= eps && std::fabs(a.b - b.b) <= eps &&
+           std::fabs(a.c - b.c) <= eps && std::fabs(a.d - b.d) <= eps;
+}
+
+std::shared_ptr<const FontInfo> info_for(fz_context* ctx, const FontMap& fonts, fz_font* font) {
+    auto it = fonts.find(font);
+    if (it != fonts.end()) {
+        return it->second;
+    }
+    auto info = std::make_shared<FontInfo>();
+    const char* name = fz_font_name(ctx, font);
+    info->base_font = name ? name : "";
+    return info;
+}
+
+void walk_text_items(fz_context* ctx, WalkerDevice* d, const fz_text* text, fz_matrix ctm) {
+    d->open = false;  // every text object starts a new run
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+        fz_matrix lin = fz_concat(span->trm, ctm);
+        lin.e = lin.f = 0;
+        const double det = static_cast<double>(lin.a) * lin.d - static_cast<double>(lin.b) * lin.c;
+        if (std::fabs(det) < 1e-12) {
+            continue;
+        }
+        const fz_matrix inv = fz_invert_matrix(lin);
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& item = span->items[i];
+            const fz_point user = fz_transform_point(fz_make_point(item.x, item.y), ctm);
+            bool start = !d->open || d->font != span->font || !same_linear(d->lin, lin);
+            bool add_space = false;
+            if (!start && item.gid >= 0) {
+                // Offsets measured in ems of the run's own text space.
+                const fz_point from_line = fz_transform_vector(
+                    fz_make_point(user.x - d->line_origin.x, user.y - d->line_origin.y), inv);
+                const fz_point from_expect = fz_transform_vector(
+                    fz_make_point(user.x - d->expect.x, user.y - d->expect.y), inv);
+                if (std::fabs(from_line.y) > 0.8f || from_expect.x < -1.5f) {
+                    start = true;
+                } else if (from_expect.x > 0.25f) {
+                    add_space = true;
+                }
+            }
+            if (start) {
+                TextRun run;
+                run.ctm = ctm;
+                run.tm = fz_make_matrix(1, 0, 0, 1, item.x, item.y);
+                run.font_size = std::hypot(span->trm.c, span->trm.d);
+                run.font = info_for(ctx, *d->fonts, span->font);
+                d->runs->push_back(std::move(run));
+                d->open = true;
+                d->font = span->font;
+                d->lin = lin;
+                d->inv_lin = inv;
+                d->line_origin = user;
+            }
+            std::string& out = d->runs->back().text;
+            if (add_space && !out.empty() && out.back() != ' ' && item.ucs != ' ') {
+                out.push_back(' ');
+            }
+            const int ucs = item.ucs;
+            utf8_append(out, ucs > 0 ? static_cast<char32_t>(ucs) : char32_t{0xFFFD});
+            if (item.gid >= 0) {
+                const float adv = safe_advance(ctx, span->font, item.gid, span->wmode);
+                const fz_point step = fz_transform_vector(fz_make_point(adv, 0), lin);
+                d->expect = fz_make_point(user.x + step.x, user.y + step.y);
+            }
+        }
+    }
+}
+
+void dev_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                   fz_colorspace*, const float*, float, fz_color_params) {
+    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+}
+void dev_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                     fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+}
+void dev_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+}
+void dev_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
+                          const fz_stroke_state*, fz_matrix ctm, fz_rect) {
+    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+}
+void dev_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+}
+
+}  // namespace
+
+WalkResult walk_text(const PdfPage& page) {
+    WalkResult result;
+    fz_context* ctx = nullptr;
+    try {
+        ctx = pdf::context();
+    } catch (...) {
+        result.complete = false;
+        return result;
+    }
+    FontMap fonts;
+    pdf_obj* res = nullptr;
+    pdf_obj* contents = nullptr;
+    fz_try(ctx) {
+        res = pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Resources));
+        contents = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
+    }
+    fz_catch(ctx) {
+        result.complete = false;
+        return result;
+    }
+    try {
+        map_fonts(ctx, page.doc, res, fonts, 0);
+    } catch (...) {
+        // Fonts that cannot be traced measure as fonts without /Widths.
+    }
+    if (!pdf_is_stream(ctx, contents) && !pdf_is_array(ctx, contents)) {
+        return result;
+    }
+    WalkerDevice* dev = nullptr;
+    pdf_processor* proc = nullptr;
+    bool failed = false;
+    fz_var(dev);
+    fz_var(proc);
+    fz_try(ctx) {
+        dev = fz_new_derived_device(ctx, WalkerDevice);
+        dev->runs = &result.runs;
+        dev->fonts = &fonts;
+        dev->super.fill_text = dev_fill_text;
+        dev->super.stroke_text = dev_stroke_text;
+        dev->super.clip_text = dev_clip_text;
+        dev->super.clip_stroke_text = dev_clip_stroke_text;
+        dev->super.ignore_text = dev_ignore_text;
+        proc =
+            pdf_new_run_processor(ctx, &dev->super, fz_identity, "View", nullptr, nullptr, nullptr);
+        pdf_process_contents(ctx, proc, page.doc, res, contents, nullptr);
+        pdf_close_processor(ctx, proc);
+        fz_close_device(ctx, &dev->super);
+    }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, proc);
+        fz_drop_device(ctx, reinterpret_cast<fz_device*>(dev));
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    result.complete = !failed;
+    return result;
+}
+
+}  // namespace ovn::pdfedit
