@@ -1,0 +1,392 @@
+#include "app/profiles/bidder_text.h"
+
+#include <optional>
+#include <vector>
+
+#include "app/profiles/formatting.h"
+#include "app/profiles/money.h"
+#include "app/profiles/pattern.h"
+#include "app/profiles/unicode_text.h"
+
+namespace ovn::profiles {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// How many leading lines may hold the header with the names.
+constexpr std::size_t HEADER_SEARCH_LINES = 8;
+// Longest value the address tail takes as one of its seven short parts.
+constexpr std::size_t ADDRESS_PART_MAX_CHARS = 60;
+
+const Pattern& credential_line() {
+    static const Pattern p(
+        R"(^(?:MPT\s+(?:ID|PW)|CIL\s+(?:ID|PW)|NCL\s+VENDOR\s+CODE|ETENDERS?\s+EPROC\s+(?:ID|PW)|PROFILE\s*:|.*\bPASSWORD\b|.*\bPW\s*:))");
+    return p;
+}
+
+// Amount lines; a customary trailing "/-" is part of the amount.
+const Pattern& net_worth_line() {
+    static const Pattern p(
+        R"((?:RS\.?\s*|₹\s*)?([0-9]{1,3}(?:,[0-9]{2})*,[0-9]{3}(?:\.\d{1,2})?|[0-9]{6,10}(?:\.\d{1,2})?)(?:\s*/-)?)");
+    return p;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            std::string line = norm(text.substr(start, i - start));
+            if (!line.empty())
+                lines.push_back(std::move(line));
+            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// The first line that as a whole matches `p`.
+std::optional<Match> first_full(const std::vector<std::string>& lines, const Pattern& p) {
+    for (const auto& line : lines)
+        if (auto m = p.full_match(line))
+            return m;
+    return std::nullopt;
+}
+
+std::string type_from_value(const std::string& value) {
+    const std::string v = upper(value);
+    auto has = [&](const char* w) { return v.find(w) != std::string::npos; };
+    if (has("INDIVIDUAL"))
+        return "Individual";
+    if (has("PROPRIET") || has("SOLE"))
+        return "Proprietorship";
+    if (has("PARTNER"))
+        return "Partnership Firm";
+    if (has("COMPANY") || has("CORPORATE"))
+        return "Company / Corporate Body";
+    if (has("SOCIETY"))
+        return "Society";
+    if (has("AOP") || has("ASSOCIATION"))
+        return "AOP";
+    return {};
+}
+
+bool is_six_digits(const std::string& s) {
+    return s.size() == 6 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string digits_only(const std::string& s, std::size_t max) {
+    std::string out;
+    for (char c : s)
+        if (c >= '0' && c <= '9' && out.size() < max)
+            out += c;
+    return out;
+}
+
+}  // namespace
+
+BidderTextResult parse_bidder_text_blob(std::string_view text,
+                                        std::string_view current_constitution) {
+    static const Pattern udin_line(R"(^UDIN\s*:)");
+    static const Pattern type_line(R"(^(?:BIDDER\s+TYPE|CONSTITUTION|TYPE)\s*:\s*([^\n]+)$)");
+    static const Pattern header_label(
+        R"(^(?:PAN|AADHAAR|AADHAR|GST|GSTIN|EMAIL|E-?MAIL|MOB|MOBILE|PHONE|TELEPHONE|ADD|ADDRESS|MSME|UDYAM|SHOP|GUMASTA|STATE|DIVISION|DISTRICT|TEHSIL|BLOCK|LOCALITY|PIN|PLACE|BIDDER\s+TYPE|CONSTITUTION|TYPE|ENTITY\s+REG)\s*:)");
+    static const Pattern header_firm_person(
+        R"(^(.+?)\s*\(\s*(.+?)\s+(?:S/O\.?|D/O\.?|W/O\.?)\s*([^\)]+)\)\s*(\d{1,2}[./-]\d{1,2}[./-]\d{4})\s*$)");
+    static const Pattern header_person(
+        R"(^(.+?)\s+(?:S/O\.?|D/O\.?|W/O\.?)\s*(.+?)\s+(\d{1,2}[./-]\d{1,2}[./-]\d{4})\s*$)");
+    static const Pattern pan_line(R"(^PAN\s*:\s*([A-Z]{5}\d{4}[A-Z])\s*$)");
+    static const Pattern aadhaar_line(R"(^(?:AADHAAR|AADHAR)\s*:\s*([0-9 ]{12,16})\s*$)");
+    static const Pattern gst_line(
+        R"(^(?:GST|GSTIN)\s*:\s*([0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][0-9A-Z]Z[0-9A-Z])\s*$)");
+    static const Pattern email_line(R"(^(?:EMAIL|E-?MAIL)\s*:\s*([^\s]+@[^\s]+)\s*$)");
+    static const Pattern mobile_line(R"(^(?:MOB|MOBILE|PHONE)\s*:\s*([6-9]\d{9})\s*$)");
+    static const Pattern telephone_line(R"(^TELEPHONE\s*:\s*([^\n]+)$)");
+    static const Pattern address_line(R"(^(?:ADD|ADDRESS)\s*:\s*(.+)$)");
+    static const Pattern reg_no_line(R"(^ENTITY\s+REG\s+NO\s*:\s*(.+)$)");
+    static const Pattern reg_date_line(R"(^ENTITY\s+REG\s+DATE\s*:\s*(.+)$)");
+    static const Pattern reg_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA|ENTITY\s+REG)\b)");
+    static const Pattern reg_manual_line(R"(^ENTITY\s+REG\s+(?:NO|DATE)\s*:)");
+    static const Pattern tail_label(
+        R"(^(?:PAN|AADHAAR|AADHAR|GST|GSTIN|EMAIL|E-?MAIL|MOB|MOBILE|PHONE|TELEPHONE|ADD|ADDRESS|BIDDER\s+TYPE|CONSTITUTION|TYPE)\s*:)");
+    static const Pattern cert_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA)\b)");
+    static const Pattern words_line(R"(\(?[A-Za-z][A-Za-z -]+Only\)?\.?)");
+    static const Pattern amount_line(R"((?:RS\.?\s*|₹\s*)?[0-9,]+(?:\.\d{1,2})?(?:\s*/-)?)");
+    static const Pattern pin_word(R"(\b(\d{6})\b)");
+    static const Pattern place_line(R"(^PLACE\s*:\s*(.+)$)");
+
+    BidderTextResult result;
+    std::vector<std::string> kept;
+    for (auto& line : split_lines(decode_text_bytes(text))) {
+        if (credential_line().match_start(line)) {
+            ++result.ignored_credentials;
+        } else if (udin_line.match_start(line)) {
+            ++result.ignored_udin;
+        } else {
+            kept.push_back(std::move(line));
+        }
+    }
+
+    Json found = Json::object();
+    auto set = [&](const char* key, std::string value) { found[key] = std::move(value); };
+    auto has = [&](const char* key) { return found.contains(key); };
+    auto get = [&](const char* key) { return has(key) ? found[key].get<std::string>() : ""; };
+
+    // Type
+    std::string type;
+    if (auto m = first_full(kept, type_line))
+        type = type_from_value(m->group(1));
+    if (type.empty()) {
+        type = is_bidder_type(current_constitution) ? std::string(current_constitution)
+                                                    : "Proprietorship";
+    }
+
+    // Header with the names
+    std::optional<std::size_t> header;
+    for (std::size_t i = 0; i < kept.size() && i < HEADER_SEARCH_LINES; ++i) {
+        if (!header_label.match_start(kept[i])) {
+            header = i;
+            break;
+        }
+    }
+    if (header) {
+        const std::string& h = kept[*header];
+        if (auto m = header_firm_person.full_match(h)) {
+            const std::string outer = norm(m->group(1));
+            const std::string person = norm(m->group(2));
+            if (type == "Individual") {
+                set("firm_name", person.empty() ? outer : person);
+            } else {
+                set("firm_name", outer);
+                set("proprietor_name", person);
+            }
+            set("father_name", norm(m->group(3)));
+            set("dob", normalize_date(m->group(4)));
+        } else if (auto p = header_person.full_match(h)) {
+            set("firm_name", norm(p->group(1)));
+            set("father_name", norm(p->group(2)));
+            set("dob", normalize_date(p->group(3)));
+            if (current_constitution == "Individual")
+                type = "Individual";
+        }
+    }
+
+    // Labelled fields
+    if (auto m = first_full(kept, pan_line))
+        set("pan", upper(norm(m->group(1))));
+    if (auto m = first_full(kept, aadhaar_line))
+        set("aadhaar", digits_only(m->group(1), 12));
+    if (auto m = first_full(kept, gst_line))
+        set("gstin", upper(norm(m->group(1))));
+    if (auto m = first_full(kept, email_line))
+        set("email", norm(m->group(1)));
+    if (auto m = first_full(kept, mobile_line))
+        set("mobile", norm(m->group(1)));
+    if (auto m = first_full(kept, telephone_line))
+        set("telephone", norm(m->group(1)));
+    if (auto m = first_full(kept, address_line))
+        set("address", norm(m->group(1)));
+
+    // Net worth: the first bare amount in range
+    for (const auto& line : kept) {
+        if (line.find(':') != std::string::npos || !net_worth_line().full_match(line))
+            continue;
+        const Money amount = _money_decimal(line);
+        if (amount >= Money::from_rupees(100'000) && amount <= Money::from_rupees(1'000'000'000)) {
+            found["net_worth"] = money_json(amount);
+            break;
+        }
+    }
+
+    // Manual registration number and date
+    if (auto m = first_full(kept, reg_no_line))
+        set("entity_reg_manual_no", norm(m->group(1)));
+    if (auto m = first_full(kept, reg_date_line))
+        set("entity_reg_manual_date", normalize_date(norm(m->group(1))));
+
+    // Registration lines
+    std::string reg_text;
+    bool any_reg = false;
+    for (const auto& line : kept) {
+        if (reg_word.contains(line) && !reg_manual_line.match_start(line)) {
+            reg_text += (any_reg ? "\n" : "") + line;
+            any_reg = true;
+        }
+    }
+    if (any_reg)
+        set("entity_regs", format_entity_regs(reg_text));
+
+    // Address tail: state, division, district, tehsil, block, locality,
+    // gram panchayat, address, PIN as the last nine candidate lines
+    std::vector<const std::string*> candidates;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::string& line = kept[i];
+        if (tail_label.match_start(line) || (header && *header == i) || cert_word.contains(line) ||
+            words_line.full_match(line) || (amount_line.full_match(line) && !is_six_digits(line)))
+            continue;
+        candidates.push_back(&line);
+    }
+    if (candidates.size() >= 9 && is_six_digits(*candidates.back())) {
+        const std::size_t base = candidates.size() - 9;
+        bool short_parts = true;
+        for (std::size_t k = 0; k < 7; ++k)
+            short_parts =
+                short_parts && utf8_length(*candidates[base + k]) <= ADDRESS_PART_MAX_CHARS;
+        if (short_parts) {
+            static const char* const keys[7] = {"state", "division", "district",      "tehsil",
+                                                "block", "locality", "gram_panchayat"};
+            for (std::size_t k = 0; k < 7; ++k)
+                set(keys[k], *candidates[base + k]);
+            const std::string& tail_address = *candidates[base + 7];
+            if (!has("address") || utf8_length(tail_address) > utf8_length(get("address")))
+                set("address", tail_address);
+            set("pin", *candidates[base + 8]);
+        }
+    }
+    if (!has("pin") && has("address")) {
+        if (auto m = pin_word.search(get("address")))
+            set("pin", m->group(1));
+    }
+
+    // Place
+    if (auto m = first_full(kept, place_line)) {
+        set("place", norm(m->group(1)));
+    } else if (has("locality") && has("district")) {
+        set("place", get("locality") + ", " + get("district"));
+    } else if (has("locality")) {
+        set("place", get("locality"));
+    } else if (has("district")) {
+        set("place", get("district"));
+    } else if (has("tehsil")) {
+        set("place", get("tehsil"));
+    }
+
+    if ((type == "Proprietorship" || type == "Individual") && !has("proprietor_name") &&
+        has("firm_name"))
+        set("proprietor_name", get("firm_name"));
+
+    // The record in field order
+    result.fields["constitution"] = type;
+    for (const auto& f : FIELDS) {
+        const std::string key(f.key);
+        if (key != "constitution" && found.contains(key))
+            result.fields[key] = found[key];
+    }
+    for (auto k : REGISTRATION_KEYS) {
+        const std::string key(k);
+        if (found.contains(key))
+            result.fields[key] = found[key];
+    }
+    return result;
+}
+
+std::string bidder_profile_to_text(const BidderRecord& firm) {
+    auto value = [&](const char* key) {
+        if (std::string_view(key) == "net_worth") {
+            auto it = firm.is_object() ? firm.find(key) : firm.end();
+            if (it == firm.end() || (it->is_number() && _money_decimal(*it).is_zero()))
+                return std::string();
+        }
+        return norm(field_text(firm, key));
+    };
+    std::vector<std::string> lines;
+    const std::string constitution = value("constitution");
+    lines.push_back("BIDDER TYPE: " + (constitution.empty() ? "Proprietorship" : constitution));
+
+    const std::string name = value("firm_name");
+    const std::string father = value("father_name");
+    const std::string dob = value("dob");
+    std::string person = value("proprietor_name");
+    if (person.empty())
+        person = name;
+    std::string header;
+    if (bidder_type(firm) == "Individual") {
+        header = person;
+        if (!father.empty() && !dob.empty())
+            header += " S/O. " + father + " " + dob;
+    } else if (!person.empty() && !father.empty() && !dob.empty()) {
+        header = (name.empty() ? person : name) + " (" + person + " S/O. " + father + ") " + dob;
+    } else {
+        header = name.empty() ? person : name;
+    }
+    if (!header.empty())
+        lines.push_back(header);
+
+    static const std::pair<const char*, const char*> labelled[] = {
+        {"PAN", "pan"},    {"AADHAAR", "aadhaar"},     {"GST", "gstin"},  {"EMAIL", "email"},
+        {"MOB", "mobile"}, {"TELEPHONE", "telephone"}, {"ADD", "address"}};
+    for (const auto& [label, key] : labelled) {
+        std::string v = value(key);
+        if (!v.empty())
+            lines.push_back(std::string(label) + ": " + v);
+    }
+    static const std::pair<const char*, const char*> tail_labelled[] = {
+        {"ENTITY REG NO", "entity_reg_manual_no"},
+        {"ENTITY REG DATE", "entity_reg_manual_date"},
+        {"PLACE", "place"}};
+    for (const auto& [label, key] : tail_labelled) {
+        std::string v = value(key);
+        if (!v.empty())
+            lines.push_back(std::string(label) + ": " + v);
+    }
+
+    const std::string net_worth = value("net_worth");
+    if (!net_worth.empty()) {
+        auto it = firm.find("net_worth");
+        lines.push_back("");
+        lines.push_back(fmt_money(*it));
+        lines.push_back("(" + money_words_indian(*it) + ")");
+    }
+
+    std::vector<std::string> regs;
+    {
+        const std::string all = field_text(firm, "entity_regs");
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= all.size(); ++i) {
+            if (i == all.size() || all[i] == '\n' || all[i] == '\r') {
+                std::string line = norm(std::string_view(all).substr(start, i - start));
+                if (!line.empty())
+                    regs.push_back(std::move(line));
+                start = i + 1;
+            }
+        }
+    }
+    if (!regs.empty()) {
+        lines.push_back("");
+        for (auto& r : regs)
+            lines.push_back(r);
+    }
+
+    if (!value("pin").empty()) {
+        lines.push_back("");
+        for (const char* key : {"state", "division", "district", "tehsil", "block", "locality",
+                                "gram_panchayat", "address", "pin"}) {
+            std::string v = value(key);
+            lines.push_back(v.empty() ? "-" : v);
+        }
+    }
+
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return trim(out) + "\n";
+}
+
+BidderRecord bidder_record_from_text(const BidderTextResult& read) {
+    BidderRecord record = empty_bidder_record();
+    for (const auto& [key, value] : read.fields.items())
+        record[key] = value;
+    const std::string type = field_text(record, "constitution");
+    if (type == "Individual") {
+        record["proprietor_name"] = "";
+        record["gstin"] = "";
+    } else if (upper(trim(type)).starts_with("PROPRIET") &&
+               trim(field_text(record, "proprietor_name")).empty()) {
+        record["proprietor_name"] = trim(field_text(record, "firm_name"));
+    }
+    return record;
+}
+
+}  // namespace ovn::profiles

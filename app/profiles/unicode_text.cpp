@@ -1,0 +1,249 @@
+#include "app/profiles/unicode_text.h"
+
+#include <cstdint>
+#include <locale.h>
+#include <wctype.h>
+
+namespace ovn::profiles {
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// Decodes one code point at `i`; on an invalid sequence gives REPLACEMENT and
+// consumes one byte, so every byte is accounted for.
+char32_t decode_one(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1Fu, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0Fu, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07u, min = 0x10000;
+    } else {
+        ++i;
+        return REPLACEMENT;
+    }
+    if (i + static_cast<std::size_t>(len) > s.size()) {
+        ++i;
+        return REPLACEMENT;
+    }
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return REPLACEMENT;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return REPLACEMENT;
+    }
+    i += static_cast<std::size_t>(len);
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool is_space(char32_t c) {
+    switch (c) {
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Case tables of the whole of Unicode come with the C.UTF-8 locale; without
+// it only ASCII letters change case.
+locale_t unicode_locale() {
+    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return loc;
+}
+
+char32_t to_upper(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    locale_t loc = unicode_locale();
+    if (loc == locale_t{})
+        return c;
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc));
+}
+
+char32_t to_lower(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    locale_t loc = unicode_locale();
+    if (loc == locale_t{})
+        return c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+}
+
+template <typename F>
+void for_each_code_point(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();)
+        f(decode_one(s, i));
+}
+
+std::string decode_utf16(std::string_view bytes, bool little_endian) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return little_endian ? static_cast<char32_t>(a | (b << 8))
+                             : static_cast<char32_t>((a << 8) | b);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t lo = unit(i + 2);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
+    }
+    if (i < bytes.size())
+        append_utf8(out, REPLACEMENT);
+    return out;
+}
+
+}  // namespace
+
+std::string utf8_sanitize(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for_each_code_point(s, [&](char32_t c) { append_utf8(out, c); });
+    return out;
+}
+
+std::string decode_text_bytes(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return utf8_sanitize(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE"))
+        return decode_utf16(bytes.substr(2), true);
+    if (bytes.starts_with("\xFE\xFF"))
+        return decode_utf16(bytes.substr(2), false);
+    return utf8_sanitize(bytes);
+}
+
+std::string norm(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool pending_blank = false;
+    for_each_code_point(s, [&](char32_t c) {
+        if (is_space(c)) {
+            pending_blank = !out.empty();
+            return;
+        }
+        if (pending_blank)
+            out += ' ';
+        pending_blank = false;
+        append_utf8(out, c);
+    });
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    std::size_t begin = s.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t start = i;
+        char32_t c = decode_one(s, i);
+        if (!is_space(c)) {
+            if (begin == s.size())
+                begin = start;
+            end = i;
+        }
+    }
+    if (begin >= end)
+        return {};
+    return utf8_sanitize(s.substr(begin, end - begin));
+}
+
+std::string upper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for_each_code_point(s, [&](char32_t c) {
+        if (c == 0xDF) {
+            out += "SS";
+        } else {
+            append_utf8(out, to_upper(c));
+        }
+    });
+    return out;
+}
+
+std::string casefold(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for_each_code_point(s, [&](char32_t c) {
+        if (c == 0xDF || c == 0x1E9E) {
+            out += "ss";
+        } else {
+            append_utf8(out, to_lower(to_upper(c)));
+        }
+    });
+    return out;
+}
+
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for_each_code_point(s, [&](char32_t) { ++n; });
+    return n;
+}
+
+std::size_t utf8_advance(std::string_view s, std::size_t offset, std::size_t count) {
+    std::size_t i = offset;
+    while (i < s.size() && count > 0) {
+        decode_one(s, i);
+        --count;
+    }
+    return i < s.size() ? i : s.size();
+}
+
+}  // namespace ovn::profiles
