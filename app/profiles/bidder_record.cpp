@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/profiles/money.h"
+#include "app/common/text.h"
 #include "app/profiles/unicode_text.h"
 
 namespace ovn::profiles {

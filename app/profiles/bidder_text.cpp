@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/common/text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/money.h"
 #include "app/profiles/pattern.h"
@@ -55,7 +56,7 @@ std::optional<Match> first_full(const std::vector<std::string>& lines, const Pat
     return std::nullopt;
 }
 
-std::string type_from_value(const std::string& value) {
+std::string type_from_value(std::string_view value) {
     const std::string v = upper(value);
     auto has = [&](const char* w) { return v.find(w) != std::string::npos; };
     if (has("INDIVIDUAL"))
@@ -77,7 +78,7 @@ bool is_six_digits(const std::string& s) {
     return s.size() == 6 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string digits_only(const std::string& s, std::size_t max) {
+std::string digits_only(std::string_view s, std::size_t max) {
     std::string out;
     for (char c : s)
         if (c >= '0' && c <= '9' && out.size() < max)
@@ -246,8 +247,9 @@ BidderTextResult parse_bidder_text_blob(std::string_view text,
         }
     }
     if (!has("pin") && has("address")) {
-        if (auto m = pin_word.search(get("address")))
-            set("pin", m->group(1));
+        const std::string address = get("address");
+        if (auto m = pin_word.search(address))
+            set("pin", std::string(m->group(1)));
     }
 
     // Place

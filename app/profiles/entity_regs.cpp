@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "app/common/text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/pattern.h"
 #include "app/profiles/unicode_text.h"
@@ -31,7 +32,7 @@ std::vector<std::string> split_pieces(std::string_view text) {
     std::size_t pos = 0;
     while (true) {
         auto m = separator.search(text, pos);
-        std::size_t end = m ? m->begin() : text.size();
+        std::size_t end = m ? m->start() : text.size();
         std::string piece = norm(text.substr(pos, end - pos));
         if (!piece.empty())
             pieces.push_back(std::move(piece));

@@ -1,5 +1,7 @@
 #include "app/profiles/formatting.h"
 
+#include "app/common/text.h"
+
 #include <ctime>
 
 #include "app/profiles/pattern.h"
@@ -14,8 +16,10 @@ std::string normalize_date(std::string_view s) {
     if (!m)
         return t;
     // \d also takes other scripts' digits, so a digit is counted as a code point.
-    auto pad = [](std::string part) { return utf8_length(part) < 2 ? "0" + part : part; };
-    return pad(m->group(1)) + "/" + pad(m->group(2)) + "/" + m->group(3);
+    auto pad = [](std::string_view part) {
+        return (utf8_length(part) < 2 ? "0" : "") + std::string(part);
+    };
+    return pad(m->group(1)) + "/" + pad(m->group(2)) + "/" + std::string(m->group(3));
 }
 
 std::string current_date() {

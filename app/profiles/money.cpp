@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/profiles/pattern.h"
+#include "app/common/text.h"
 #include "app/profiles/unicode_text.h"
 
 namespace ovn::profiles {

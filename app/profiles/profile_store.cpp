@@ -6,6 +6,7 @@
 #include "app/common/atomic_file.h"
 #include "app/profiles/pattern.h"
 #include "app/profiles/profile_json.h"
+#include "app/common/text.h"
 #include "app/profiles/unicode_text.h"
 
 namespace ovn::profiles {

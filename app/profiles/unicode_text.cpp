@@ -1,8 +1,6 @@
 #include "app/profiles/unicode_text.h"
 
 #include <cstdint>
-#include <locale.h>
-#include <wctype.h>
 
 namespace ovn::profiles {
 namespace {
@@ -94,31 +92,6 @@ bool is_space(char32_t c) {
     }
 }
 
-// Case tables of the whole of Unicode come with the C.UTF-8 locale; without
-// it only ASCII letters change case.
-locale_t unicode_locale() {
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    return loc;
-}
-
-char32_t to_upper(char32_t c) {
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    locale_t loc = unicode_locale();
-    if (loc == locale_t{})
-        return c;
-    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc));
-}
-
-char32_t to_lower(char32_t c) {
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    locale_t loc = unicode_locale();
-    if (loc == locale_t{})
-        return c;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
-}
-
 template <typename F>
 void for_each_code_point(std::string_view s, F&& f) {
     for (std::size_t i = 0; i < s.size();)
@@ -171,23 +144,6 @@ std::string decode_text_bytes(std::string_view bytes) {
     return utf8_sanitize(bytes);
 }
 
-std::string norm(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool pending_blank = false;
-    for_each_code_point(s, [&](char32_t c) {
-        if (is_space(c)) {
-            pending_blank = !out.empty();
-            return;
-        }
-        if (pending_blank)
-            out += ' ';
-        pending_blank = false;
-        append_utf8(out, c);
-    });
-    return out;
-}
-
 std::string trim(std::string_view s) {
     std::size_t begin = s.size();
     std::size_t end = 0;
@@ -203,32 +159,6 @@ std::string trim(std::string_view s) {
     if (begin >= end)
         return {};
     return utf8_sanitize(s.substr(begin, end - begin));
-}
-
-std::string upper(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for_each_code_point(s, [&](char32_t c) {
-        if (c == 0xDF) {
-            out += "SS";
-        } else {
-            append_utf8(out, to_upper(c));
-        }
-    });
-    return out;
-}
-
-std::string casefold(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for_each_code_point(s, [&](char32_t c) {
-        if (c == 0xDF || c == 0x1E9E) {
-            out += "ss";
-        } else {
-            append_utf8(out, to_lower(to_upper(c)));
-        }
-    });
-    return out;
 }
 
 std::size_t utf8_length(std::string_view s) {

@@ -16,18 +16,8 @@ std::string utf8_sanitize(std::string_view s);
 // anything else is read as UTF-8 with undecodable bytes replaced.
 std::string decode_text_bytes(std::string_view bytes);
 
-// Every run of white space (Unicode spaces included) becomes one blank; the
-// ends are trimmed.
-std::string norm(std::string_view s);
-
 // Trims white space (Unicode spaces included) at both ends only.
 std::string trim(std::string_view s);
-
-// Full upper case (German sharp s becomes SS); other scripts stay as they are.
-std::string upper(std::string_view s);
-
-// Case folding for comparisons and sorting.
-std::string casefold(std::string_view s);
 
 // Number of code points.
 std::size_t utf8_length(std::string_view s);
