@@ -40,7 +40,10 @@ FreshTender _portal_fresh_record(const LiveTenderRecord& target, const std::stri
     PortalOpener opener = _portal_opener();
     const std::string list_url = _portal_discover_org_url(*opener, org_page);
     const PortalPage list = _portal_fetch(*opener, list_url);
-    const auto records = portal_records_from_page(_portal_parse(list.text), list.final_url);
+    auto records = portal_records_from_page(_portal_parse(list.text), list.final_url);
+    // The same rows the reader folds into one record must not make the
+    // tender ambiguous here.
+    dedupe_live_records(records);
     FreshTender fresh{_portal_match_record(records, target), opener};
     if (real)
         _PORTAL_DOWNLOAD_SESSIONS[key] = fresh;

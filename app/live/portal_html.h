@@ -12,12 +12,14 @@ namespace ovn::live {
 struct PortalLink {
     std::string href;
     std::string text;
+    bool operator==(const PortalLink&) const = default;
 };
 
 struct PortalCell {
     std::string text;                // the pieces joined by " | "
     std::vector<std::string> parts;  // the text pieces in order
     std::vector<PortalLink> links;   // anchors begun inside the cell
+    bool operator==(const PortalCell&) const = default;
 };
 
 using PortalRow = std::vector<PortalCell>;
@@ -25,6 +27,7 @@ using PortalRow = std::vector<PortalCell>;
 struct ParsedPage {
     std::vector<PortalRow> rows;
     std::vector<PortalLink> links;  // every closed anchor of the page, in order
+    bool operator==(const ParsedPage&) const = default;
 };
 
 // A tolerant streaming reader of HTML: feed it the page in chunks of any size,

@@ -89,6 +89,19 @@ std::vector<LiveTenderRecord> portal_records_from_page(const ParsedPage& page,
     return out;
 }
 
+void dedupe_live_records(std::vector<LiveTenderRecord>& records) {
+    std::vector<LiveTenderRecord> kept;
+    kept.reserve(records.size());
+    for (auto& r : records) {
+        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const LiveTenderRecord& e) {
+            return std::tie(e.tender_id, e.ref_no, e.lsk) == std::tie(r.tender_id, r.ref_no, r.lsk);
+        });
+        if (!seen)
+            kept.push_back(std::move(r));
+    }
+    records = std::move(kept);
+}
+
 LiveTenderRead _portal_fetch_live_tenders(const std::string& org_page,
                                           const LiveProgress& progress) {
     LiveTenderRead read;

@@ -31,6 +31,10 @@ std::string _portal_discover_org_url(PortalClient& opener,
 std::vector<LiveTenderRecord> portal_records_from_page(const ParsedPage& page,
                                                        const std::string& base_url);
 
+// Drops each record whose tender ID, reference and LSK name all equal those
+// of an earlier one (the portal lists some tenders twice).
+void dedupe_live_records(std::vector<LiveTenderRecord>& records);
+
 struct LiveTenderRead {
     std::vector<LiveTenderRecord> records;  // sorted
     PortalOpener opener;                    // the session they were read in

@@ -71,6 +71,13 @@ std::optional<LiveTenderRecord> live_record_from_json(const Json& value) {
     return r;
 }
 
+std::string live_tender_records_json(const std::vector<LiveTenderRecord>& records) {
+    Json list = Json::array();
+    for (const auto& r : records)
+        list.push_back(live_record_to_json(r));
+    return list.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& records,
                                        const std::string& saved_at) {
     Json doc = Json::object();

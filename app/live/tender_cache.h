@@ -24,6 +24,9 @@ nlohmann::ordered_json live_record_to_json(const LiveTenderRecord& record);
 // Nothing when `value` is not an object.
 std::optional<LiveTenderRecord> live_record_from_json(const nlohmann::ordered_json& value);
 
+// The records as a JSON array, 2-space indented UTF-8.
+std::string live_tender_records_json(const std::vector<LiveTenderRecord>& records);
+
 // The cache document: "saved_at" then "records", 2-space indented UTF-8.
 std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& records,
                                        const std::string& saved_at);

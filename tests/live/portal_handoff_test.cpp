@@ -1,0 +1,185 @@
+#include "app/live/portal_handoff.h"
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/live/portal_url.h"
+#include "tests/live/loopback_portal.h"
+
+namespace ovn::live {
+namespace {
+
+using testing::ListPage;
+using testing::LoopbackPortal;
+using testing::PortalOptions;
+
+class PortalHandoff : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::lock_guard lock(_PORTAL_SESSION_LOCK);
+        _PORTAL_DOWNLOAD_SESSIONS.clear();
+    }
+    void TearDown() override { SetUp(); }
+
+    static LiveTenderRecord target(const char* tender_id, const char* ref, const char* district,
+                                   const char* lsk) {
+        LiveTenderRecord r;
+        r.tender_id = tender_id;
+        r.ref_no = ref;
+        r.district = district;
+        r.lsk = lsk;
+        return r;
+    }
+};
+
+const std::string UNIQUE_FAILURE =
+    "The selected tender could not be identified uniquely in a fresh portal session. Refresh "
+    "the list and select it again.";
+
+TEST_F(PortalHandoff, MatchByTenderIdOrByReferenceDistrictAndName) {
+    const std::vector<LiveTenderRecord> fresh = {
+        target("2025_A_1_1", "R/1", "REWA", "X"),
+        target("2025_A_2_1", "R/2", "REWA", "Y"),
+        target("2025_A_2_1", "R/2b", "REWA", "Y"),
+        target("VERIFY", "R/3", "SATNA", "VERIFY"),
+    };
+    EXPECT_EQ(_portal_match_record(fresh, target(" 2025_A_1_1 ", "", "", "")).ref_no, "R/1");
+    EXPECT_EQ(_portal_match_record(fresh, target("VERIFY", "R/3", "SATNA", "VERIFY")).ref_no,
+              "R/3");
+    EXPECT_EQ(_portal_match_record(fresh, target("", "R/1", "REWA", "X")).tender_id, "2025_A_1_1");
+    for (const auto& missing : {target("2025_A_2_1", "R/2", "REWA", "Y"),  // twice in the list
+                                target("2025_A_9_1", "R/1", "REWA", "X"),  // gone
+                                target("VERIFY", "R/3", "SATNA", "Z")}) {
+        try {
+            _portal_match_record(fresh, missing);
+            ADD_FAILURE() << missing.tender_id;
+        } catch (const PortalError& e) {
+            EXPECT_EQ(e.what(), UNIQUE_FAILURE);
+        }
+    }
+}
+
+TEST_F(PortalHandoff, BrowserUrlCarriesTheSession) {
+    LoopbackPortal portal;
+    auto opener = _portal_opener();
+    _portal_fetch(*opener, portal.org_page());
+    const std::string s = ";jsessionid=6F1A2B3C4D5E1.node1";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://h.example/nicgep/app?page=X&service=page#top",
+         "https://h.example/nicgep/app" + s + "?page=X&service=page#top"},
+        {"https://h.example/nicgep/app;jsessionid=OLD?page=X",
+         "https://h.example/nicgep/app" + s + "?page=X"},
+        {"https://h.example/a;jsessionid=OLD;jsessionid=OLDER", "https://h.example/a" + s},
+        {"https://h.example", "https://h.example" + s},
+        {"https://h.example?q=1", "https://h.example" + s + "?q=1"},
+    };
+    for (const auto& [url, want] : cases)
+        EXPECT_EQ(_portal_browser_url(*opener, url), want) << url;
+
+    try {
+        _portal_browser_url(*_portal_opener(), "https://h.example/");
+        ADD_FAILURE() << "no session";
+    } catch (const PortalError& e) {
+        EXPECT_STREQ(e.what(), "MP Tenders did not provide a public session. Please retry.");
+    }
+}
+
+TEST_F(PortalHandoff, PercentEncodingLeavesOnlyUnreservedCharacters) {
+    EXPECT_EQ(percent_encode("Ab9_.-~ /+=;?&%\xC3\xA9"), "Ab9_.-~%20%2F%2B%3D%3B%3F%26%25%C3%A9");
+}
+
+TEST_F(PortalHandoff, CollectorateListInAFreshSession) {
+    LoopbackPortal portal;
+    const std::string url = _portal_browser_org_url(portal.org_page());
+    // The list link already carries the session in its path: replaced, not doubled.
+    EXPECT_EQ(url, portal.base() +
+                       "/nicgep/app;jsessionid=6F1A2B3C4D5E1.node1?component=%24DirectLink_1"
+                       "&page=FrontEndTendersByOrganisation&service=direct&session=T"
+                       "&sp=SP36F1A2B3C4D5E1.node1");
+    EXPECT_EQ(portal.list_hits(), 0);
+}
+
+TEST_F(PortalHandoff, TenderSessionIsResolvedOnceAndReused) {
+    LoopbackPortal portal;
+    const LiveTenderRecord khilchipur =
+        target("2025_DCRAJ_482311_1", "old ref", "RAJGARH", "KHILCHIPUR");
+    const std::string first = _portal_browser_tender_url(khilchipur, portal.org_page());
+    EXPECT_EQ(first, portal.base() +
+                         "/nicgep/app;jsessionid=6F1A2B3C4D5E1.node1?component=%24DirectLink_0"
+                         "&page=FrontEndViewTender&service=direct&session=T"
+                         "&sp=SL6F1A2B3C4D5E1.node1&tid=101");
+    EXPECT_EQ(_portal_browser_tender_url(khilchipur, portal.org_page()), first);
+    EXPECT_EQ(portal.org_hits(), 1);
+    EXPECT_EQ(portal.list_hits(), 1);
+
+    // Without a real tender ID the tender is found afresh every time.
+    const LiveTenderRecord nameless = target("VERIFY", "DEGS/SEH/2025/12", "SEHORE", "VERIFY");
+    portal.set_list(ListPage::Tenders);
+    LiveTenderRecord found = _portal_fresh_record(nameless, portal.org_page()).first;
+    EXPECT_EQ(found.tender_id, "2025_DCSEH_482905_1");
+    _portal_fresh_record(nameless, portal.org_page());
+    EXPECT_EQ(portal.list_hits(), 3);
+}
+
+TEST_F(PortalHandoff, ConcurrentOpeningsShareOneResolution) {
+    LoopbackPortal portal;
+    const LiveTenderRecord sironj = target("2025_DCVID_482400_1", "", "", "");
+    auto a = std::async(std::launch::async,
+                        [&] { return _portal_browser_tender_url(sironj, portal.org_page()); });
+    auto b = std::async(std::launch::async,
+                        [&] { return _portal_browser_tender_url(sironj, portal.org_page()); });
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(portal.list_hits(), 1);
+}
+
+TEST_F(PortalHandoff, TenderThatCannotBeOpened) {
+    struct Case {
+        const char* name;
+        PortalOptions options;
+        LiveTenderRecord target;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"left the list",
+         {.list = ListPage::NoLskRows},
+         target("2025_DCRAJ_482311_1", "", "", ""),
+         UNIQUE_FAILURE},
+        {"tender ID twice",
+         {.duplicate_ids = true},
+         target("2025_DCRAJ_482311_1", "", "", ""),
+         UNIQUE_FAILURE},
+        {"no detail link",
+         {.list = ListPage::RecastMarkup},
+         target("2025_DCRSN_483100_1", "", "", ""),
+         "The tender detail link is unavailable."},
+        {"no session",
+         {.set_cookie = false},
+         target("2025_DCRAJ_482311_1", "", "", ""),
+         UNIQUE_FAILURE},
+        {"server error",
+         {.list = ListPage::ServerError},
+         target("2025_DCRAJ_482311_1", "", "", ""),
+         "HTTP Error 500: Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        LoopbackPortal portal(c.options);
+        try {
+            _portal_browser_tender_url(c.target, portal.org_page());
+            ADD_FAILURE() << c.name;
+        } catch (const PortalError& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+        // Only a tender found in its fresh session keeps that session.
+        std::lock_guard lock(_PORTAL_SESSION_LOCK);
+        EXPECT_EQ(_PORTAL_DOWNLOAD_SESSIONS.size(),
+                  std::string(c.name) == "no detail link" ? 1u : 0u)
+            << c.name;
+        _PORTAL_DOWNLOAD_SESSIONS.clear();
+    }
+}
+
+}  // namespace
+}  // namespace ovn::live
