@@ -14,7 +14,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
-  poppler-utils xvfb xauth
+  poppler-utils xvfb xauth time
 )
 
 missing=()

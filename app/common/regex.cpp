@@ -50,6 +50,8 @@ Regex::Regex(std::string_view pattern, unsigned flags)
         options |= PCRE2_MULTILINE;
     if (flags & DotAll)
         options |= PCRE2_DOTALL;
+    if (flags & DollarEndOnly)
+        options |= PCRE2_DOLLAR_ENDONLY;
     CompileContext cctx;
     int error = 0;
     PCRE2_SIZE offset = 0;

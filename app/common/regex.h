@@ -21,8 +21,9 @@ public:
     enum Flags : unsigned {
         None = 0,
         CaseSensitive = 1u << 0,
-        Multiline = 1u << 1,  // ^ and $ at every line
-        DotAll = 1u << 2,     // '.' matches line breaks too
+        Multiline = 1u << 1,      // ^ and $ at every line
+        DotAll = 1u << 2,         // '.' matches line breaks too
+        DollarEndOnly = 1u << 3,  // '$' only at the very end, not before a final break
     };
 
     // Throws std::invalid_argument naming the pattern and the error.

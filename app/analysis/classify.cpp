@@ -1,0 +1,88 @@
+#include "app/analysis/classify.h"
+
+#include <filesystem>
+#include <initializer_list>
+
+#include "app/analysis/document_item.h"
+#include "app/common/regex.h"
+#include "app/common/text.h"
+
+namespace ovn::analysis {
+namespace {
+
+bool has(std::string_view hay, std::string_view needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
+
+bool has_any(std::string_view hay, std::initializer_list<std::string_view> needles) {
+    for (auto n : needles)
+        if (has(hay, n))
+            return true;
+    return false;
+}
+
+// The first `n` characters (not bytes) of UTF-8 text.
+std::string_view first_chars(std::string_view s, size_t n) {
+    size_t i = 0;
+    for (size_t count = 0; i < s.size() && count < n; ++count) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return s.substr(0, i);
+}
+
+std::string base_name(std::string_view path) {
+    return std::filesystem::path(std::string(path)).filename().string();
+}
+
+}  // namespace
+
+std::string classify(std::string_view path, std::string_view text) {
+    // ^ and $ stand only at the very start and end of U.
+    static const Regex CORRIGENDUM_RE(
+        "\\b(?:CORRIGENDUM|ADDENDUM)\\s*(?:NO\\.?|DATED|TO\\s+RFP)\\b", Regex::DollarEndOnly);
+    static const Regex EMD_RE("(^|[^A-Z])EMD([^A-Z]|$)", Regex::DollarEndOnly);
+    static const Regex NIT_NAME_RE("\\bNIT\\b", Regex::DollarEndOnly);
+
+    const std::string N = upper(base_name(path));
+    const std::string U = N + "\n" + upper(text);
+    const std::string S = _squash(U);
+
+    if (has_any(N,
+                {"CORRIGENDUM", "ADDENDUM", "CLARIFICATION", "ORRIGENDUM", "PRE-BID", "PRE BID"}) ||
+        CORRIGENDUM_RE.found_in(first_chars(U, 1800)))
+        return TYPE_POST_RFP;
+    if (has(S, "REQUESTFORPROPOSAL") && has(S, "LOKSEVAKENDRA"))
+        return TYPE_RFP;
+    const bool money =
+        has_any(S, {"TENDERFEE", "DOCUMENTFEE", "EARNESTMONEY"}) || EMD_RE.found_in(U);
+    const bool paid = has_any(U, {"PAYMENT", "TRANSACTION", "RECEIPT", "CHALLAN"}) ||
+                      has_any(S, {"BANKRESPONSE", "PAYMENTSTATUS", "BIDSUBMISSION", "TENDERID"});
+    if (money && paid)
+        return TYPE_PAYMENT;
+    if (has_any(S, {"NOTICEINVITINGTENDER", "TENDERNOTICE"}) || has(U, "(NIT)") ||
+        NIT_NAME_RE.found_in(N))
+        return TYPE_NIT;
+    if (has_any(U, {"PRE-BID", "PRE BID"}))
+        return TYPE_POST_RFP;
+    if (has(U, "UDYAM REGISTRATION") || has(N, "MSME"))
+        return TYPE_MSME;
+    if (has(U, "FORM GST REG-06") || (has(N, "GST") && has(U, "REGISTRATION")))
+        return TYPE_GST;
+    if (has_any(U, {"NET WORTH", "NETWORTH", "UDIN:"}))
+        return TYPE_NETWORTH;
+    if (has(U, "AADHAAR") || has(N, "AADHAR"))
+        return TYPE_AADHAAR;
+    if (has_any(U, {"INCOME TAX DEPARTMENT", "PAN CARD"}) || has(N, "PANCARD"))
+        return TYPE_PAN;
+    if (has(N, "GUMASTA") || (has(U, "COMMERCIAL ESTABLISHMENT") && has(U, "REGISTRATION")))
+        return TYPE_GUMASTA;
+    if (has_any(N, {"PROPRIETORSHIP", "BANK DETAILS"}))
+        return TYPE_PROPRIETORSHIP;
+    if (has(_squash(N), "LETTERHEAD") || has_any(U, {"LETTER HEAD", "LETTERHEAD"}))
+        return TYPE_LETTERHEAD;
+    return TYPE_OTHER;
+}
+
+}  // namespace ovn::analysis

@@ -1,0 +1,69 @@
+#include "app/analysis/pdf_text.h"
+
+#include "app/pdfedit/mupdf_document.h"
+#include "app/pdfedit/mupdf_text.h"
+
+namespace ovn::analysis {
+
+PageTextReader::PageTextReader(PageTextReader&&) noexcept = default;
+PageTextReader& PageTextReader::operator=(PageTextReader&&) noexcept = default;
+PageTextReader::~PageTextReader() = default;
+
+PageTextReader PageTextReader::open(const std::filesystem::path& path) noexcept {
+    PageTextReader r;
+    try {
+        auto doc = std::make_unique<pdf::Document>(pdf::Document::open(path));
+        const int n = doc->page_count();  // throws for a locked file
+        r.pages_.resize(static_cast<size_t>(std::max(0, n)));
+        r.doc_ = std::move(doc);
+    } catch (...) {
+        r.pages_.clear();
+        r.doc_.reset();
+    }
+    return r;
+}
+
+const std::optional<std::string>& PageTextReader::page_text(int page) {
+    static const std::optional<std::string> none;
+    if (!doc_ || page < 0 || page >= page_count())
+        return none;
+    Slot& slot = pages_[static_cast<size_t>(page)];
+    if (!slot.done) {
+        slot.done = true;
+        try {
+            pdf::TextPage t = doc_->load_page(page).text();
+            if (t.errors() == 0)
+                slot.text = t.plain_text();
+        } catch (...) {
+            slot.text.reset();
+        }
+    }
+    return slot.text;
+}
+
+std::string PageTextReader::page_text_or_empty(int page) {
+    const auto& t = page_text(page);
+    return t ? *t : std::string();
+}
+
+std::string pdf_text(PageTextReader& reader) {
+    if (!reader.ok())
+        return {};
+    std::string out;
+    for (int i = 0; i < reader.page_count(); ++i) {
+        const auto& t = reader.page_text(i);
+        if (!t)
+            return {};
+        if (i)
+            out.push_back('\n');
+        out += *t;
+    }
+    return out;
+}
+
+std::string pdf_text(const std::filesystem::path& path) {
+    PageTextReader reader = PageTextReader::open(path);
+    return pdf_text(reader);
+}
+
+}  // namespace ovn::analysis

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "analysis_fixtures.h"
+#include "app/common/atomic_file.h"
+#include "app/pdfedit/mupdf_document.h"
+#include "app/pdfedit/mupdf_render.h"
+#include "app/pdfedit/mupdf_text.h"
+#include "fixture_doc.h"
+
+namespace ovn::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using ovn::fixtures::Content;
+using ovn::fixtures::FixtureDoc;
+using ovn::fixtures::PageOptions;
+using ovn::fixtures::StandardFont;
+
+std::string one_page(double w, double h, double x0 = 0) {
+    FixtureDoc doc;
+    Content c;
+    c.text(doc.standard_font(StandardFont::Helvetica), 20, x0 + 50, 100, "Hello LSK hello");
+    PageOptions o;
+    o.width = w;
+    o.height = h;
+    o.x0 = x0;
+    doc.add_page(c, o);
+    return doc.bytes();
+}
+
+TEST(MupdfLayer, OpenFromMemoryMediaBoxTextAndChars) {
+    Document d = Document::open_memory(one_page(400, 300, 10));
+    ASSERT_NE(d.pdf(), nullptr);
+    EXPECT_EQ(d.page_count(), 1);
+    const fz_rect mb = d.media_box(0);
+    EXPECT_FLOAT_EQ(mb.x0, 10);
+    EXPECT_FLOAT_EQ(mb.x1, 410);
+    EXPECT_FLOAT_EQ(mb.y1, 300);
+    Page p = d.load_page(0);
+    EXPECT_FLOAT_EQ(p.bounds().x1 - p.bounds().x0, 400);
+    TextPage t = p.text();
+    EXPECT_EQ(t.errors(), 0);
+    EXPECT_EQ(t.plain_text(), "Hello LSK hello");
+    const auto blocks = t.blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks[0].lines.size(), 1u);
+    const TextLine& line = blocks[0].lines[0];
+    EXPECT_EQ(line.text(), "Hello LSK hello");
+    const TextChar& h = line.chars.front();
+    EXPECT_EQ(h.c, U'H');
+    EXPECT_EQ(h.font, "Helvetica");
+    EXPECT_FLOAT_EQ(h.size, 20);
+    // Top-left origin: baseline at 300 - 100 from the top, x shifted by the box origin.
+    EXPECT_NEAR(h.origin.x, 50, 0.01);
+    EXPECT_NEAR(h.origin.y, 200, 0.01);
+    EXPECT_LT(h.bbox.y0, h.origin.y);
+    // Search is case-insensitive and gives one quad per hit.
+    EXPECT_EQ(t.search("hello").size(), 2u);
+    EXPECT_EQ(t.search("absent").size(), 0u);
+}
+
+TEST(MupdfLayer, ErrorsBecomePdfError) {
+    EXPECT_THROW(Document::open("/nonexistent/x.pdf"), PdfError);
+    EXPECT_THROW(Document::open_memory("not a pdf at all"), PdfError);
+    Document d = Document::open_memory(one_page(200, 200));
+    EXPECT_THROW(d.load_page(1), PdfError);
+    EXPECT_THROW(d.load_page(-1), PdfError);
+    try {
+        d.load_page(5);
+        FAIL();
+    } catch (const PdfError& e) {
+        EXPECT_STREQ(e.what(), "Page 6 does not exist");
+    }
+    // The C API through the same helper.
+    fz_context* ctx = context();
+    EXPECT_THROW(call(ctx, [&](fz_context* c) { fz_throw(c, FZ_ERROR_GENERIC, "boom %d", 7); }),
+                 PdfError);
+    try {
+        call(ctx, [&](fz_context* c) { return pdf_count_pages(c, d.pdf()) + 1; });
+    } catch (...) {
+        FAIL();
+    }
+}
+
+TEST(MupdfLayer, RenderAndPng) {
+    Document d = Document::open_memory(one_page(200, 100));
+    PixmapPtr pix = render_page(d, 0, 2.0f, ColorMode::Grey);
+    EXPECT_EQ(fz_pixmap_width(d.ctx(), pix.get()), 400);
+    EXPECT_EQ(fz_pixmap_height(d.ctx(), pix.get()), 200);
+    EXPECT_EQ(fz_pixmap_components(d.ctx(), pix.get()), 1);
+    const fs::path out = ovn::analysis::testing::temp_dir("png") / "p.png";
+    write_png(d.ctx(), pix.get(), out);
+    const std::string png = read_whole_file(out);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // The PNG reads back as an image of the same size.
+    Document img = Document::open_memory(png, "image/png");
+    EXPECT_EQ(img.page_count(), 1);
+}
+
+TEST(MupdfLayer, EachThreadHasItsOwnContext) {
+    const std::string bytes = one_page(200, 200);
+    fz_context* main_ctx = context();
+    fz_context* other = nullptr;
+    std::string text;
+    std::thread t([&] {
+        other = context();
+        text = Document::open_memory(bytes).page_text(0);
+    });
+    t.join();
+    EXPECT_NE(other, main_ctx);
+    EXPECT_EQ(text, "Hello LSK hello");
+}
+
+}  // namespace
+}  // namespace ovn::pdf
