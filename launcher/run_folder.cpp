@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <system_error>
@@ -30,10 +31,11 @@ std::uint32_t random_number() {
 }  // namespace
 
 RunFolder::RunFolder() {
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        throw std::system_error(ec, "temporary folder");
+    // The system's temporary folder: TMPDIR when set, else /tmp. Not checked
+    // beforehand, so a missing one fails in mkdir with its path named.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::filesystem::path temp =
+        tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp";
     // mkdir fails on an existing name, so a folder is never shared; try again
     // with another number on a clash.
     for (int attempt = 0;; ++attempt) {
