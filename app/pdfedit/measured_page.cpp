@@ -346,6 +346,14 @@ const std::vector<DrawingItem>& MeasuredPage::drawings() {
     return *drawings_;
 }
 
+fz_pixmap* MeasuredPage::render(float zoom) {
+    fz_context* ctx = pdf::context();
+    const fz_matrix m = fz_concat(frame_, fz_scale(zoom, zoom));
+    return pdf::call(ctx, [&](fz_context* c) {
+        return fz_new_pixmap_from_page(c, page_, m, fz_device_rgb(c), 0);
+    });
+}
+
 void register_measured_page(const PdfPage& page, fz_document* source, int page_number) {
     try {
         auto mp = std::make_unique<MeasuredPage>(source, page_number);

@@ -59,6 +59,10 @@ public:
     std::vector<fz_rect> search(const std::string& needle);
     // Lines and rectangles of the page's filled and stroked paths. Throws PdfError.
     const std::vector<DrawingItem>& drawings();
+    // The page rendered in the measured frame at `zoom` (RGB, no alpha):
+    // pixel = (x * zoom - pixmap x, y * zoom - pixmap y). Caller drops it.
+    // Throws PdfError.
+    fz_pixmap* render(float zoom);
 
 private:
     fz_stext_page* build_stext(int flags);

@@ -7,15 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/common/text.h"
+
 namespace ovn::pdfedit {
 
-// Decodes UTF-8 into code points; a malformed byte becomes U+FFFD.
-std::u32string utf8_decode(std::string_view s);
-std::string utf8_encode(std::u32string_view s);
-void utf8_append(std::string& out, char32_t cp);
-
-// Every run of white space becomes one blank, the ends are trimmed.
-std::string norm(std::string_view s);
+// UTF-8 walking and norm are the shared ones.
+inline std::u32string utf8_decode(std::string_view s) {
+    return ovn::utf8_to_u32(s);
+}
+inline std::string utf8_encode(std::u32string_view s) {
+    return ovn::u32_to_utf8(s);
+}
+inline void utf8_append(std::string& out, char32_t cp) {
+    ovn::append_utf8(out, cp);
+}
+using ovn::norm;
 
 // ASCII lower-casing (other characters unchanged).
 std::string ascii_lower(std::string_view s);

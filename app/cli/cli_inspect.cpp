@@ -1,0 +1,41 @@
+// orvane-cli inspect FILE PAGE [--png OUT.png] [--phrase TEXT]
+#include <iostream>
+
+#include "app/cli/command_registry.h"
+#include "app/pdfedit/page_inspect.h"
+
+namespace ovn::cli {
+namespace {
+
+int run_inspect(const std::vector<std::string>& args) {
+    pdfedit::InspectOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--png" && i + 1 < args.size()) {
+            options.png = args[++i];
+        } else if (args[i] == "--phrase" && i + 1 < args.size()) {
+            options.phrase = args[++i];
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        std::cerr << "usage: orvane-cli inspect FILE PAGE [--png OUT.png] [--phrase TEXT]\n";
+        return 2;
+    }
+    try {
+        options.page_number = std::stoi(positional[1]);
+    } catch (...) {
+        std::cerr << "orvane-cli: PAGE must be a page number (1 = first page)\n";
+        return 2;
+    }
+    std::cout << pdfedit::inspect_page(positional[0], options);
+    return 0;
+}
+
+const CommandRegistrar inspect_command(
+    "inspect", "FILE PAGE [--png OUT.png] [--phrase TEXT]: the text geometry the page editor reads",
+    run_inspect);
+
+}  // namespace
+}  // namespace ovn::cli

@@ -1,0 +1,151 @@
+#include "app/pdfedit/page_inspect.h"
+
+#include <sstream>
+
+#include "app/common/atomic_file.h"
+#include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/mupdf_document.h"
+#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdfedit/mupdf_render.h"
+#include "app/pdfedit/slots.h"
+#include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::pdfedit {
+
+namespace {
+
+struct Outline {
+    double x0, y0, x1, y1;  // bottom-left coordinates
+    unsigned char r, g, b;
+};
+
+void draw_outline(fz_pixmap* pix, const Outline& o, double H, float zoom) {
+    const int w = pix->w, h = pix->h, n = pix->n;
+    auto px = [&](double x) { return static_cast<int>(x * zoom) - pix->x; };
+    auto py = [&](double y) { return static_cast<int>((H - y) * zoom) - pix->y; };
+    const int ax = px(o.x0), bx = px(o.x1), ay = py(o.y1), by = py(o.y0);
+    auto put = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || n < 3)
+            return;
+        unsigned char* s = pix->samples + static_cast<ptrdiff_t>(y) * pix->stride + x * n;
+        s[0] = o.r;
+        s[1] = o.g;
+        s[2] = o.b;
+    };
+    for (int x = ax; x <= bx; ++x) {
+        put(x, ay);
+        put(x, by);
+    }
+    for (int y = ay; y <= by; ++y) {
+        put(ax, y);
+        put(bx, y);
+    }
+}
+
+void report_lines(std::ostream& out, const char* title, const std::vector<SemanticLine>& lines,
+                  std::vector<Outline>* outlines, unsigned char r, unsigned char g,
+                  unsigned char b) {
+    out << title << " (" << lines.size() << " lines)\n";
+    for (const auto& line : lines) {
+        out << "  y=" << fixed(line.y, 2) << "  \"" << line.text << "\"\n";
+        for (const auto& run : line.runs) {
+            out << "    run x=" << fixed(run.x, 2) << " x1=" << fixed(run.x1, 2)
+                << " y=" << fixed(run.y, 2) << " size=" << fixed(run.size, 2)
+                << " font=" << (run.font ? run.font->base_font : std::string()) << " \"" << run.text
+                << "\"\n";
+            if (outlines) {
+                outlines->push_back(Outline{run.x, run.y - 0.22 * run.size, run.x1,
+                                            run.y + 0.78 * run.size, r, g, b});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string inspect_page(const std::filesystem::path& file, const InspectOptions& options) {
+    auto doc = pdf::Document::open(file);
+    pdf_document* pdoc = doc.pdf();
+    if (!pdoc) {
+        throw pdf::PdfError("Not a PDF file: " + file.string());
+    }
+    const int count = doc.page_count();
+    if (options.page_number < 1 || options.page_number > count) {
+        throw pdf::PdfError("Page " + std::to_string(options.page_number) +
+                            " does not exist; the file has " + std::to_string(count) + " pages");
+    }
+    const PdfPage page = pdf_page_at(pdoc, options.page_number - 1);
+    std::ostringstream out;
+    out << file.string() << " page " << options.page_number << " of " << count << "\n";
+    out << "media box " << fixed(page_width(page), 2) << " x " << fixed(page_height(page), 2)
+        << "\n";
+
+    // The walker's view first (no page registered), then MuPDF's measured view.
+    clear_measured_pages();
+    const auto walker_lines = semantic_lines(page);
+    std::vector<Outline> outlines;
+    report_lines(out, "walker lines", walker_lines, &outlines, 230, 40, 40);
+
+    register_measured_page(page, doc.get(), options.page_number - 1);
+    MeasuredPage* mp = measured_page(page);
+    if (mp) {
+        report_lines(out, "measured lines", semantic_lines(page), &outlines, 30, 90, 230);
+    } else {
+        out << "measured lines: MuPDF could not measure this page\n";
+    }
+
+    if (options.phrase) {
+        const std::string& phrase = *options.phrase;
+        out << "phrase \"" << phrase << "\"\n";
+        clear_measured_pages();
+        const TextSpan a = anchor_span(page, phrase);
+        out << "  anchor_span: "
+            << (a.found() ? fixed(a.x0, 2) + ".." + fixed(a.x1, 2) + " y=" + fixed(a.y, 2) +
+                                " size=" + fixed(a.size, 2) + " in \"" + a.text + "\""
+                          : std::string("not found"))
+            << "\n";
+        register_measured_page(page, doc.get(), options.page_number - 1);
+        if (auto s = semantic_phrase_span(page, phrase)) {
+            out << "  semantic_phrase_span: " << fixed(s->x0, 2) << ".." << fixed(s->x1, 2)
+                << " y=" << fixed(s->y, 2) << " size=" << fixed(s->size, 2) << "\n";
+            outlines.push_back(Outline{s->x0 - 1, s->y - 0.3 * s->size - 1, s->x1 + 1,
+                                       s->y + 0.9 * s->size + 1, 20, 170, 40});
+        } else {
+            out << "  semantic_phrase_span: not found\n";
+        }
+        for (const auto& r : phrase_rects(page, phrase)) {
+            out << "  phrase_rect: " << fixed(r.x0, 2) << "," << fixed(r.y0, 2) << " "
+                << fixed(r.x1, 2) << "," << fixed(r.y1, 2) << "\n";
+        }
+        if (auto slot = slot_after_phrase(page, phrase)) {
+            out << "  slot_after_phrase: " << fixed(slot->x0, 2) << ".." << fixed(slot->x1, 2)
+                << " y=" << fixed(slot->y, 2) << " size=" << fixed(slot->size, 2) << " existing=\""
+                << slot->existing << "\" printed=\"" << _slot_existing_text(page, phrase) << "\"\n";
+        }
+    }
+    try {
+        const LskTableGeometry g = lsk_table_geometry(page);
+        out << "lsk table: row_y=" << fixed(g.row_y, 2) << " row_step=" << fixed(g.row_step, 2)
+            << " sx=" << fixed(g.sx, 2) << " dx=" << fixed(g.dx, 2) << " lx=" << fixed(g.lx, 2)
+            << " cells=" << g.table_cells.size() << " printed rows=" << g.existing_row_bands.size()
+            << "\n";
+    } catch (const LayoutError&) {
+        out << "lsk table: no header on this page\n";
+    }
+
+    if (options.png && mp) {
+        fz_context* ctx = pdf::context();
+        auto pix = pdf::own<pdf::PixmapPtr>(ctx, mp->render(options.zoom));
+        for (const auto& o : outlines) {
+            draw_outline(pix.get(), o, mp->height(), options.zoom);
+        }
+        pdf::write_png(ctx, pix.get(), *options.png);
+        out << "picture " << options.png->string() << "\n";
+    }
+    clear_measured_pages();
+    return out.str();
+}
+
+}  // namespace ovn::pdfedit

@@ -1,0 +1,59 @@
+#include "engine_fixture.h"
+
+#include "app/pdfedit/mupdf_handles.h"
+#include "fixture_registry.h"
+
+namespace ovn::pdfedit::testing {
+
+std::string fixture_bytes(const std::string& name) {
+    return fixtures::fixture_table().at(name)();
+}
+
+EnginePdf::EnginePdf(const std::string& fixture_name)
+    : out_(pdf::Document::open_memory(fixture_bytes(fixture_name))),
+      src_(pdf::Document::open_memory(fixture_bytes(fixture_name))) {
+    reset_overlay_isolation();
+    clear_measured_pages();
+}
+
+EnginePdf::~EnginePdf() {
+    clear_measured_pages();
+    reset_overlay_isolation();
+}
+
+PdfPage EnginePdf::page(int index) const {
+    return pdf_page_at(out_.pdf(), index);
+}
+
+void EnginePdf::measure(int index) const {
+    register_measured_page(page(index), src_.get(), index);
+}
+
+std::vector<std::string> EnginePdf::streams(int index) const {
+    fz_context* ctx = pdf::context();
+    std::vector<std::string> out;
+    pdf_obj* contents = pdf_dict_get(ctx, page(index).obj, PDF_NAME(Contents));
+    auto load = [&](pdf_obj* s) {
+        if (!pdf_is_stream(ctx, s)) {
+            out.emplace_back();
+            return;
+        }
+        try {
+            auto buf = pdf::own<pdf::BufferPtr>(
+                ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_load_stream(c, s); }));
+            out.push_back(pdf::buffer_to_string(ctx, buf.get()));
+        } catch (const pdf::PdfError&) {
+            out.emplace_back("<broken>");
+        }
+    };
+    if (pdf_is_array(ctx, contents)) {
+        for (int i = 0; i < pdf_array_len(ctx, contents); ++i) {
+            load(pdf_array_get(ctx, contents, i));
+        }
+    } else if (pdf_is_stream(ctx, contents)) {
+        load(contents);
+    }
+    return out;
+}
+
+}  // namespace ovn::pdfedit::testing

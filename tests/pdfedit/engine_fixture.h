@@ -1,0 +1,37 @@
+#pragma once
+
+// Test PDFs of the fixture generator opened for the page editing engine: an
+// output copy that the tests draw on, and a source copy that measures it.
+
+#include <string>
+#include <vector>
+
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/mupdf_document.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/page_ref.h"
+
+namespace ovn::pdfedit::testing {
+
+class EnginePdf {
+public:
+    explicit EnginePdf(const std::string& fixture_name);
+    ~EnginePdf();
+
+    PdfPage page(int index = 0) const;
+    pdf_document* doc() const { return out_.pdf(); }
+    // Registers page `index` as measured by the untouched source copy.
+    void measure(int index = 0) const;
+    // The decoded content streams of the page, in /Contents order.
+    std::vector<std::string> streams(int index = 0) const;
+    int page_count() const { return out_.page_count(); }
+
+private:
+    pdf::Document out_;
+    pdf::Document src_;
+};
+
+// The fixture's bytes.
+std::string fixture_bytes(const std::string& name);
+
+}  // namespace ovn::pdfedit::testing

@@ -1,0 +1,170 @@
+#include "app/pdfedit/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "app/pdfedit/text_geometry.h"
+#include "engine_fixture.h"
+
+namespace ovn::pdfedit {
+namespace {
+
+using testing::EnginePdf;
+
+TEST(Overlay, DrawingCommandsAreWrittenByteForByte) {
+    EnginePdf pdf("engine/blanks.pdf");
+    const PdfPage page = pdf.page();
+    pdf_document* w = pdf.doc();
+    add_text(page, w, 100, 200.456, "Shree (Gupta) & Sons\\Co");
+    add_text(page, w, 10, 20, "plain", 8.5, false, BLUE);
+    add_text_fitted(page, w, 50, 60, "NAME", 8.2, true, 400);
+    add_text_fitted(page, w, 50, 60, std::string(60, 'N'), 8.2, true, 140);
+    add_text_right_fitted(page, w, 300, 100, "AB", 10, true, 100);
+    rect_fill(page, w, 1, 2, 3.456, 4);
+    stroke_lines(page, w, {{0, 0, 10, 0}, {10, 0, 10, 5}}, 0.48);
+    const auto s = pdf.streams();
+    ASSERT_EQ(s.size(), 10u);  // q, the page's own stream, Q, seven overlays
+    EXPECT_EQ(s[0], "q\n");
+    EXPECT_EQ(s[2], "Q\n");
+    EXPECT_EQ(s[3],
+              "q 0.000 0.000 0.000 rg BT /OVNB 9.00 Tf 1 0 0 1 100.00 200.46 Tm "
+              "(Shree \\(Gupta\\) & Sons\\\\Co) Tj ET Q\n");
+    EXPECT_EQ(s[4],
+              "q 0.080 0.120 0.620 rg BT /OVN 8.50 Tf 1 0 0 1 10.00 20.00 Tm (plain) Tj ET Q\n");
+    EXPECT_EQ(
+        s[5],
+        "q 0.000 0.000 0.000 rg BT /OVNB 8.20 Tf 1.0000 0 0 1 50.00 60.00 Tm (NAME) Tj ET Q\n");
+    // 60 capitals at 8.2 are 305 points wide: compressed to the floor, overflowing 140.
+    EXPECT_NE(s[6].find("/OVNB 8.20 Tf 0.5800 0 0 1 50.00 60.00 Tm"), std::string::npos);
+    // "AB" is 12.4 points wide at 10: its right edge sits on 300 + 100.
+    EXPECT_NE(s[7].find("1.0000 0 0 1 387.60 100.00 Tm (AB)"), std::string::npos);
+    EXPECT_EQ(s[8], "q 1.000 1.000 1.000 rg 1.00 2.00 3.46 4.00 re f Q\n");
+    EXPECT_EQ(s[9], "q 0 0 0 RG 0.48 w 0.00 0.00 m 10.00 0.00 l S 10.00 0.00 m 10.00 5.00 l S Q\n");
+}
+
+TEST(Overlay, FontsAreRegisteredOnceAndExistingNamesReused) {
+    EnginePdf pdf("engine/blanks.pdf");
+    const PdfPage page = pdf.page();
+    fz_context* ctx = pdf::context();
+    add_text(page, pdf.doc(), 1, 1, "");
+    pdf_obj* fonts =
+        pdf_dict_get(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Resources)), PDF_NAME(Font));
+    EXPECT_TRUE(pdf_is_null(ctx, pdf_dict_gets(ctx, fonts, "OVNB")));  // empty text: nothing
+    EXPECT_EQ(pdf.streams().size(), 1u);
+
+    add_text(page, pdf.doc(), 1, 1, "x");
+    add_text(page, pdf.doc(), 1, 1, "y", 9, false);
+    pdf_obj* bold = pdf_dict_gets(ctx, fonts, "OVNB");
+    ASSERT_TRUE(pdf_is_indirect(ctx, bold));
+    EXPECT_STREQ(pdf_to_name(ctx, pdf_dict_get(ctx, bold, PDF_NAME(BaseFont))), "Helvetica-Bold");
+    EXPECT_STREQ(pdf_to_name(ctx, pdf_dict_get(ctx, bold, PDF_NAME(Encoding))), "WinAnsiEncoding");
+    EXPECT_STREQ(
+        pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_gets(ctx, fonts, "OVN"), PDF_NAME(BaseFont))),
+        "Helvetica");
+    const int num = pdf_to_num(ctx, bold);
+    EXPECT_EQ(ensure_font(page, pdf.doc(), "OVNB", "Times-Roman"), "OVNB");
+    EXPECT_EQ(pdf_to_num(ctx, pdf_dict_gets(ctx, fonts, "OVNB")), num);
+}
+
+TEST(Overlay, PageIsWrappedOncePerAssembly) {
+    EnginePdf pdf("engine/blanks.pdf");
+    const PdfPage page = pdf.page();
+    rect_fill(page, pdf.doc(), 0, 0, 1, 1);
+    rect_fill(page, pdf.doc(), 0, 0, 2, 2);
+    auto s = pdf.streams();
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0], "q\n");
+    EXPECT_EQ(s[2], "Q\n");
+    // The next assembly starts with an empty registry and wraps again.
+    reset_overlay_isolation();
+    rect_fill(page, pdf.doc(), 0, 0, 3, 3);
+    s = pdf.streams();
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0], "q\n");
+    EXPECT_EQ(s[6], "Q\n");
+    EXPECT_NE(s[7].find("3.00 3.00 re f"), std::string::npos);
+}
+
+TEST(Overlay, PageWithoutContentsGetsTheOverlayOnly) {
+    EnginePdf pdf("engine/quirks.pdf");
+    const PdfPage page = pdf.page(6);  // /Contents null
+    add_text(page, pdf.doc(), 72, 700, "VALUE");
+    auto s = pdf.streams(6);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_NE(s[0].find("(VALUE) Tj"), std::string::npos);
+    add_text(page, pdf.doc(), 72, 680, "MORE");
+    s = pdf.streams(6);
+    ASSERT_EQ(s.size(), 2u);
+    const auto pos = text_positions(page);
+    ASSERT_EQ(pos.size(), 2u);
+    EXPECT_EQ(pos[1].text, "MORE");
+}
+
+TEST(Overlay, ScaleLeftActiveByAScanDoesNotMoveTheOverlay) {
+    EnginePdf pdf("engine/scanned_scale.pdf");
+    const PdfPage page = pdf.page();
+    add_text(page, pdf.doc(), 100, 100, "SIGNED", 12);
+    const auto pos = text_positions(page);
+    ASSERT_EQ(pos.size(), 2u);
+    EXPECT_EQ(pos[1].text, "SIGNED");
+    EXPECT_NEAR(pos[1].x, 100, 0.01);
+    EXPECT_NEAR(pos[1].y, 100, 0.01);
+    EXPECT_NEAR(pos[1].size, 12, 0.01);
+}
+
+TEST(Overlay, InheritedResourcesSurviveTheFirstFont) {
+    EnginePdf pdf("engine/blanks.pdf");
+    const PdfPage page = pdf.page();
+    fz_context* ctx = pdf::context();
+    // Move the page's resources up to the page tree, as some producers write them.
+    pdf_obj* res = pdf_keep_obj(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Resources)));
+    pdf_dict_put(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Parent)), PDF_NAME(Resources), res);
+    pdf_dict_del(ctx, page.obj, PDF_NAME(Resources));
+    pdf_drop_obj(ctx, res);
+    const auto before = text_positions(page);
+    add_text(page, pdf.doc(), 72, 100, "ADDED");
+    const auto after = text_positions(page);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.front().text, before.front().text);
+    EXPECT_EQ(after.back().text, "ADDED");
+}
+
+TEST(Overlay, EscapingAndWindows1252) {
+    EXPECT_EQ(pdf_escape("a(b)c\\d"), "a\\(b\\)c\\\\d");
+    EXPECT_EQ(pdf_escape("\u20AC 5 caf\u00E9 \u2013"), std::string("\x80 5 caf\xE9 \x96"));
+    EXPECT_EQ(pdf_escape("\u092D\u094B\u092A\u093E\u0932 MP"), "????? MP");
+}
+
+TEST(Overlay, WidthEstimateFactors) {
+    struct Case {
+        const char* text;
+        double width;
+    } cases[] = {
+        {"", 0},
+        {" ilI1.,:;()[]'", 14 * 2.8},
+        {"MW@#%&", 6 * 8.6},
+        {"AZ09", 4 * 6.2},
+        {"az", 2 * 5.2},
+        {"\u00C9", 6.2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(approx_text_width(c.text, 10), c.width, 1e-9) << c.text;
+    }
+}
+
+TEST(Overlay, MultilineWrapsWordsAndSkipsEmptyLines) {
+    EnginePdf pdf("engine/blanks.pdf");
+    const double y =
+        add_multiline(pdf.page(), pdf.doc(), 72, 300, "first line\n\nthird", 8.6, true, 11);
+    EXPECT_DOUBLE_EQ(y, 300 - 22);
+    const auto s = pdf.streams();
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_NE(s[3].find("72.00 300.00 Tm (first line)"), std::string::npos);
+    EXPECT_NE(s[4].find("72.00 289.00 Tm (third)"), std::string::npos);
+
+    EXPECT_EQ(wrap_lines("aa bb cc dd", 5), (std::vector<std::string>{"aa bb", "cc dd"}));
+    EXPECT_EQ(wrap_lines("abcdefgh ij", 5), (std::vector<std::string>{"abcdefgh", "ij"}));
+    EXPECT_EQ(wrap_lines(" \n\r\n  ", 5), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ovn::pdfedit

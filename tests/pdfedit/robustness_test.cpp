@@ -1,0 +1,119 @@
+// Every entry point of the engine on damaged and unusual PDFs: no crash,
+// results degrade to empty or partial.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/slots.h"
+#include "app/pdfedit/text_geometry.h"
+#include "engine_fixture.h"
+
+namespace ovn::pdfedit {
+namespace {
+
+using testing::EnginePdf;
+
+void exercise(const PdfPage& page, pdf_document* writer) {
+    (void)text_positions(page);
+    (void)semantic_lines(page);
+    (void)anchor_span(page, "Date:");
+    (void)semantic_phrase_span(page, "Date");
+    (void)phrase_rects(page, "Date");
+    (void)slot_after_phrase(page, "Date:");
+    (void)slot_has_prefilled_value(page, "Date:");
+    (void)_region_original_text(page, 0, 0, 600, 800);
+    (void)horizontal_rules(page);
+    (void)table_grid(page, 600);
+    try {
+        (void)lsk_table_geometry(page);
+    } catch (const LayoutError&) {
+    }
+    try {
+        (void)require_anchor_span(page, {"Date:"}, "Date");
+        (void)smart_fill_slot_after_phrase(page, writer, "Date:", "01/01/2026", 120, std::nullopt,
+                                           true, std::nullopt, 0, false);
+    } catch (const LayoutError&) {
+    }
+    (void)replace_blank_placeholder_all(page, writer, "Date", "X");
+    add_text(page, writer, 72, 72, "VALUE");
+}
+
+TEST(Robustness, QuirkPagesDegradeAsDescribed) {
+    EnginePdf pdf("engine/quirks.pdf");
+    for (int i = 0; i < pdf.page_count(); ++i) {
+        SCOPED_TRACE(i);
+        pdf.measure(i);
+        exercise(pdf.page(i), pdf.doc());
+    }
+    // Composite font, rotated page, shifted media box, inline image, broken
+    // array: the label is read at its printed place.
+    const struct {
+        int page;
+        double x, y;
+    } labels[] = {{0, 72, 700}, {1, 72, 500}, {2, 100, 300},
+                  {3, 72, 700}, {5, 72, 700}, {7, 72, 700}};
+    EnginePdf fresh("engine/quirks.pdf");
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.page);
+        const TextSpan a = anchor_span(fresh.page(l.page), "Date:");
+        ASSERT_TRUE(a.found());
+        EXPECT_NEAR(a.x0, l.x, 0.01);
+        EXPECT_NEAR(a.y, l.y, 0.01);
+        fresh.measure(l.page);
+        auto m = semantic_phrase_span(fresh.page(l.page), "Date:");
+        ASSERT_TRUE(m);
+        EXPECT_NEAR(m->x0, l.x, 0.5);
+        EXPECT_NEAR(m->y, l.y, 0.5);
+    }
+    // A broken stream gives no text and no failure; the page without
+    // contents neither.
+    EXPECT_TRUE(semantic_lines(fresh.page(4)).empty());
+    EXPECT_TRUE(text_positions(fresh.page(6)).empty());
+    EXPECT_THROW(require_anchor_span(fresh.page(6), {"Date:"}, "Date"), LayoutError);
+}
+
+TEST(Robustness, DamagedCorpus) {
+    const std::filesystem::path dir = OVN_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no damaged-PDF corpus";
+    }
+    int opened = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".pdf")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::optional<pdf::Document> out, src;
+        try {
+            out.emplace(pdf::Document::open(entry.path()));
+            src.emplace(pdf::Document::open(entry.path()));
+            if (!out->pdf() || out->needs_password())
+                continue;
+            (void)out->page_count();
+        } catch (const pdf::PdfError&) {
+            continue;
+        }
+        ++opened;
+        reset_overlay_isolation();
+        const int pages = std::min(out->page_count(), 3);
+        for (int i = 0; i < pages; ++i) {
+            PdfPage page;
+            try {
+                page = pdf_page_at(out->pdf(), i);
+            } catch (const pdf::PdfError&) {
+                continue;
+            }
+            register_measured_page(page, src->get(), i);
+            try {
+                exercise(page, out->pdf());
+            } catch (const pdf::PdfError&) {
+                // a write into a broken document may fail; it must not crash
+            }
+        }
+        clear_measured_pages();
+    }
+    EXPECT_GT(opened, 0);
+}
+
+}  // namespace
+}  // namespace ovn::pdfedit
