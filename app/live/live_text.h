@@ -1,19 +1,17 @@
 #pragma once
 
-// Text helpers of the portal reader. Text is UTF-8 throughout.
+// Text helpers of the portal reader beside the shared ones (norm, upper).
+// Text is UTF-8 throughout.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "app/common/text.h"
+
 namespace ovn::live {
 
-// Every run of white space (Unicode spaces and the no-break space included)
-// becomes one blank; the ends are trimmed.
-std::string norm(std::string_view text);
-
-// ASCII letters changed in case; other characters kept.
-std::string upper(std::string_view text);
+// ASCII letters in lower case; other characters kept.
 std::string lower(std::string_view text);
 
 bool contains_ci(std::string_view haystack, std::string_view needle);
@@ -25,8 +23,5 @@ std::string_view trim_chars(std::string_view text, std::string_view chars);
 std::size_t char_count(std::string_view text);
 // The first `n` characters (code points) of UTF-8 text.
 std::string_view first_chars(std::string_view text, std::size_t n);
-
-// Length of the Unicode white-space character at `pos`, or 0.
-std::size_t space_at(std::string_view text, std::size_t pos);
 
 }  // namespace ovn::live

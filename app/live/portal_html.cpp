@@ -216,6 +216,9 @@ struct _PortalHTMLParser::State {
     }
 
     void on_text(std::string_view raw) {
+        // Layout white space between tags is most of a page: skip it cheaply.
+        if (raw.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
+            return;
         std::string piece = norm(decode_html_references(raw));
         if (piece.empty())
             return;

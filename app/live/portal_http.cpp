@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/live/live_regex.h"
+#include "app/common/regex.h"
 #include "app/live/live_text.h"
 
 namespace ovn::live {
@@ -146,9 +146,9 @@ std::string host_of(const std::string& url) {
 }  // namespace
 
 std::string decode_portal_body(std::string_view body, std::string_view content_type) {
-    static const rx::Regex charset_rx(R"(charset=([A-Za-z0-9_\-]+))");
+    static const Regex charset_rx(R"(charset=([A-Za-z0-9_\-]+))");
     if (auto m = charset_rx.search(content_type)) {
-        const std::string cs(m->group(content_type, 1));
+        const std::string cs(m->group(1));
         if (!is_utf8_name(cs)) {
             if (auto text = decode_with_iconv(body, cs))
                 return *text;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/live/live_regex.h"
+#include "app/common/regex.h"
 #include "app/live/live_text.h"
 #include "app/live/portal_url.h"
 
@@ -23,16 +23,16 @@ const std::array<std::string_view, 56> _MP_DISTRICTS = {
 
 namespace {
 
-const rx::Regex& lsk_words_rx() {
-    static const rx::Regex r(R"(\bLSK\b|LOK\s+SEVA\s+KENDRA|LOK\s+SEWA\s+KENDRA)");
+const Regex& lsk_words_rx() {
+    static const Regex r(R"(\bLSK\b|LOK\s+SEVA\s+KENDRA|LOK\s+SEWA\s+KENDRA)");
     return r;
 }
-const rx::Regex& tender_id_rx() {
-    static const rx::Regex r(R"(\b20\d{2}_[A-Za-z0-9_-]+_\d+\b)", false);
+const Regex& tender_id_rx() {
+    static const Regex r(R"(\b20\d{2}_[A-Za-z0-9_-]+_\d+\b)", Regex::CaseSensitive);
     return r;
 }
-const rx::Regex& tender_id_token_rx() {
-    static const rx::Regex r(R"(\b20\d{2}_[A-Za-z0-9_-]+_\d+\b)");
+const Regex& tender_id_token_rx() {
+    static const Regex r(R"(\b20\d{2}_[A-Za-z0-9_-]+_\d+\b)");
     return r;
 }
 
@@ -51,9 +51,21 @@ std::string erase_all_ci(const std::string& text, std::string_view what) {
     return out;
 }
 
+// The text between the matches of `re` (the last piece is after the last match).
+std::vector<std::string> split_at(const Regex& re, std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t last = 0;
+    for (const auto& m : re.find_all(text)) {
+        out.emplace_back(text.substr(last, m.start() - last));
+        last = m.end();
+    }
+    out.emplace_back(text.substr(last));
+    return out;
+}
+
 bool has_digit(std::string_view s) {
-    static const rx::Regex r(R"(\d)");
-    return r.contains(s);
+    static const Regex r(R"(\d)");
+    return r.found_in(s);
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
@@ -67,12 +79,12 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 }
 
 bool accept_lsk(const std::string& value, std::string_view district) {
-    static const rx::Regex letter(R"(\pL)");
-    static const rx::Regex forbidden(R"(20\d{2}|[_\[\]])");
+    static const Regex letter(R"(\pL)");
+    static const Regex forbidden(R"(20\d{2}|[_\[\]])");
     const std::size_t len = char_count(value);
     if (len <= 1 || len > 60)
         return false;
-    if (!letter.contains(value) || forbidden.contains(value))
+    if (!letter.found_in(value) || forbidden.found_in(value))
         return false;
     const std::string u = upper(value);
     for (std::string_view w : {"IN", "AT", "AND", "OF", "THE"}) {
@@ -197,11 +209,11 @@ bool is_real_tender_id(std::string_view tender_id) {
 }
 
 std::vector<std::string> _portal_dates(std::string_view text) {
-    static const rx::Regex r(
+    static const Regex r(
         R"(\b\d{1,2}[-/](?:[A-Za-z]{3}|\d{1,2})[-/]\d{4}(?:\s+\d{1,2}:\d{2}(?:\s*[APap][Mm])?)?)");
     std::vector<std::string> out;
     for (const auto& m : r.find_all(text)) {
-        std::string d = norm(m.group(text, 0));
+        std::string d = norm(m.group(0));
         if (std::find(out.begin(), out.end(), d) == out.end())
             out.push_back(std::move(d));
     }
@@ -254,27 +266,26 @@ std::string _portal_extract_district(std::string_view text) {
 }
 
 std::string _portal_extract_lsk(std::string_view title, std::string_view district) {
-    static const rx::Regex after_rx(
+    static const Regex after_rx(
         R"(\b(?:LOK\s+SE[WV]A\s+KENDRA|LSK)\b\s*[,\-:@]*\s*(?:(?:AT|IN)\s+)?([^\]\[|;\n]+))");
-    static const rx::Regex cut_rx(
-        R"(\b(?:DISTRICT|THROUGH|UNDER|FOR|REF(?:ERENCE)?|TENDER|NIT)\b)");
-    static const rx::Regex before_rx(
+    static const Regex cut_rx(R"(\b(?:DISTRICT|THROUGH|UNDER|FOR|REF(?:ERENCE)?|TENDER|NIT)\b)");
+    static const Regex before_rx(
         R"(([A-Za-z][A-Za-z\s]{1,40}?)\s*[,\-:]?\s*\b(?:LOK\s+SE[WV]A\s+KENDRA|LSK)\b)");
-    static const rx::Regex split_rx(
+    static const Regex split_rx(
         R"(\b(?:ESTABLISHING|ESTABLISHMENT|OPERATING|OPERATION|MAINTAINING|MAINTENANCE|PROVIDING|SETTING\s*UP|FOR|OF|AT|IN|THE|DISTRICT)\b)");
 
     const std::string t = norm(title);
     for (const auto& m : after_rx.find_all(t)) {
-        std::string_view v = m.group(t, 1);
+        std::string_view v = m.group(1);
         if (auto cut = cut_rx.search(v))
-            v = v.substr(0, cut->begin());
+            v = v.substr(0, cut->start());
         const std::string value = norm(trim_chars(v, TRIM_NAME));
         if (accept_lsk(value, district))
             return upper(value);
     }
     for (const auto& m : before_rx.find_all(t)) {
-        const std::string captured = norm(trim_chars(m.group(t, 1), TRIM_NAME));
-        const auto pieces = split_rx.split(captured);
+        const std::string captured = norm(trim_chars(m.group(1), TRIM_NAME));
+        const auto pieces = split_at(split_rx, captured);
         const std::string value(trim_chars(pieces.back(), TRIM_NAME));
         if (accept_lsk(value, district))
             return upper(value);
@@ -283,22 +294,22 @@ std::string _portal_extract_lsk(std::string_view title, std::string_view distric
 }
 
 std::string _portal_clean_ref(std::string_view value, std::string_view tender_id) {
-    static const rx::Regex empty_brackets(R"(\[\s*\])");
+    static const Regex empty_brackets(R"(\[\s*\])");
     std::string s = norm(value);
     if (!tender_id.empty() && tender_id != VERIFY)
         s = erase_all_ci(s, tender_id);
-    s = tender_id_token_rx().replace_all(s, "");
-    s = empty_brackets.replace_all(s, "");
+    s = tender_id_token_rx().replace(s, "");
+    s = empty_brackets.replace(s, "");
     return std::string(trim_chars(s, " []|;-"));
 }
 
 std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::string_view joined,
                                    std::string_view tender_id) {
-    static const rx::Regex group_rx(R"(\[([^\]]+)\])");
-    static const rx::Regex ref_rx(
+    static const Regex group_rx(R"(\[([^\]]+)\])");
+    static const Regex ref_rx(
         R"((?:REF(?:ERENCE)?\s*(?:NO\.?|NUMBER)?\s*[:\-]?\s*)([^|\n]{5,140}))");
-    static const rx::Regex date_rx(R"(\d{1,2}[-/]\w{2,3}[-/]20\d{2})");
-    static const rx::Regex ref_word_rx(R"(20\d{2}|LSK|TENDER|RFP|NIT)");
+    static const Regex date_rx(R"(\d{1,2}[-/]\w{2,3}[-/]20\d{2})");
+    static const Regex ref_word_rx(R"(20\d{2}|LSK|TENDER|RFP|NIT)");
 
     const bool known = is_real_tender_id(tender_id);
     if (known) {
@@ -306,14 +317,14 @@ std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::s
             if (piece.find(tender_id) == std::string::npos)
                 continue;
             for (const auto& m : group_rx.find_all(piece)) {
-                std::string v = _portal_clean_ref(m.group(piece, 1), tender_id);
+                std::string v = _portal_clean_ref(m.group(1), tender_id);
                 if (!v.empty() && v != tender_id && has_digit(v))
                     return v;
             }
         }
     }
     if (auto m = ref_rx.search(joined)) {
-        std::string v = _portal_clean_ref(m->group(joined, 1), tender_id);
+        std::string v = _portal_clean_ref(m->group(1), tender_id);
         if (!v.empty())
             return v;
     }
@@ -322,8 +333,8 @@ std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::s
     for (const std::string& piece : parts) {
         std::string v = _portal_clean_ref(piece, tender_id);
         const std::size_t len = char_count(v);
-        if (v.empty() || v == tender_id || date_rx.contains(v) ||
-            v.find('/') == std::string::npos || !ref_word_rx.contains(v) || len > 140)
+        if (v.empty() || v == tender_id || date_rx.found_in(v) ||
+            v.find('/') == std::string::npos || !ref_word_rx.found_in(v) || len > 140)
             continue;
         if (len > best_len) {
             best = std::move(v);
@@ -342,18 +353,18 @@ std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
         pieces.insert(pieces.end(), c.parts.begin(), c.parts.end());
     }
     const std::string joined = join(texts, " | ");
-    if (!lsk_words_rx().contains(joined))
+    if (!lsk_words_rx().found_in(joined))
         return std::nullopt;
 
     std::string tender_id;
     if (auto m = tender_id_rx().search(joined))
-        tender_id = std::string(m->group(joined, 0));
+        tender_id = std::string(m->group(0));
 
     std::string title;
     std::size_t title_len = 0;
     for (const std::string& p : pieces) {
         const std::size_t len = char_count(p);
-        if (len > title_len && lsk_words_rx().contains(p)) {
+        if (len > title_len && lsk_words_rx().found_in(p)) {
             title = p;
             title_len = len;
         }
@@ -397,7 +408,7 @@ std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
 }
 
 void _portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
-    static const rx::Regex explicit_rx(R"(\bLSK\b|LOK\s+SE[WV]A\s+KENDRA)");
+    static const Regex explicit_rx(R"(\bLSK\b|LOK\s+SE[WV]A\s+KENDRA)");
     const ParsedPage page = _portal_parse(html);
     for (const PortalRow& row : page.rows) {
         std::vector<std::string> cells;
@@ -412,7 +423,7 @@ void _portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
                 if (name != VERIFY)
                     record.lsk = std::move(name);
             } else if (label == "location" && record.lsk == VERIFY) {
-                const bool is_explicit = explicit_rx.contains(value);
+                const bool is_explicit = explicit_rx.found_in(value);
                 std::string name = _portal_extract_lsk(is_explicit ? value : "LSK " + value);
                 if (name != VERIFY && (is_explicit || name != record.district)) {
                     record.lsk = std::move(name);
