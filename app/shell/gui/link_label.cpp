@@ -1,0 +1,38 @@
+#include "app/shell/gui/link_label.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "app/shell/gui/brand_style.h"
+
+namespace ovn::shell {
+
+void open_address(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+ClickableLabel* make_link_label(QWidget* parent, const QString& text, const QString& address,
+                                const char* style) {
+    auto* l = new ClickableLabel(text, parent);
+    const char* s = style != nullptr ? style : LINK;
+    set_label_style(l, s);
+    l->setFont(ui_font(9, false, s == LINK || qstrcmp(s, LINK) == 0));
+    QObject::connect(l, &ClickableLabel::clicked, l, [address] { open_address(address); });
+    return l;
+}
+
+}  // namespace ovn::shell

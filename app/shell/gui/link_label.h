@@ -1,0 +1,32 @@
+#pragma once
+
+// Labels that react to a left click, and the hand-off of addresses to the
+// system (web pages, "mailto:" and messaging links).
+
+#include <QLabel>
+#include <QString>
+
+namespace ovn::shell {
+
+// Opens `address` with the system's default handler. Failures are ignored.
+void open_address(const QString& address);
+
+// A label with a hand cursor that emits clicked() on a left click.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A link label in `style` (default "Link.TLabel": blue, underlined) that
+// opens `address` when clicked.
+ClickableLabel* make_link_label(QWidget* parent, const QString& text, const QString& address,
+                                const char* style = nullptr);
+
+}  // namespace ovn::shell
