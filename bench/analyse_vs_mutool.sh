@@ -10,7 +10,7 @@
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR [RUNS]}
-runs=${2:-7}
+runs=${2:-20}
 cli="$build/app/cli/orvane-cli"
 gen="$build/tests/fixtures/ovn-fixtures"
 for tool in "$cli" "$gen" /usr/bin/time; do
@@ -24,26 +24,33 @@ trap 'rm -rf "$work"' EXIT
 pdf="$work/tender/COMBINED_TENDER_60P.pdf"
 pages=$(mutool info "$pdf" 2>/dev/null | sed -n 's/^Pages: //p')
 
-# best_of CMD...: prints "best_seconds max_rss_kb" over $runs runs.
-best_of() {
-  local best="" rss=0 line t m
-  for _ in $(seq "$runs"); do
-    line=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    t=${line% *}
-    m=${line#* }
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-    [ "$m" -gt "$rss" ] && rss=$m
-  done
-  echo "$best $rss"
+# measure CMD...: prints "wall_us cpu_us max_rss_kb": wall and CPU (user +
+# system) time per run, averaged over $runs runs in a row, and the peak
+# memory of one run. CPU time is the steadier figure on a busy machine.
+measure() {
+  local start end cpu rss
+  "$@" >/dev/null 2>&1  # warm the file cache
+  TIMEFORMAT='%3U %3S'
+  start=$(date +%s%N)
+  cpu=$( { time (for _ in $(seq "$runs"); do "$@" >/dev/null 2>&1; done) ; } 2>&1 | tail -1)
+  end=$(date +%s%N)
+  /usr/bin/time -o "$work/time.txt" -f "%M" "$@" >/dev/null 2>&1
+  rss=$(tail -1 "$work/time.txt")
+  awk -v w="$(( (end - start) / 1000 ))" -v c="$cpu" -v n="$runs" -v r="$rss" \
+    'BEGIN { split(c, a, " "); printf "%d %d %d\n", w / n, (a[1] + a[2]) * 1000000 / n, r }'
 }
 
-read -r ours ours_rss < <(best_of "$cli" analyse "$pdf")
-read -r theirs theirs_rss < <(best_of mutool draw -q -F txt -o /dev/null "$pdf")
+read -r ours ours_cpu ours_rss < <(measure "$cli" analyse "$pdf")
+read -r theirs theirs_cpu theirs_rss < <(measure mutool draw -F txt -o "$work/out.txt" "$pdf")
 
-# The times GNU time prints have 10 ms steps; report the ratio on those.
-ratio=$(awk "BEGIN{ if ($theirs > 0) printf \"%.2f\", $ours / $theirs; else print \"n/a\" }")
-printf 'file: %s (%s pages), best of %s runs\n' "$(basename "$pdf")" "$pages" "$runs"
-printf '%-28s %8s s  %8.1f MB peak\n' "orvane-cli analyse" "$ours" "$(awk "BEGIN{print $ours_rss/1024}")"
-printf '%-28s %8s s  %8.1f MB peak\n' "mutool draw -F txt" "$theirs" "$(awk "BEGIN{print $theirs_rss/1024}")"
-printf 'time ratio (ours / mutool): %s   target <= 1.3\n' "$ratio"
-printf 'peak memory: %.1f MB   target < 150 MB\n' "$(awk "BEGIN{print $ours_rss/1024}")"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+sec() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1000000 }'; }
+
+printf 'file: %s (%s pages), mean of %s runs\n' "$(basename "$pdf")" "$pages" "$runs"
+printf '%-22s wall %7s s  cpu %7s s  peak %6s MB\n' "orvane-cli analyse" \
+  "$(sec "$ours")" "$(sec "$ours_cpu")" "$(mb "$ours_rss")"
+printf '%-22s wall %7s s  cpu %7s s  peak %6s MB\n' "mutool draw -F txt" \
+  "$(sec "$theirs")" "$(sec "$theirs_cpu")" "$(mb "$theirs_rss")"
+printf 'ratio ours/mutool: wall %s, cpu %s (target <= 1.3); peak memory %s MB (target < 150)\n' \
+  "$(ratio "$ours" "$theirs")" "$(ratio "$ours_cpu" "$theirs_cpu")" "$(mb "$ours_rss")"
