@@ -6,6 +6,7 @@
 
 #include "app/pdfedit/mupdf_handles.h"
 #include "app/pdfedit/text_util.h"
+#include "app/pdfedit/text_walker.h"
 
 namespace ovn::pdfedit {
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/pdfedit/text_util.h"
+#include "app/pdfedit/text_walker.h"
 
 namespace ovn::pdfedit {
 
@@ -143,8 +144,11 @@ std::string ensure_font(const PdfPage& page, pdf_document* writer, const std::st
 }
 
 void reset_overlay_isolation() {
-    std::lock_guard lock(g_isolation_mutex);
-    g_isolated_pages.clear();
+    {
+        std::lock_guard lock(g_isolation_mutex);
+        g_isolated_pages.clear();
+    }
+    reset_text_walk_cache();
 }
 
 void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer) {

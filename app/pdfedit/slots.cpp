@@ -558,22 +558,37 @@ std::optional<Slot> slot_after_phrase(const PdfPage& page, std::string_view phra
     return slot;
 }
 
+namespace {
+
+// Patch and value of a slot after a label.
+void draw_after_phrase(const PdfPage& page, pdf_document* writer, const Slot& slot,
+                       std::string_view value, std::optional<double> font_size, bool bold,
+                       std::optional<double> max_width, double y_offset) {
+    const double width = std::max(24.0, slot.x1 - slot.x0);
+    const double fs = font_size ? *font_size : clamp(slot.size * 0.92, 7.6, 9.4);
+    white_patch_and_text(page, writer, slot, 2, 1, slot.y + y_offset, value, fs, bold,
+                         max_width ? *max_width : std::max(20.0, width - 2), 0.60);
+}
+
+bool missing_after_phrase(std::string_view phrase, bool required) {
+    if (required) {
+        throw LayoutError("Required field anchor not found: " + std::string(phrase) +
+                          ". Manual review required.");
+    }
+    return false;
+}
+
+}  // namespace
+
 bool fill_slot_after_phrase(const PdfPage& page, pdf_document* writer, std::string_view phrase,
                             std::string_view value, double fallback_width,
                             std::optional<double> font_size, bool bold,
                             std::optional<double> max_width, double y_offset, bool required) {
     auto slot = slot_after_phrase(page, phrase, fallback_width);
     if (!slot) {
-        if (required) {
-            throw LayoutError("Required field anchor not found: " + std::string(phrase) +
-                              ". Manual review required.");
-        }
-        return false;
+        return missing_after_phrase(phrase, required);
     }
-    const double width = std::max(24.0, slot->x1 - slot->x0);
-    const double fs = font_size ? *font_size : clamp(slot->size * 0.92, 7.6, 9.4);
-    white_patch_and_text(page, writer, *slot, 2, 1, slot->y + y_offset, value, fs, bold,
-                         max_width ? *max_width : std::max(20.0, width - 2), 0.60);
+    draw_after_phrase(page, writer, *slot, value, font_size, bold, max_width, y_offset);
     return true;
 }
 
@@ -585,20 +600,21 @@ FillOutcome smart_fill_slot_after_phrase(const PdfPage& page, pdf_document* writ
     if (norm(value).empty()) {
         return FillOutcome::Missing;
     }
-    if (auto slot = slot_after_phrase(page, phrase, fallback_width)) {
-        if (!slot->existing.empty() && !_is_blank_placeholder_text(slot->existing)) {
-            return FillOutcome::Preserved;
-        }
-        // A word printed after the label (not a leader, number or date) is a
-        // value too: covering it would destroy what the RFP shows.
-        if (slot->existing.empty() && after_label_holds_value(page, *slot)) {
-            return FillOutcome::Preserved;
-        }
+    auto slot = slot_after_phrase(page, phrase, fallback_width);
+    if (!slot) {
+        missing_after_phrase(phrase, required);
+        return FillOutcome::Missing;
     }
-    return fill_slot_after_phrase(page, writer, phrase, value, fallback_width, font_size, bold,
-                                  max_width, y_offset, required)
-               ? FillOutcome::Filled
-               : FillOutcome::Missing;
+    if (!slot->existing.empty() && !_is_blank_placeholder_text(slot->existing)) {
+        return FillOutcome::Preserved;
+    }
+    // A word printed after the label (not a leader, number or date) is a
+    // value too: covering it would destroy what the RFP shows.
+    if (slot->existing.empty() && after_label_holds_value(page, *slot)) {
+        return FillOutcome::Preserved;
+    }
+    draw_after_phrase(page, writer, *slot, value, font_size, bold, max_width, y_offset);
+    return FillOutcome::Filled;
 }
 
 FillOutcome smart_fill_preferred_blank(const PdfPage& page, pdf_document* writer,

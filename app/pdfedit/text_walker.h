@@ -37,7 +37,12 @@ struct WalkResult {
 };
 
 // Walks the page's content. Never throws: a failure ends the walk with the
-// runs collected so far and complete = false.
+// runs collected so far and complete = false. The last walk of the calling
+// thread is kept until the page's content list, resources or the
+// document's object count change (every overlay adds objects).
 WalkResult walk_text(const PdfPage& page);
+
+// Forgets the kept walk; called whenever the registries are reset.
+void reset_text_walk_cache();
 
 }  // namespace ovn::pdfedit

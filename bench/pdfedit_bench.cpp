@@ -1,0 +1,91 @@
+// Page editing engine: reading a dense annexure page and the engine calls
+// an annexure fill makes on one page.
+#include <benchmark/benchmark.h>
+
+#include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/mupdf_document.h"
+#include "app/pdfedit/slots.h"
+#include "app/pdfedit/text_geometry.h"
+#include "fixture_registry.h"
+
+namespace {
+
+using namespace ovn::pdfedit;
+
+const std::string& dense_bytes() {
+    static const std::string bytes =
+        ovn::fixtures::fixture_table().at("engine/dense_annexure.pdf")();
+    return bytes;
+}
+
+struct Pages {
+    ovn::pdf::Document out = ovn::pdf::Document::open_memory(dense_bytes());
+    ovn::pdf::Document src = ovn::pdf::Document::open_memory(dense_bytes());
+    PdfPage page = pdf_page_at(out.pdf(), 0);
+    explicit Pages(bool measured) {
+        reset_overlay_isolation();
+        clear_measured_pages();
+        if (measured)
+            register_measured_page(page, src.get(), 0);
+    }
+    ~Pages() { clear_measured_pages(); }
+};
+
+void BM_semantic_lines_walker(benchmark::State& state) {
+    Pages p(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(semantic_lines(p.page));
+}
+BENCHMARK(BM_semantic_lines_walker)->Unit(benchmark::kMillisecond);
+
+void BM_semantic_lines_measured(benchmark::State& state) {
+    Pages p(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(semantic_lines(p.page));
+}
+BENCHMARK(BM_semantic_lines_measured)->Unit(benchmark::kMillisecond);
+
+void BM_require_anchor_span(benchmark::State& state) {
+    Pages p(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(require_anchor_span(p.page, {"Date:", "Dated:"}, "Date"));
+}
+BENCHMARK(BM_require_anchor_span)->Unit(benchmark::kMillisecond);
+
+// The calls an annexure fill makes on one page, on a fresh document each
+// time (measuring the source page included).
+void BM_one_page_fill(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pages p(false);
+        state.ResumeTiming();
+        register_measured_page(p.page, p.src.get(), 0);
+        pdf_document* w = p.out.pdf();
+        require_anchor_span(p.page, {"Date:"}, "Date");
+        require_anchor_span(p.page, {"Place:"}, "Place");
+        smart_fill_preferred_blank(p.page, w, "RFP Ref. No.", "1234/DeGS/2026",
+                                   std::string("dated"));
+        smart_fill_preferred_blank(p.page, w, "dated", "12/03/2026", std::nullopt, 90);
+        const char* labels[] = {"Name of Entity/ Bidder:",
+                                "E-mail Address",
+                                "Telephone no.",
+                                "Mobile no.",
+                                "Fax no.",
+                                "LSK Name:",
+                                "LSK District:"};
+        for (const char* l : labels)
+            smart_fill_slot_after_phrase(p.page, w, l, "SHREE GUPTA TRADERS", 210, 8.7, true,
+                                         std::nullopt, 0, false);
+        smart_fill_slot_after_phrase(p.page, w, "Date:", "12/03/2026", 115);
+        smart_fill_slot_after_phrase(p.page, w, "Place:", "BHOPAL", 210, 9.2, true, 205.0);
+        semantic_phrase_span(p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
+        _region_has_real_value(p.page, 55, 600, 400, 700);
+        text_positions(p.page);
+        add_multiline(p.page, w, 100, 200, "House 12, Arera Colony\nBhopal 462016", 7.8, true, 9);
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_one_page_fill)->Unit(benchmark::kMillisecond);
+
+}  // namespace
