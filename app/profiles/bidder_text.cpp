@@ -376,6 +376,15 @@ std::string bidder_profile_to_text(const BidderRecord& firm) {
     return trim(out) + "\n";
 }
 
+std::string ignored_lines_note(const BidderTextResult& read) {
+    std::string parts;
+    if (read.ignored_credentials > 0)
+        parts = std::to_string(read.ignored_credentials) + " credential line(s)";
+    if (read.ignored_udin > 0)
+        parts += (parts.empty() ? "" : ", ") + std::string("UDIN");
+    return parts.empty() ? std::string() : "Ignored and NOT saved for safety: " + parts + ".";
+}
+
 BidderRecord bidder_record_from_text(const BidderTextResult& read) {
     BidderRecord record = empty_bidder_record();
     for (const auto& [key, value] : read.fields.items())

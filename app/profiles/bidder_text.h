@@ -28,6 +28,10 @@ BidderTextResult parse_bidder_text_blob(std::string_view text,
 // Writes a record as bidder text ending with one line break.
 std::string bidder_profile_to_text(const BidderRecord& firm);
 
+// "Ignored and NOT saved for safety: 2 credential line(s), UDIN." for a
+// reading that dropped lines; empty when none was dropped.
+std::string ignored_lines_note(const BidderTextResult& read);
+
 // A whole record from a text read on its own (no panel to merge into): every
 // field present, the read values over empty ones, with the panel's rules for
 // the type (an Individual has no signatory or GSTIN; a proprietorship without

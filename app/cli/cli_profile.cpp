@@ -1,0 +1,164 @@
+// orvane-cli profile: the bidder profile store without a window.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli/command_registry.h"
+#include "app/common/app_folders.h"
+#include "app/common/atomic_file.h"
+#include "app/profiles/bidder_text.h"
+#include "app/profiles/profile_json.h"
+#include "app/profiles/profile_store.h"
+
+namespace ovn::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ovn::profiles;
+
+constexpr const char* USAGE =
+    "usage: orvane-cli profile [--data-dir DIR] COMMAND\n"
+    "  list                      saved profiles: storage key and title\n"
+    "  show KEY                  one saved record as JSON\n"
+    "  import FILE               read a bidder text file and save it as a profile\n"
+    "  export KEY                a saved profile as bidder text\n"
+    "  backup DIR                write the permanent backup into DIR and remember DIR\n"
+    "  restore FILE --policy replace|keep|skip\n"
+    "                            restore a backup; the policy decides existing profiles\n";
+
+int usage() {
+    std::cerr << USAGE;
+    return 2;
+}
+
+void print_notice(const Notice& n) {
+    std::ostream& out = n.kind == Notice::Kind::info ? std::cout : std::cerr;
+    if (n.kind == Notice::Kind::warning)
+        out << "WARNING: ";
+    if (n.kind == Notice::Kind::error)
+        out << "ERROR: ";
+    out << n.text << "\n";
+}
+
+std::string title_of(const nlohmann::ordered_json& record) {
+    if (record.is_object()) {
+        auto it = record.find("_title");
+        if (it != record.end() && it->is_string() && !it->get<std::string>().empty())
+            return it->get<std::string>();
+        return profile_title(record);
+    }
+    return "(not a profile)";
+}
+
+std::optional<nlohmann::ordered_json> stored_record(ProfileStore& store, const std::string& key) {
+    const ProfileDb db = store.load_profile_db();
+    const auto* record = db.find(key);
+    if (!record || !record->is_object()) {
+        std::cerr << "orvane-cli: no saved profile under \"" << key << "\"\n";
+        return std::nullopt;
+    }
+    return *record;
+}
+
+int run_profile(const std::vector<std::string>& all_args) {
+    fs::path data_dir;
+    std::optional<std::string> policy_text;
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < all_args.size(); ++i) {
+        const std::string& a = all_args[i];
+        if (a == "--data-dir" && i + 1 < all_args.size()) {
+            data_dir = all_args[++i];
+        } else if (a == "--policy" && i + 1 < all_args.size()) {
+            policy_text = all_args[++i];
+        } else if (a.starts_with("--data-dir=")) {
+            data_dir = a.substr(11);
+        } else if (a.starts_with("--policy=")) {
+            policy_text = a.substr(9);
+        } else if (a.starts_with("--")) {
+            std::cerr << "orvane-cli: unknown option " << a << "\n";
+            return usage();
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (args.empty())
+        return usage();
+    ProfileStore store(data_dir.empty() ? ovn::data_root() : data_dir);
+    const std::string& cmd = args[0];
+
+    if (cmd == "list" && args.size() == 1) {
+        if (store.store_is_unreadable())
+            std::cerr << "WARNING: " << store.db_path().string() << " cannot be read\n";
+        const ProfileDb db = store.load_profile_db();
+        for (const auto& [key, record] : db.json().items())
+            std::cout << key << "\t" << title_of(record) << "\n";
+        return 0;
+    }
+    if (cmd == "show" && args.size() == 2) {
+        auto record = stored_record(store, args[1]);
+        if (!record)
+            return 1;
+        std::cout << dump_json(*record) << "\n";
+        return 0;
+    }
+    if (cmd == "export" && args.size() == 2) {
+        auto record = stored_record(store, args[1]);
+        if (!record)
+            return 1;
+        std::cout << bidder_profile_to_text(*record);
+        return 0;
+    }
+    if (cmd == "import" && args.size() == 2) {
+        const BidderTextResult read = parse_bidder_text_blob(ovn::read_whole_file(args[1]));
+        const std::string note = ignored_lines_note(read);
+        if (!note.empty())
+            std::cout << note << "\n";
+        const SaveOutcome outcome =
+            store.save_current_profile(bidder_record_from_text(read), std::string_view());
+        print_notice(save_outcome_notice(outcome));
+        if (outcome.status != SaveOutcome::Status::saved)
+            return 1;
+        std::cout << outcome.key << "\n";
+        return 0;
+    }
+    if (cmd == "backup" && args.size() == 2) {
+        const fs::path file = store.backup_all_profiles(args[1]);
+        std::cout << "All bidder profiles backed up successfully.\n\n"
+                  << file.string()
+                  << "\n\nFuture profile saves will also update this backup automatically.\n";
+        return 0;
+    }
+    if (cmd == "restore" && args.size() == 2) {
+        std::optional<DuplicatePolicy> policy;
+        if (policy_text == "replace")
+            policy = DuplicatePolicy::replace_all;
+        if (policy_text == "keep")
+            policy = DuplicatePolicy::keep_all;
+        if (policy_text == "skip")
+            policy = DuplicatePolicy::skip_all;
+        if (policy_text && !policy)
+            return usage();
+        const RestorePlan plan = store.read_restore_file(args[1]);
+        if (plan.duplicates > 0 && !policy) {
+            std::cerr << "orvane-cli: " << plan.duplicates
+                      << " profile(s) of the backup already exist; choose --policy "
+                         "replace|keep|skip\n";
+            return 2;
+        }
+        const RestoreReport report =
+            store.apply_restore(plan, policy.value_or(DuplicatePolicy::replace_all), {});
+        print_notice(restore_notice(report));
+        return 0;
+    }
+    return usage();
+}
+
+const CommandRegistrar profile_command("profile",
+                                       "bidder profile store: list, show, import, export, "
+                                       "backup, restore",
+                                       run_profile);
+
+}  // namespace
+}  // namespace ovn::cli
