@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include <cstdlib>
+
 #include "app/pdfedit/mupdf_handles.h"
 #include "fixture_registry.h"
 
@@ -54,6 +56,16 @@ std::vector<std::string> EnginePdf::streams(int index) const {
         load(contents);
     }
     return out;
+}
+
+void EnginePdf::save_if_asked(const std::string& name) const {
+    const char* dir = std::getenv("OVN_PDFEDIT_SAVE_DIR");
+    if (!dir || !*dir)
+        return;
+    fz_context* ctx = pdf::context();
+    const std::string path = std::string(dir) + "/" + name;
+    pdf_write_options opts = pdf_default_write_options;
+    pdf::call(ctx, [&](fz_context* c) { pdf_save_document(c, out_.pdf(), path.c_str(), &opts); });
 }
 
 }  // namespace ovn::pdfedit::testing

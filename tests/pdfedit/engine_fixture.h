@@ -25,6 +25,9 @@ public:
     // The decoded content streams of the page, in /Contents order.
     std::vector<std::string> streams(int index = 0) const;
     int page_count() const { return out_.page_count(); }
+    // Writes the edited document to $OVN_PDFEDIT_SAVE_DIR/<name> when that is
+    // set, for looking at the drawn overlays.
+    void save_if_asked(const std::string& name) const;
 
 private:
     pdf::Document out_;
