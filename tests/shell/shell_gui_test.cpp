@@ -37,6 +37,7 @@
 
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
+#include "app/shell/gui/application.h"
 #include "app/shell/gui/gui_thread.h"
 #include "app/shell/gui/link_label.h"
 #include "app/shell/shell_settings.h"
@@ -620,13 +621,24 @@ TEST_F(ShellGui, LinksOpenTheirAddresses) {
     EXPECT_EQ(urls_.opened[0], QString::fromUtf8(OVN_TENDER_MONITOR_URL.data()));
 }
 
+TEST_F(ShellGui, AFailingEventHandlerIsAbandonedAndTheWindowStays) {
+    auto app = make_app();
+    app->show();
+    bool after = false;
+    app->gui_poster().post([] { throw std::runtime_error("queued handler failed"); });
+    app->gui_poster().post([&after] { after = true; });
+    QApplication::processEvents();
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(app->isVisible());
+}
+
 }  // namespace
 }  // namespace ovn::shell
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ovn::shell::OrvaneApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

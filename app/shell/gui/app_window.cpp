@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -525,8 +526,9 @@ void App::_show_brand_splash() {
         show_main_window();
         return;
     }
-    QTimer::singleShot(SPLASH_MS, this, [this, splash] {
-        splash->close();
+    QTimer::singleShot(SPLASH_MS, this, [this, splash = QPointer<BrandSplash>(splash)] {
+        if (splash)
+            splash->close();
         show_main_window();
     });
 }

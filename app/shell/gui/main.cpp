@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/shell/gui/app_window.h"
+#include "app/shell/gui/application.h"
 #include "app/shell/gui/brand_style.h"
 #include "app/shell/self_test.h"
 #include "app/shell/shell_settings.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QApplication app(argc, argv);
+    ovn::shell::OrvaneApplication app(argc, argv);
     // The window may sit hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
     ovn::shell::_configure_brand_style(app);
