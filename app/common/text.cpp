@@ -138,15 +138,47 @@ std::string u32_to_utf8(std::u32string_view s) {
     return out;
 }
 
+bool is_space(char32_t c) {
+    // Exactly what \s matches in the system's patterns (PCRE2 with UCP).
+    switch (c) {
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x180E:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
 std::string norm(std::string_view s) {
-    static const Regex spaces("\\s+");
-    std::string collapsed = spaces.replace(s, " ");
-    size_t b = 0, e = collapsed.size();
-    if (b < e && collapsed[b] == ' ')
-        ++b;
-    if (e > b && collapsed[e - 1] == ' ')
-        --e;
-    return collapsed.substr(b, e - b);
+    std::string out;
+    out.reserve(s.size());
+    bool pending_space = false;
+    for (size_t i = 0; i < s.size();) {
+        const size_t at = i;
+        const char32_t c = next_char(s, i);
+        if (is_space(c)) {
+            pending_space = !out.empty();
+            continue;
+        }
+        if (pending_space)
+            out.push_back(' ');
+        pending_space = false;
+        out.append(s.substr(at, i - at));  // keep the bytes as they were
+    }
+    return out;
 }
 
 std::string first(const Regex& pattern, std::string_view text) {

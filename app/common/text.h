@@ -12,6 +12,8 @@ namespace ovn {
 
 // Every run of white space (Unicode \s) becomes one blank; the ends are trimmed.
 std::string norm(std::string_view s);
+// True for the characters \s matches.
+bool is_space(char32_t c);
 
 // The norm-alised capture group 1 of the first match of `pattern` in `text`,
 // or empty when there is none (or group 1 did not take part).

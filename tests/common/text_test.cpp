@@ -86,6 +86,17 @@ TEST(Text, Norm) {
     EXPECT_EQ(norm("x\xC2\xA0\xE2\x80\x83y"), "x y");  // Unicode spaces
 }
 
+TEST(Text, SpaceMatchesThePatternClass) {
+    const Regex space("^\\s$", Regex::DollarEndOnly);
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        std::string s;
+        append_utf8(s, c);
+        ASSERT_EQ(is_space(c), space.found_in(s)) << static_cast<unsigned>(c);
+    }
+}
+
 TEST(Text, First) {
     EXPECT_EQ(first("date\\s*:\\s*(.*)", "DATE :  12 . 03 \nnext"), "12 . 03");
     EXPECT_EQ(first("date\\s*:\\s*(\\d+)", "no date here"), "");
