@@ -102,6 +102,21 @@ std::optional<Regex::Match> Regex::search(std::string_view text, size_t from) co
     return m;
 }
 
+namespace {
+
+// Where the next search starts after a match ending at `e` that began at `s`:
+// after an empty match, one whole UTF-8 character further.
+size_t next_start(std::string_view text, size_t s, size_t e) {
+    if (e > s)
+        return e;
+    size_t pos = e + 1;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+        ++pos;
+    return pos;
+}
+
+}  // namespace
+
 std::vector<Regex::Match> Regex::find_all(std::string_view text) const {
     std::vector<Match> out;
     size_t pos = 0;
@@ -109,16 +124,8 @@ std::vector<Regex::Match> Regex::find_all(std::string_view text) const {
         auto m = search(text, pos);
         if (!m)
             break;
-        const size_t s = m->start(), e = m->end();
+        pos = next_start(text, m->start(), m->end());
         out.push_back(std::move(*m));
-        if (e > s) {
-            pos = e;
-        } else {
-            // Empty match: step over one whole UTF-8 character.
-            pos = e + 1;
-            while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-                ++pos;
-        }
     }
     return out;
 }
@@ -127,10 +134,15 @@ std::string Regex::replace(std::string_view text,
                            const std::function<std::string(const Match&)>& fn, bool all) const {
     std::string out;
     size_t copied = 0;
-    for (const Match& m : find_all(text)) {
-        out.append(text.substr(copied, m.start() - copied));
-        out += fn(m);
-        copied = m.end();
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        auto m = search(text, pos);
+        if (!m)
+            break;
+        out.append(text.substr(copied, m->start() - copied));
+        out += fn(*m);
+        copied = m->end();
+        pos = next_start(text, m->start(), m->end());
         if (!all)
             break;
     }
