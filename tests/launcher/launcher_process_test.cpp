@@ -393,6 +393,50 @@ TEST_F(LauncherProcessTest, RunFolderThatCannotBeCreatedIsAnErrorBox) {
     EXPECT_TRUE(run.record().is_null());
 }
 
+TEST_F(LauncherProcessTest, PayloadThatCannotBeWrittenIsAnErrorBoxWithExitStatusZero) {
+    // A file size limit of 512 bytes makes writing the application fail
+    // part-way; the launcher ignores SIGXFSZ as inherited from the shell.
+    LauncherRun run(package());
+    const std::string launcher = (package() / "orvane").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--diagnostic", "runtime"}}) {
+        std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                                          launcher};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const auto result = run_process("/bin/sh", shell, run.env, run.work_dir());
+        SCOPED_TRACE(result.err);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out, "");
+        const std::string prefix = error_box_line("write " + run.temp_dir().string() + "/");
+        EXPECT_EQ(result.err.rfind(prefix.substr(0, prefix.size() - 1), 0), 0u);
+        EXPECT_NE(result.err.find("/orvane-app: File too large\n"), std::string::npos);
+        EXPECT_TRUE(run.record().is_null());
+        EXPECT_TRUE(run.run_folders_left().empty());
+    }
+}
+
+TEST_F(LauncherProcessTest, EndOfSessionSignalsReachTheApplicationAndTheRunFolderGoes) {
+    // The shell starts the launcher, waits until the application has
+    // recorded itself, then signals the launcher only.
+    const std::string script =
+        "\"$0\" & pid=$!; "
+        "while [ ! -s \"$OVN_TEST_RECORD\" ]; do sleep 0.05; done; sleep 0.2; "
+        "kill -\"$1\" $pid; wait $pid";
+    for (const std::string sig : {"TERM", "HUP"}) {
+        SCOPED_TRACE(sig);
+        LauncherRun run(package());
+        run.set_env("OVN_TEST_WAIT", "1");
+        const auto result =
+            run_process("/bin/sh", {"-c", script, (package() / "orvane").string(), sig}, run.env,
+                        run.work_dir());
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out, "");
+        const std::string name = sig == "TERM" ? "signal 15: Terminated" : "signal 1: Hangup";
+        EXPECT_EQ(result.err, error_box_line("Application stopped: " + name));
+        expect_clean_run(run, run.record());
+    }
+}
+
 TEST_F(LauncherProcessTest, ConcurrentLaunchersUseTheirOwnRunFolders) {
     LauncherRun first(package());
     LauncherRun second(package());

@@ -1,10 +1,22 @@
 // Option values, the status document's bytes, the Base64 decoder and the
 // environment replacement rule.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "launcher/base64.h"
 #include "launcher/environment.h"
 #include "launcher/options.h"
+#include "launcher/platform.h"
 #include "launcher/status_document.h"
 
 namespace ovn::launcher {
@@ -126,6 +138,42 @@ TEST(Environment, LauncherVariablesReplaceInheritedOnesWhateverTheirCase) {
                                                "OVN_ASSET_DIR=/pkg/assets",
                                                "LD_LIBRARY_PATH=/pkg/runtime"};
     EXPECT_EQ(build_environment(inherited, variables), expected);
+}
+
+// Runs show_error_box with standard error going to a file and no desktop
+// session, and returns what it wrote.
+std::string error_box_output(std::string_view text) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ovn_box_" + std::to_string(::getpid())))
+            .string();
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+    std::vector<std::pair<std::string, std::string>> saved_env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name))
+            saved_env.emplace_back(name, value);
+        ::unsetenv(name);
+    }
+    show_error_box("Title v1", text);
+    for (const auto& [name, value] : saved_env)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(path);
+    std::stringstream out;
+    out << in.rdbuf();
+    std::filesystem::remove(path);
+    return out.str();
+}
+
+TEST(ErrorBox, ShowsTheTextOrNothingWhenItHoldsANul) {
+    EXPECT_EQ(error_box_output("Application stopped: exit status 1"),
+              "Title v1: Application stopped: exit status 1\n");
+    EXPECT_EQ(error_box_output("two\nlines"), "Title v1: two\nlines\n");
+    EXPECT_EQ(error_box_output(std::string_view("bad\0text", 8)), "Title v1: \n");
 }
 
 }  // namespace

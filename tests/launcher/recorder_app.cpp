@@ -1,7 +1,8 @@
 // Stand-in application for launcher tests. Written into the run folder by a
 // test launcher and started through the package's runtime, it records what it
 // was given to the file named by OVN_TEST_RECORD, then ends the way
-// OVN_TEST_EXIT_STATUS or OVN_TEST_SIGNAL ask.
+// OVN_TEST_EXIT_STATUS or OVN_TEST_SIGNAL ask, or waits to be killed when
+// OVN_TEST_WAIT is set.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
 
     if (const char* out = std::getenv("OVN_TEST_RECORD")) {
         std::ofstream(out) << record.dump(2);
+    }
+    if (std::getenv("OVN_TEST_WAIT") != nullptr) {
+        for (;;)
+            ::pause();
     }
     if (const char* sig = std::getenv("OVN_TEST_SIGNAL")) {
         std::signal(std::atoi(sig), SIG_DFL);
