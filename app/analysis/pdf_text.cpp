@@ -10,12 +10,20 @@ PageTextReader& PageTextReader::operator=(PageTextReader&&) noexcept = default;
 PageTextReader::~PageTextReader() = default;
 
 PageTextReader PageTextReader::open(const std::filesystem::path& path) noexcept {
+    try {
+        return adopt(pdf::Document::open(path));
+    } catch (...) {
+        return PageTextReader();
+    }
+}
+
+PageTextReader PageTextReader::adopt(pdf::Document doc) noexcept {
     PageTextReader r;
     try {
-        auto doc = std::make_unique<pdf::Document>(pdf::Document::open(path));
-        const int n = doc->page_count();  // throws for a locked file
+        auto owned = std::make_unique<pdf::Document>(std::move(doc));
+        const int n = owned->page_count();  // throws for a locked file
         r.pages_.resize(static_cast<size_t>(std::max(0, n)));
-        r.doc_ = std::move(doc);
+        r.doc_ = std::move(owned);
     } catch (...) {
         r.pages_.clear();
         r.doc_.reset();

@@ -23,6 +23,9 @@ public:
     // Never throws: an unreadable, encrypted or empty file gives a reader
     // that is not ok() and has no pages.
     static PageTextReader open(const std::filesystem::path& path) noexcept;
+    // Reads a document already open on this thread (a file in memory, the
+    // model RFP); takes it over. Never throws.
+    static PageTextReader adopt(pdf::Document doc) noexcept;
 
     PageTextReader(PageTextReader&&) noexcept;
     PageTextReader& operator=(PageTextReader&&) noexcept;

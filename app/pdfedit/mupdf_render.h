@@ -15,6 +15,13 @@ enum class ColorMode { Grey, Rgb };
 PixmapPtr render_page(const Page& page, float zoom, ColorMode mode = ColorMode::Rgb);
 PixmapPtr render_page(const Document& doc, int number, float zoom, ColorMode mode = ColorMode::Rgb);
 
+// Renders only the part of the page inside `clip` (page coordinates as
+// Page::bounds() gives them: points, origin top left). The pixmap's origin
+// is the clip's corner scaled by `zoom`. Throws PdfError, also when the clip
+// lies outside the page.
+PixmapPtr render_page_clip(const Page& page, float zoom, const fz_rect& clip,
+                           ColorMode mode = ColorMode::Rgb);
+
 // PNG bytes of a pixmap. Throws PdfError.
 std::string png_bytes(fz_context* ctx, fz_pixmap* pixmap);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "analysis_fixtures.h"
@@ -98,6 +99,36 @@ TEST(MupdfLayer, RenderAndPng) {
     // The PNG reads back as an image of the same size.
     Document img = Document::open_memory(png, "image/png");
     EXPECT_EQ(img.page_count(), 1);
+}
+
+// The darkest sample of a grey pixmap.
+int darkest(fz_context* ctx, fz_pixmap* pix) {
+    const unsigned char* s = fz_pixmap_samples(ctx, pix);
+    const int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
+    const auto stride = static_cast<size_t>(fz_pixmap_stride(ctx, pix));
+    int min = 255;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            min = std::min<int>(min, s[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]);
+    return min;
+}
+
+TEST(MupdfLayer, RenderClip) {
+    Document d = Document::open_memory(one_page(400, 300));
+    Page p = d.load_page(0);
+    // The text's baseline is 200 pt from the top, from x = 50.
+    PixmapPtr text = render_page_clip(p, 2.0f, fz_make_rect(40, 170, 260, 210), ColorMode::Grey);
+    EXPECT_EQ(fz_pixmap_width(d.ctx(), text.get()), 440);
+    EXPECT_EQ(fz_pixmap_height(d.ctx(), text.get()), 80);
+    EXPECT_EQ(fz_pixmap_x(d.ctx(), text.get()), 80);
+    EXPECT_EQ(fz_pixmap_y(d.ctx(), text.get()), 340);
+    EXPECT_LT(darkest(d.ctx(), text.get()), 100);
+    PixmapPtr empty = render_page_clip(p, 1.0f, fz_make_rect(0, 0, 100, 100), ColorMode::Grey);
+    EXPECT_EQ(darkest(d.ctx(), empty.get()), 255);
+    // A clip partly off the page is cut to the page; one wholly off it is an error.
+    PixmapPtr edge = render_page_clip(p, 1.0f, fz_make_rect(350, 250, 500, 400), ColorMode::Grey);
+    EXPECT_EQ(fz_pixmap_width(d.ctx(), edge.get()), 50);
+    EXPECT_THROW(render_page_clip(p, 1.0f, fz_make_rect(500, 500, 600, 600)), PdfError);
 }
 
 TEST(MupdfLayer, EachThreadHasItsOwnContext) {

@@ -12,6 +12,7 @@
 #include "app/analysis/pdf_text.h"
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
+#include "app/pdfedit/mupdf_document.h"
 #include "page_layout.h"
 
 namespace ovn::analysis {
@@ -81,6 +82,15 @@ TEST(PdfText, OneBrokenPageEmptiesTheWholeText) {
     EXPECT_FALSE(r.page_text(1).has_value());
     EXPECT_FALSE(r.page_text(2).has_value());
     EXPECT_FALSE(r.page_text(-1).has_value());
+}
+
+TEST(PdfText, ReaderOverADocumentInMemory) {
+    const std::string bytes = read_whole_file(testing::fixture("quirks/broken_second_page.pdf"));
+    PageTextReader r = PageTextReader::adopt(pdf::Document::open_memory(bytes));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.page_count(), 2);
+    EXPECT_EQ(r.page_text_or_empty(0), "NOTICE INVITING TENDER\nFirst page reads fine.");
+    EXPECT_EQ(pdf_text(r), "");
 }
 
 TEST(PdfText, BadFilesGiveEmptyTextAndNameOnlyType) {
