@@ -7,6 +7,7 @@
 #include "app/pdfedit/mupdf_document.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/text_walker.h"
 #include "fixture_registry.h"
 
 namespace {
@@ -38,6 +39,16 @@ void BM_semantic_lines_walker(benchmark::State& state) {
         benchmark::DoNotOptimize(semantic_lines(p.page));
 }
 BENCHMARK(BM_semantic_lines_walker)->Unit(benchmark::kMillisecond);
+
+// The same with the kept walk dropped each time: the cost of one content walk.
+void BM_semantic_lines_walker_fresh(benchmark::State& state) {
+    Pages p(false);
+    for (auto _ : state) {
+        reset_text_walk_cache();
+        benchmark::DoNotOptimize(semantic_lines(p.page));
+    }
+}
+BENCHMARK(BM_semantic_lines_walker_fresh)->Unit(benchmark::kMillisecond);
 
 void BM_semantic_lines_measured(benchmark::State& state) {
     Pages p(true);

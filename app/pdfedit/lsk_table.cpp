@@ -1,6 +1,7 @@
 #include "app/pdfedit/lsk_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "app/pdfedit/measured_page.h"
@@ -432,6 +433,21 @@ void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskT
         stroke_lines(page, writer, segs, TABLE_RULE_WIDTH);
         bottom = nb;
     }
+}
+
+}  // namespace ovn::pdfedit
+
+namespace ovn::pdfedit {
+
+void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+                           std::string_view required_rows) {
+    const std::string n = norm(required_rows);
+    int value = 0;
+    const auto res = std::from_chars(n.data(), n.data() + n.size(), value);
+    if (n.empty() || res.ec != std::errc() || res.ptr != n.data() + n.size()) {
+        return;
+    }
+    ensure_lsk_table_rows(page, writer, geom, value);
 }
 
 }  // namespace ovn::pdfedit

@@ -5,6 +5,7 @@
 // and missing lower rows drawn. Points, bottom-left origin.
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ std::optional<TableGrid> table_grid(const PdfPage& page, double header_y, double
 std::vector<double> horizontal_rules(const PdfPage& page, double min_width = 90);
 void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
                            int required_rows);
+// The same with the count as text; a count that is not a whole number draws nothing.
+void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+                           std::string_view required_rows);
 
 // A filled or stroked rectangle of the page's content: x, y, w, h.
 struct ContentRect {

@@ -358,9 +358,9 @@ fz_pixmap* MeasuredPage::render(float zoom) {
 void register_measured_page(const PdfPage& page, fz_document* source, int page_number) {
     try {
         auto mp = std::make_unique<MeasuredPage>(source, page_number);
-        registry().pages[{page.doc, page.obj}] = std::move(mp);
+        registry().pages[page_identity(page)] = std::move(mp);
     } catch (...) {
-        registry().pages.erase({page.doc, page.obj});
+        registry().pages.erase(page_identity(page));
     }
 }
 
@@ -370,7 +370,7 @@ void clear_measured_pages() {
 
 MeasuredPage* measured_page(const PdfPage& page) {
     auto& pages = registry().pages;
-    auto it = pages.find({page.doc, page.obj});
+    auto it = pages.find(page_identity(page));
     return it == pages.end() ? nullptr : it->second.get();
 }
 

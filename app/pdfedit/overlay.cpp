@@ -154,7 +154,7 @@ void reset_overlay_isolation() {
 void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer) {
     {
         std::lock_guard lock(g_isolation_mutex);
-        if (!g_isolated_pages.insert({page.doc, page.obj}).second) {
+        if (!g_isolated_pages.insert(page_identity(page)).second) {
             return;
         }
     }

@@ -21,6 +21,10 @@ fz_rect media_box(const PdfPage& page) {
 
 }  // namespace
 
+std::pair<const pdf_document*, const pdf_obj*> page_identity(const PdfPage& page) {
+    return {page.doc, pdf_resolve_indirect(pdf::context(), page.obj)};
+}
+
 PdfPage pdf_page_at(pdf_document* doc, int number) {
     fz_context* ctx = pdf::context();
     pdf_obj* obj = pdf::call(ctx, [&](fz_context* c) {

@@ -4,6 +4,8 @@
 // it: the document and the page dictionary, both borrowed. The page's
 // identity (for the isolation and measured-page registries) is its dictionary.
 
+#include <utility>
+
 #include "app/pdfedit/mupdf_context.h"
 
 namespace ovn::pdfedit {
@@ -17,6 +19,10 @@ struct PdfPage {
 }  // namespace ovn::pdfedit
 
 namespace ovn::pdfedit {
+
+// The page's identity in the engine's registries: document and resolved
+// page dictionary. Never throws.
+std::pair<const pdf_document*, const pdf_obj*> page_identity(const PdfPage& page);
 
 // Page `number` (0-based) of `doc`, its dictionary resolved. Throws PdfError.
 PdfPage pdf_page_at(pdf_document* doc, int number);

@@ -73,7 +73,7 @@ TEST(LskTable, ThinBarsActAsRules) {
 }
 
 TEST(LskTable, MissingRowsAreDrawnBelowThePrintedOnes) {
-    for (int requested : {3, 5}) {
+    for (const char* requested : {"3", "5", " 03 "}) {
         EnginePdf pdf("engine/table_cells.pdf");
         const LskTableGeometry g = lsk_table_geometry(pdf.page());
         ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, requested);
@@ -89,6 +89,8 @@ TEST(LskTable, MissingRowsAreDrawnBelowThePrintedOnes) {
     LskTableGeometry g = lsk_table_geometry(pdf.page());
     ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, 2);
     ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, -1);
+    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, "three");
+    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, "3 LSKs");
     g.table_cells.pop_back();  // fewer than three known cells: never drawn
     ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, 3);
     EXPECT_EQ(pdf.streams().size(), 1u);
