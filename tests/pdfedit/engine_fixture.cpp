@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "app/pdfedit/mupdf_handles.h"
 #include "fixture_registry.h"

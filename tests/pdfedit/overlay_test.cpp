@@ -109,6 +109,9 @@ TEST(Overlay, ScaleLeftActiveByAScanDoesNotMoveTheOverlay) {
     EXPECT_NEAR(pos[1].x, 100, 0.01);
     EXPECT_NEAR(pos[1].y, 100, 0.01);
     EXPECT_NEAR(pos[1].size, 12, 0.01);
+    rect_fill(page, pdf.doc(), 90, 90, 80, 20, BLUE);
+    add_text(page, pdf.doc(), 100, 100, "SIGNED", 12);
+    pdf.save_if_asked("scanned_scale.pdf");
 }
 
 TEST(Overlay, InheritedResourcesSurviveTheFirstFont) {
