@@ -258,8 +258,10 @@ std::string _portal_extract_district(std::string_view text) {
     }
     if (!blank)
         t.push_back(' ');
+    std::string needle;
     for (std::string_view name : longest_first) {
-        if (t.find(" " + std::string(name) + " ") != std::string::npos)
+        needle.assign(1, ' ').append(name).push_back(' ');
+        if (t.find(needle) != std::string::npos)
             return std::string(name);
     }
     return std::string(VERIFY);
