@@ -29,6 +29,13 @@ bool has_argument(int argc, char** argv, const std::string& arg) {
 }
 
 int run_self_test(int argc, char** argv) {
+#ifndef _WIN32
+    // A diagnostic run from a shell without a desktop still checks Qt itself.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+#endif
     try {
         QApplication app(argc, argv);
         QWidget probe;  // a widget proves the platform plugin works
