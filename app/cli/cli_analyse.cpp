@@ -1,4 +1,6 @@
 // orvane-cli analyse: classifies tender (or bidder) PDFs and reads RFP covers.
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -15,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 int run_analyse(const std::vector<std::string>& args) {
+    // Every page's text structures are made and freed in turn; keep the freed
+    // heap for the next page instead of returning it to the system each time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 8 << 20);
     std::string source = analysis::SOURCE_TENDER;
     bool with_text = false;
     std::vector<std::string> inputs;
