@@ -38,6 +38,7 @@
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
+#include "app/shell/gui/brand_splash.h"
 #include "app/shell/gui/gui_thread.h"
 #include "app/shell/gui/link_label.h"
 #include "app/shell/shell_settings.h"
@@ -619,6 +620,42 @@ TEST_F(ShellGui, LinksOpenTheirAddresses) {
     app->ui().all_tender_list->click();
     ASSERT_EQ(urls_.opened.size(), 1u);
     EXPECT_EQ(urls_.opened[0], QString::fromUtf8(OVN_TENDER_MONITOR_URL.data()));
+}
+
+TEST_F(ShellGui, SplashShowsFirstThenTheWindowAfter900Ms) {
+    auto app = make_app();
+    app->_show_brand_splash();
+    const auto splashes = [] {
+        std::vector<BrandSplash*> found;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* s = qobject_cast<BrandSplash*>(w); s != nullptr && s->isVisible()) {
+                found.push_back(s);
+            }
+        }
+        return found;
+    };
+    const auto shown = splashes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(app->isVisible());
+    const QRect g = shown[0]->geometry();
+    EXPECT_GE(g.width(), 380);
+    EXPECT_GE(g.height(), 190);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(g.x(), std::max(0, (screen.width() - g.width()) / 2));
+    EXPECT_EQ(g.y(), std::max(0, (screen.height() - g.height()) / 2));
+    const auto texts = visible_texts(shown[0]);
+    EXPECT_TRUE(texts.count(QStringLiteral("Orvane By OVN v") + QString(ORVANE_VERSION)));
+    EXPECT_TRUE(texts.count(QStringLiteral("Reliable \u2022 Secure \u2022 Perfect")));
+
+    QElapsedTimer t;
+    t.start();
+    while (!app->isVisible() && t.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(app->isVisible());
+    EXPECT_GE(t.elapsed(), 850);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splashes().empty());
 }
 
 TEST_F(ShellGui, AFailingEventHandlerIsAbandonedAndTheWindowStays) {
