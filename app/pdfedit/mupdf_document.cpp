@@ -1,5 +1,7 @@
 #include "app/pdfedit/mupdf_document.h"
 
+#include <algorithm>
+
 #include "app/pdfedit/mupdf_text.h"
 
 namespace ovn::pdf {
@@ -83,7 +85,14 @@ bool Document::authenticate(const std::string& password) const {
 int Document::page_count() const {
     if (needs_password())
         throw PdfError("The PDF is password protected", FZ_ERROR_GENERIC);
-    return call(ctx_, [&](fz_context* c) { return fz_count_pages(c, doc_.get()); });
+    return call(ctx_, [&](fz_context* c) {
+        int n = fz_count_pages(c, doc_.get());
+        // The count is read from the file and a damaged one may claim millions
+        // of pages; a PDF cannot hold more pages than it has objects.
+        if (pdf_document* p = pdf_document_from_fz_document(c, doc_.get()))
+            n = std::min(n, pdf_xref_len(c, p));
+        return n;
+    });
 }
 
 Page Document::load_page(int number) const {

@@ -61,7 +61,8 @@ public:
     // Tries a password; true when it opened the document.
     bool authenticate(const std::string& password) const;
 
-    // Throws PdfError (for an encrypted document too).
+    // Throws PdfError (for an encrypted document too). For a PDF never more
+    // than its number of objects, whatever its page tree claims.
     int page_count() const;
     // `number` is 0-based. Throws PdfError, also for a number out of range.
     Page load_page(int number) const;

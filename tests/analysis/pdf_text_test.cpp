@@ -14,6 +14,7 @@
 #include "app/common/text.h"
 #include "app/pdfedit/mupdf_document.h"
 #include "page_layout.h"
+#include "pdf_writer.h"
 
 namespace ovn::analysis {
 namespace {
@@ -142,6 +143,37 @@ TEST(PdfText, DamagedCorpusNeverCrashes) {
         EXPECT_EQ(d.item.text, text) << e.path();
     }
     EXPECT_GT(files, 0);
+}
+
+// A page tree whose /Count claims far more pages than the file holds.
+std::string lying_page_count_pdf() {
+    ovn::fixtures::PdfWriter w;
+    const int catalog = w.reserve(), pages = w.reserve(), page = w.reserve();
+    const int content =
+        w.add_stream("", "BT /F1 12 Tf 20 100 Td (ANNEXURE X: UNDERTAKING BY BIDDER) Tj ET", false);
+    w.set_object(catalog, "<< /Type /Catalog /Pages " + ovn::fixtures::ref(pages) + " >>");
+    w.set_object(pages,
+                 "<< /Type /Pages /Kids [" + ovn::fixtures::ref(page) + "] /Count 50000000 >>");
+    w.set_object(page, "<< /Type /Page /Parent " + ovn::fixtures::ref(pages) +
+                           " /MediaBox [0 0 200 200] /Contents " + ovn::fixtures::ref(content) +
+                           " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Helvetica >> >> >> >>");
+    return w.finish(catalog);
+}
+
+TEST(PdfText, LyingPageCountStaysCheap) {
+    // Regression: the claimed count was trusted, and the reader set aside
+    // room for fifty million pages (gigabytes, half a minute) before reading.
+    const fs::path p = testing::temp_dir("count") / "count.pdf";
+    write_file_atomically(p, lying_page_count_pdf());
+    PageTextReader r = PageTextReader::open(p);
+    ASSERT_TRUE(r.ok());
+    EXPECT_LE(r.page_count(), 5);
+    EXPECT_EQ(r.page_text_or_empty(0), "ANNEXURE X: UNDERTAKING BY BIDDER");
+    EXPECT_EQ(pdf_text(r), "");  // the missing pages fail
+    const std::string& x = annexure_title(10);
+    EXPECT_EQ(find_headings(r, {x}).at(x), 0);
+    EXPECT_EQ(combined_rfp_tail_pages(p), r.page_count() - 1);
 }
 
 TEST(PdfText, EncryptedFileReadsAsEmpty) {
