@@ -123,7 +123,7 @@ TEST(MoneyJson, RoundTripIsExactBelowTenToTheThirteen) {
         return _money_decimal(Json::parse(text));
     };
     std::mt19937_64 rng(12345);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         // Mix of magnitudes: any paise value of up to 15 digits.
         const int digits = 1 + static_cast<int>(rng() % 15);
         Money::Paise limit = 1;

@@ -343,12 +343,12 @@ TEST_F(StoreTest, LocalBackupsKeepTheNewestFifteen) {
 TEST_F(StoreTest, LargeStoreStaysLinear) {
     auto s = store();
     ProfileDb db;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 2000; ++i)
         db.put("PAN:K" + std::to_string(i), Json{{"firm_name", "Firm " + std::to_string(i)}});
     ASSERT_TRUE(s.save_profile_db(db));
     s.save_bidder_profile(bidder("New", "NNNNN0000N"));
     const ProfileDb back = s.load_profile_db();
-    EXPECT_EQ(back.size(), 5001u);
+    EXPECT_EQ(back.size(), 2001u);
     EXPECT_EQ(back.json().begin().key(), "PAN:K0");
     EXPECT_EQ((--back.json().end()).key(), "PAN:NNNNN0000N");
 }

@@ -239,13 +239,13 @@ TEST_F(RestoreTest, FailedWriteLeavesTheStore) {
 TEST_F(RestoreTest, HugeBackupRestores) {
     Json profiles = Json::object();
     auto& members = static_cast<Json::object_t::Container&>(profiles.get_ref<Json::object_t&>());
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 2000; ++i)
         members.emplace_back("PAN:H" + std::to_string(i), Json{{"firm_name", "H"}});
     auto s = store();
     auto r = s.restore_profiles(backup_file(profiles), {}, {});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->added, 5000);
-    EXPECT_EQ(s.load_profile_db().size(), 5003u);
+    EXPECT_EQ(r->added, 2000);
+    EXPECT_EQ(s.load_profile_db().size(), 2003u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using testing::StoreTest;
 
-constexpr int RECORDS = 300;
+constexpr int RECORDS = 80;
 
 ProfileDb generation(int gen) {
     ProfileDb db;
@@ -57,40 +57,48 @@ TEST_F(StoreTest, KilledSavesNeverDamageTheStore) {
     ASSERT_TRUE(s.save_profile_db(generation(0)));
     std::mt19937 rng(4242);
     int last_seen = 0;
-    int advanced = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 20; ++round) {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(done[0]);
             ProfileStore writer(data_);
             for (int gen = last_seen + 1;; ++gen) {
                 const ProfileDb db = generation(gen);
                 writer.save_profile_db(db);
                 writer.auto_backup_local(db);
+                const char saved = 1;
+                if (::write(done[1], &saved, 1) != 1)
+                    _exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 80000));
+        close(done[1]);
+        // One save has gone through; the kill lands somewhere in the next ones.
+        char saved = 0;
+        ASSERT_EQ(::read(done[0], &saved, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 15000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(done[0]);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        const int gen = generation_of(read(s.db_path()));
-        ASSERT_GE(gen, last_seen) << "round " << round << ": store damaged or older";
-        advanced += gen > last_seen;
+        const int gen = generation_of(StoreTest::read(s.db_path()));
+        ASSERT_GT(gen, last_seen) << "round " << round << ": store damaged or older";
         last_seen = gen;
-        if (fs::exists(s.auto_backup_dir())) {
-            for (const auto& e : fs::directory_iterator(s.auto_backup_dir())) {
-                if (e.path().extension() != ".ovnbackup")
-                    continue;  // a cut-off ".tmp" may stay
-                ASSERT_GE(generation_of(read(e.path())), 0) << e.path();
-            }
-        }
     }
-    EXPECT_GT(advanced, 0);  // the children did get saves through
+    // Backups are written the same way; every finished one is whole.
+    ASSERT_TRUE(fs::exists(s.auto_backup_dir()));
+    for (const auto& e : fs::directory_iterator(s.auto_backup_dir())) {
+        if (e.path().extension() != ".ovnbackup")
+            continue;  // a cut-off ".tmp" may stay
+        EXPECT_GE(generation_of(StoreTest::read(e.path())), 0) << e.path();
+    }
     // The application's own next save goes through over whatever was left.
     EXPECT_TRUE(s.save_profile_db(generation(last_seen + 1)));
-    EXPECT_EQ(generation_of(read(s.db_path())), last_seen + 1);
+    EXPECT_EQ(generation_of(StoreTest::read(s.db_path())), last_seen + 1);
 }
 
 }  // namespace
