@@ -131,6 +131,39 @@ TEST(MupdfLayer, RenderClip) {
     EXPECT_THROW(render_page_clip(p, 1.0f, fz_make_rect(500, 500, 600, 600)), PdfError);
 }
 
+TEST(MupdfLayer, DamagedCorpusFailsOnlyWithPdfError) {
+    const fs::path corpus = OVN_CORPUS_DIR;
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no damaged-PDF corpus";
+    int opened = 0, failed = 0;
+    for (const auto& e : fs::directory_iterator(corpus)) {
+        if (e.path().extension() != ".pdf")
+            continue;
+        // Every step may refuse the file, but only with PdfError.
+        try {
+            Document d = Document::open(e.path());
+            ++opened;
+            const int n = std::min(d.page_count(), 3);
+            for (int i = 0; i < n; ++i) {
+                try {
+                    Page p = d.load_page(i);
+                    (void)p.media_box();
+                    TextPage t = p.text();
+                    (void)t.blocks();
+                    (void)t.search("the");
+                    (void)render_page(p, 0.25f, ColorMode::Grey);
+                } catch (const PdfError&) {
+                    ++failed;
+                }
+            }
+        } catch (const PdfError&) {
+            ++failed;
+        }
+    }
+    EXPECT_GT(opened, 0);
+    RecordProperty("failures", failed);
+}
+
 TEST(MupdfLayer, EachThreadHasItsOwnContext) {
     const std::string bytes = one_page(200, 200);
     fz_context* main_ctx = context();
