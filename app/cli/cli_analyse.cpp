@@ -1,6 +1,4 @@
 // orvane-cli analyse: classifies tender (or bidder) PDFs and reads RFP covers.
-#include <malloc.h>
-
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -11,6 +9,10 @@
 #include "app/analysis/collect_pdfs.h"
 #include "app/cli/command_registry.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ovn::cli {
 namespace {
 
@@ -19,8 +21,10 @@ namespace fs = std::filesystem;
 int run_analyse(const std::vector<std::string>& args) {
     // Every page's text structures are made and freed in turn; keep the freed
     // heap for the next page instead of returning it to the system each time.
+#if defined(__GLIBC__)
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_TOP_PAD, 8 << 20);
+#endif
     std::string source = analysis::SOURCE_TENDER;
     bool with_text = false;
     std::vector<std::string> inputs;
