@@ -34,8 +34,10 @@ RunFolder::RunFolder() {
     // The system's temporary folder: TMPDIR when set, else /tmp. Not checked
     // beforehand, so a missing one fails in mkdir with its path named.
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::filesystem::path temp =
-        tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp";
+    // Made absolute: the application is started inside the folder with its
+    // full path as argument.
+    const std::filesystem::path temp = std::filesystem::absolute(
+        tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp");
     // mkdir fails on an existing name, so a folder is never shared; try again
     // with another number on a clash.
     for (int attempt = 0;; ++attempt) {

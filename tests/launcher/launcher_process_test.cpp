@@ -437,6 +437,17 @@ TEST_F(LauncherProcessTest, EndOfSessionSignalsReachTheApplicationAndTheRunFolde
     }
 }
 
+TEST_F(LauncherProcessTest, RelativeTemporaryFolderStillGivesTheFullApplicationPath) {
+    LauncherRun run(package());
+    run.set_env("TMPDIR", fs::relative(run.temp_dir(), run.work_dir()).string());
+    const auto result = run.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    const auto record = run.record();
+    expect_clean_run(run, record);
+    EXPECT_TRUE(fs::path(record.at("args").at(0).get<std::string>()).is_absolute());
+}
+
 TEST_F(LauncherProcessTest, ConcurrentLaunchersUseTheirOwnRunFolders) {
     LauncherRun first(package());
     LauncherRun second(package());
