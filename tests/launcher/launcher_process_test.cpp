@@ -448,6 +448,47 @@ TEST_F(LauncherProcessTest, RelativeTemporaryFolderStillGivesTheFullApplicationP
     EXPECT_TRUE(fs::path(record.at("args").at(0).get<std::string>()).is_absolute());
 }
 
+TEST_F(LauncherProcessTest, PackageOnAReadOnlyDiskChecksAndRuns) {
+    // The package is seen through a read-only bind mount in a private mount
+    // namespace; skipped where the system allows no such mount.
+    if (!fs::exists("/usr/bin/unshare"))
+        GTEST_SKIP() << "no unshare program";
+    const fs::path mount_point = root_.path() / "read-only";
+    fs::create_directory(mount_point);
+    const std::string mount = "mount --bind -o ro \"$0\" \"$1\" && ";
+    const auto probe = run_process("/usr/bin/unshare",
+                                   {"-m", "sh", "-c", mount + "! touch \"$1/x\" 2>/dev/null",
+                                    package().string(), mount_point.string()},
+                                   {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, root_.path());
+    if (probe.exit_status != 0)
+        GTEST_SKIP() << "no read-only bind mount here: " << probe.err;
+    LauncherRun run(package());
+    run.set_env("PATH", "/usr/sbin:/usr/bin:/sbin:/bin");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--ovn-security", "integrity-status"},
+          std::vector<std::string>{"--diagnostic", "runtime"}}) {
+        const std::vector<std::string> command = {"-m",
+                                                  "sh",
+                                                  "-c",
+                                                  mount + "exec \"$1/orvane\" \"$2\" \"$3\"",
+                                                  package().string(),
+                                                  mount_point.string(),
+                                                  args[0],
+                                                  args[1]};
+        const auto result = run_process("/usr/bin/unshare", command, run.env, run.work_dir());
+        SCOPED_TRACE(result.err);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out,
+                  args[0] == "--diagnostic" ? SELF_TEST_PASS_DOC + "\n" : PASS_DOC + "\n");
+    }
+    const auto record = run.record();
+    expect_clean_run(run, record);
+    const auto env = env_list(record);
+    EXPECT_NE(
+        std::find(env.begin(), env.end(), "OVN_ASSET_DIR=" + (mount_point / "assets").string()),
+        env.end());
+}
+
 TEST_F(LauncherProcessTest, ConcurrentLaunchersUseTheirOwnRunFolders) {
     LauncherRun first(package());
     LauncherRun second(package());
