@@ -1,5 +1,7 @@
 #include "app/shell/startup.h"
 
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "app/common/app_folders.h"
@@ -18,6 +20,31 @@ AppFolders prepare_app_folders(const std::filesystem::path& program_dir) {
     }
     f.asset_dir = ovn::asset_dir(program_dir);
     return f;
+}
+
+namespace {
+
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto p = path.lexically_normal();
+    const auto f = folder.lexically_normal();
+    const auto rel = p.lexically_relative(f);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+bool forget_private_runtime(const std::filesystem::path& runtime_dir) {
+    if (runtime_dir.empty())
+        return false;
+    bool removed = false;
+    for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0' && is_inside(value, runtime_dir)) {
+            ::unsetenv(name);
+            removed = true;
+        }
+    }
+    return removed;
 }
 
 std::filesystem::path program_folder() {

@@ -16,6 +16,14 @@ struct AppFolders {
 // Throws std::filesystem::filesystem_error when the folder cannot be created.
 AppFolders prepare_app_folders(const std::filesystem::path& program_dir);
 
+// Removes LD_LIBRARY_PATH and QT_PLUGIN_PATH from this process's environment
+// when they point into `runtime_dir` (the package's private runtime that the
+// launcher started us from), so programs we start later (browser, file
+// manager, print viewer) use the system's own libraries. The libraries of this
+// process are already resolved by then. Returns whether anything was removed.
+// Call once at start-up, before any worker thread exists. Never throws.
+bool forget_private_runtime(const std::filesystem::path& runtime_dir);
+
 // The folder of the running program (from /proc/self/exe), or the current
 // folder when that cannot be read. Never throws.
 std::filesystem::path program_folder();

@@ -283,6 +283,38 @@ TEST(Startup, DataFolderThatCannotBeCreatedThrows) {
     std::filesystem::remove_all(base);
 }
 
+TEST(Startup, PrivateRuntimeIsNotHandedToProgramsWeStart) {
+    EnvGuard lib("LD_LIBRARY_PATH");
+    EnvGuard plugins("QT_PLUGIN_PATH");
+    struct Case {
+        const char* lib;
+        const char* plugins;
+        bool removed;
+    };
+    // Only values inside the runtime folder go; a user's own setting stays.
+    const Case cases[] = {
+        {"/pkg/runtime", "/pkg/runtime/plugins", true},
+        {"/usr/local/lib", "/pkg/runtime/plugins", true},
+        {"/usr/local/lib", "/opt/qt/plugins", false},
+        {"/pkg/runtime_other", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        ::setenv("LD_LIBRARY_PATH", c.lib, 1);
+        if (c.plugins != nullptr)
+            ::setenv("QT_PLUGIN_PATH", c.plugins, 1);
+        else
+            ::unsetenv("QT_PLUGIN_PATH");
+        EXPECT_EQ(forget_private_runtime("/pkg/runtime"), c.removed) << c.lib;
+        const bool lib_inside = std::string(c.lib).rfind("/pkg/runtime/", 0) == 0 ||
+                                std::string(c.lib) == "/pkg/runtime";
+        EXPECT_EQ(std::getenv("LD_LIBRARY_PATH") == nullptr, lib_inside) << c.lib;
+        EXPECT_EQ(std::getenv("QT_PLUGIN_PATH") != nullptr,
+                  c.plugins != nullptr && std::string(c.plugins) == "/opt/qt/plugins")
+            << c.lib;
+    }
+    EXPECT_FALSE(forget_private_runtime(""));
+}
+
 TEST(SelfTest, MuPdfMakesAOnePageDocument) {
     const std::string result = run_pdf_self_test();
     EXPECT_NE(result.find("one-page PDF"), std::string::npos);

@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     }
 
     ovn::shell::OrvaneApplication app(argc, argv);
+    // Qt has found its plugin folders by now; what we start later must not
+    // load the package's private libraries.
+    (void)QCoreApplication::libraryPaths();
+    ovn::shell::forget_private_runtime(ovn::shell::program_folder());
     // The window may sit hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
     ovn::shell::_configure_brand_style(app);
