@@ -89,8 +89,7 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
     report_lines(out, "walker lines", walker_lines, &outlines, 230, 40, 40);
 
     register_measured_page(page, doc.get(), options.page_number - 1);
-    MeasuredPage* mp = measured_page(page);
-    if (mp) {
+    if (measured_page(page) != nullptr) {
         report_lines(out, "measured lines", semantic_lines(page), &outlines, 30, 90, 230);
     } else {
         out << "measured lines: MuPDF could not measure this page\n";
@@ -135,6 +134,8 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         out << "lsk table: no header on this page\n";
     }
 
+    // Looked up again: the phrase report registers the page anew.
+    MeasuredPage* mp = measured_page(page);
     if (options.png && mp) {
         fz_context* ctx = pdf::context();
         auto pix = pdf::own<pdf::PixmapPtr>(ctx, mp->render(options.zoom));

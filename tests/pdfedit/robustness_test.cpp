@@ -1,10 +1,14 @@
 // Every entry point of the engine on damaged and unusual PDFs: no crash,
 // results degrade to empty or partial.
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/page_inspect.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "engine_fixture.h"
@@ -113,6 +117,41 @@ TEST(Robustness, DamagedCorpus) {
         clear_measured_pages();
     }
     EXPECT_GT(opened, 0);
+}
+
+}  // namespace
+}  // namespace ovn::pdfedit
+
+namespace ovn::pdfedit {
+namespace {
+
+// The inspect report with a phrase and a picture: the phrase report measures the
+// page anew, and the picture must come from that live measurement.
+TEST(Inspect, PhraseAndPictureOnAFlippedPage_UseAfterRegisterRegression) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ovn-inspect-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto pdf = dir / "flipped_letter.pdf";
+    {
+        std::ofstream f(pdf, std::ios::binary);
+        f << testing::fixture_bytes("engine/flipped_letter.pdf");
+    }
+    InspectOptions options;
+    options.phrase = "Name";
+    options.png = dir / "page.png";
+    options.zoom = 0.5f;
+    const std::string report = inspect_page(pdf, options);
+    EXPECT_NE(report.find("walker lines"), std::string::npos) << report;
+    EXPECT_NE(report.find("phrase \"Name\""), std::string::npos) << report;
+    EXPECT_NE(report.find("picture "), std::string::npos) << report;
+    std::ifstream png(*options.png, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+    options.page_number = 2;
+    EXPECT_THROW(inspect_page(pdf, options), pdf::PdfError);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
