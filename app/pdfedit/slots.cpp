@@ -77,9 +77,9 @@ std::vector<PrintedWord> printed_words(const PdfPage& page) {
     return walker_words(page);
 }
 
-std::string join_words(std::vector<const PrintedWord*> words) {
-    std::stable_sort(words.begin(), words.end(),
-                     [](const PrintedWord* a, const PrintedWord* b) { return a->left < b->left; });
+// The words' texts in the given order, one blank apart, normalised.
+template <typename Word>
+std::string joined_text(const std::vector<const Word*>& words) {
     std::string out;
     for (const auto* w : words) {
         if (!out.empty())
@@ -87,6 +87,12 @@ std::string join_words(std::vector<const PrintedWord*> words) {
         out += w->text;
     }
     return norm(out);
+}
+
+std::string join_words(std::vector<const PrintedWord*> words) {
+    std::stable_sort(words.begin(), words.end(),
+                     [](const PrintedWord* a, const PrintedWord* b) { return a->left < b->left; });
+    return joined_text(words);
 }
 
 // Text printed in a slot box (bottom-left coordinates), up to the first
@@ -385,13 +391,7 @@ std::string _slot_existing_text(const PdfPage& page, std::string_view start, con
             std::stable_sort(
                 inside.begin(), inside.end(),
                 [](const MeasuredWord* x, const MeasuredWord* y) { return x->box.x0 < y->box.x0; });
-            std::string out;
-            for (const auto* w : inside) {
-                if (!out.empty())
-                    out.push_back(' ');
-                out += w->text;
-            }
-            return norm(out);
+            return joined_text(inside);
         } catch (...) {
             // MuPDF could not read the page: read the walker's text instead
         }
@@ -688,13 +688,7 @@ std::string _region_original_text(const PdfPage& page, double x0, double y0, dou
             return ta < tb;
         return a->left < b->left;
     });
-    std::string out;
-    for (const auto* w : inside) {
-        if (!out.empty())
-            out.push_back(' ');
-        out += w->text;
-    }
-    return norm(out);
+    return joined_text(inside);
 }
 
 bool _region_has_real_value(const PdfPage& page, double x0, double y0, double x1, double y1) {
