@@ -43,4 +43,14 @@ std::string_view first_chars(std::string_view text, std::size_t n) {
     return text;
 }
 
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k)
+            out.append(sep);
+        out.append(parts[k]);
+    }
+    return out;
+}
+
 }  // namespace ovn::live

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/common/text.h"
 
@@ -23,5 +24,8 @@ std::string_view trim_chars(std::string_view text, std::string_view chars);
 std::size_t char_count(std::string_view text);
 // The first `n` characters (code points) of UTF-8 text.
 std::string_view first_chars(std::string_view text, std::size_t n);
+
+// The parts in order with `sep` between them.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
 }  // namespace ovn::live

@@ -123,16 +123,6 @@ bool starts_with_ci(std::string_view text, std::size_t pos, std::string_view pre
     return true;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k)
-            out.append(sep);
-        out.append(parts[k]);
-    }
-    return out;
-}
-
 struct AnchorBuild {
     std::string href;
     std::vector<std::string> pieces;

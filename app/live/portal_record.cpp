@@ -68,16 +68,6 @@ bool has_digit(std::string_view s) {
     return r.found_in(s);
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k)
-            out.append(sep);
-        out.append(parts[k]);
-    }
-    return out;
-}
-
 bool accept_lsk(const std::string& value, std::string_view district) {
     static const Regex letter(R"(\pL)");
     static const Regex forbidden(R"(20\d{2}|[_\[\]])");
