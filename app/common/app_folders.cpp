@@ -15,7 +15,8 @@ const char* non_empty_env(const char* name) {
 }
 
 std::filesystem::path home_folder() {
-    if (const char* h = non_empty_env("HOME")) return h;
+    if (const char* h = non_empty_env("HOME"))
+        return h;
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
         return pw->pw_dir;
     }
@@ -37,7 +38,8 @@ std::filesystem::path data_root() {
 }
 
 std::filesystem::path asset_dir(const std::filesystem::path& program_dir) {
-    if (const char* a = non_empty_env("OVN_ASSET_DIR")) return a;
+    if (const char* a = non_empty_env("OVN_ASSET_DIR"))
+        return a;
     return program_dir / "assets";
 }
 

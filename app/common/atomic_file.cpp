@@ -11,15 +11,15 @@ namespace ovn {
 namespace {
 
 [[noreturn]] void throw_file_error(const char* op, const std::filesystem::path& path, int err) {
-    throw std::system_error(err, std::generic_category(),
-                            std::string(op) + " " + path.string());
+    throw std::system_error(err, std::generic_category(), std::string(op) + " " + path.string());
 }
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -41,13 +41,15 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     std::filesystem::path tmp = target;
     tmp += std::string(suffix);
     FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) throw_file_error("open", tmp, errno);
+    if (fd.get() < 0)
+        throw_file_error("open", tmp, errno);
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
         ssize_t n = ::write(fd.get(), p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             int err = errno;
             std::remove(tmp.c_str());
             throw_file_error("write", tmp, err);
@@ -69,16 +71,19 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 
 std::string read_whole_file(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw_file_error("open", path, errno);
+    if (fd.get() < 0)
+        throw_file_error("open", path, errno);
     std::string out;
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw_file_error("read", path, errno);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
