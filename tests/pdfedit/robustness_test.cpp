@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pdfedit/lsk_table.h"
-#include "app/pdfedit/page_inspect.h"
+#include "app/pdfedit/page_report.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "engine_fixture.h"

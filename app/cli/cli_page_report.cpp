@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "app/cli/command_registry.h"
-#include "app/pdfedit/page_inspect.h"
+#include "app/pdfedit/page_report.h"
 
 namespace ovn::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/pdfedit/page_inspect.h"
+#include "app/pdfedit/page_report.h"
 
 #include <sstream>
 
