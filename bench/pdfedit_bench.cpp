@@ -4,7 +4,7 @@
 
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/measured_page.h"
-#include "app/pdfedit/mupdf_document.h"
+#include "app/pdf/document.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_walker.h"

@@ -1,7 +1,7 @@
 #include "app/analysis/pdf_text.h"
 
-#include "app/pdfedit/mupdf_document.h"
-#include "app/pdfedit/mupdf_text.h"
+#include "app/pdf/document.h"
+#include "app/pdf/text.h"
 
 namespace ovn::analysis {
 

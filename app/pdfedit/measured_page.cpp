@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdf/handles.h"
 #include "app/pdfedit/text_util.h"
 #include "app/pdfedit/text_walker.h"
 

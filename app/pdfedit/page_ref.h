@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "app/pdfedit/mupdf_context.h"
+#include "app/pdf/context.h"
 
 namespace ovn::pdfedit {
 

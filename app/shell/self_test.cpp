@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "app/pdfedit/mupdf_context.h"
-#include "app/pdfedit/mupdf_document.h"
-#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdf/context.h"
+#include "app/pdf/document.h"
+#include "app/pdf/handles.h"
 
 namespace ovn::shell {
 

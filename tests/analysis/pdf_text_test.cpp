@@ -12,7 +12,7 @@
 #include "app/analysis/pdf_text.h"
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
-#include "app/pdfedit/mupdf_document.h"
+#include "app/pdf/document.h"
 #include "page_layout.h"
 #include "pdf_writer.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdf/handles.h"
 #include "fixture_registry.h"
 
 namespace ovn::pdfedit::testing {

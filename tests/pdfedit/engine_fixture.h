@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pdfedit/measured_page.h"
-#include "app/pdfedit/mupdf_document.h"
+#include "app/pdf/document.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/page_ref.h"
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "analysis_fixtures.h"
 #include "app/common/atomic_file.h"
-#include "app/pdfedit/mupdf_document.h"
-#include "app/pdfedit/mupdf_render.h"
-#include "app/pdfedit/mupdf_text.h"
+#include "app/pdf/document.h"
+#include "app/pdf/render.h"
+#include "app/pdf/text.h"
 #include "fixture_doc.h"
 
 namespace ovn::pdf {
@@ -18,6 +18,25 @@ using ovn::fixtures::Content;
 using ovn::fixtures::FixtureDoc;
 using ovn::fixtures::PageOptions;
 using ovn::fixtures::StandardFont;
+
+fs::path run_root() {
+    return fs::temp_directory_path() / ("ovn-pdf-test-" + std::to_string(::getpid()));
+}
+
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ec;
+        fs::remove_all(run_root(), ec);
+    }
+} cleanup;
+
+// A fresh empty folder for one test.
+fs::path temp_dir(const std::string& name) {
+    const fs::path d = run_root() / name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
 
 std::string one_page(double w, double h, double x0 = 0) {
     FixtureDoc doc;
@@ -91,7 +110,7 @@ TEST(MupdfLayer, RenderAndPng) {
     EXPECT_EQ(fz_pixmap_width(d.ctx(), pix.get()), 400);
     EXPECT_EQ(fz_pixmap_height(d.ctx(), pix.get()), 200);
     EXPECT_EQ(fz_pixmap_components(d.ctx(), pix.get()), 1);
-    const fs::path out = ovn::analysis::testing::temp_dir("png") / "p.png";
+    const fs::path out = temp_dir("png") / "p.png";
     write_png(d.ctx(), pix.get(), out);
     const std::string png = read_whole_file(out);
     ASSERT_GT(png.size(), 8u);

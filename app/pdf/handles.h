@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/pdfedit/mupdf_context.h"
+#include "app/pdf/context.h"
 
 namespace ovn::pdf {
 

@@ -1,4 +1,4 @@
-#include "app/pdfedit/mupdf_render.h"
+#include "app/pdf/render.h"
 
 #include "app/common/atomic_file.h"
 

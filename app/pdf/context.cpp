@@ -1,4 +1,4 @@
-#include "app/pdfedit/mupdf_context.h"
+#include "app/pdf/context.h"
 
 #include <cstdio>
 #include <mutex>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdf/handles.h"
 
 namespace ovn::pdf {
 

@@ -1,4 +1,4 @@
-#include "app/pdfedit/mupdf_text.h"
+#include "app/pdf/text.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "app/pdfedit/mupdf_document.h"
+#include "app/pdf/document.h"
 
 #include <algorithm>
 
-#include "app/pdfedit/mupdf_text.h"
+#include "app/pdf/text.h"
 
 namespace ovn::pdf {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/pdfedit/mupdf_document.h"
+#include "app/pdf/document.h"
 
 namespace ovn::pdf {
 

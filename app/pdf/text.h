@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pdfedit/mupdf_handles.h"
+#include "app/pdf/handles.h"
 
 namespace ovn::pdf {
 
