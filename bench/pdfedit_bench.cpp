@@ -24,28 +24,26 @@ struct Pages {
     ovn::pdf::Document out = ovn::pdf::Document::open_memory(dense_bytes());
     ovn::pdf::Document src = ovn::pdf::Document::open_memory(dense_bytes());
     PdfPage page = pdf_page_at(out.pdf(), 0);
+    EditSession session{out.pdf()};
     explicit Pages(bool measured) {
-        reset_overlay_isolation();
-        clear_measured_pages();
         if (measured)
-            register_measured_page(page, src.get(), 0);
+            session.measure_page(page, src.get(), 0);
     }
-    ~Pages() { clear_measured_pages(); }
 };
 
 void BM_semantic_lines_walker(benchmark::State& state) {
     Pages p(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(semantic_lines(p.page));
+        benchmark::DoNotOptimize(semantic_lines(p.session, p.page));
 }
 BENCHMARK(BM_semantic_lines_walker)->Unit(benchmark::kMillisecond);
 
-// The same with the kept walk dropped each time: the cost of one content walk.
+// The same in a new session each time: the cost of one content walk.
 void BM_semantic_lines_walker_fresh(benchmark::State& state) {
     Pages p(false);
     for (auto _ : state) {
-        reset_text_walk_cache();
-        benchmark::DoNotOptimize(semantic_lines(p.page));
+        EditSession fresh(p.out.pdf());
+        benchmark::DoNotOptimize(semantic_lines(fresh, p.page));
     }
 }
 BENCHMARK(BM_semantic_lines_walker_fresh)->Unit(benchmark::kMillisecond);
@@ -53,14 +51,14 @@ BENCHMARK(BM_semantic_lines_walker_fresh)->Unit(benchmark::kMillisecond);
 void BM_semantic_lines_measured(benchmark::State& state) {
     Pages p(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(semantic_lines(p.page));
+        benchmark::DoNotOptimize(semantic_lines(p.session, p.page));
 }
 BENCHMARK(BM_semantic_lines_measured)->Unit(benchmark::kMillisecond);
 
 void BM_require_anchor_span(benchmark::State& state) {
     Pages p(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(require_anchor_span(p.page, {"Date:", "Dated:"}, "Date"));
+        benchmark::DoNotOptimize(require_anchor_span(p.session, p.page, {"Date:", "Dated:"}, "Date"));
 }
 BENCHMARK(BM_require_anchor_span)->Unit(benchmark::kMillisecond);
 
@@ -71,13 +69,13 @@ void BM_one_page_fill(benchmark::State& state) {
         state.PauseTiming();
         Pages p(false);
         state.ResumeTiming();
-        register_measured_page(p.page, p.src.get(), 0);
-        pdf_document* w = p.out.pdf();
-        require_anchor_span(p.page, {"Date:"}, "Date");
-        require_anchor_span(p.page, {"Place:"}, "Place");
-        smart_fill_preferred_blank(p.page, w, "RFP Ref. No.", "1234/DeGS/2026",
+        EditSession& s = p.session;
+        s.measure_page(p.page, p.src.get(), 0);
+        require_anchor_span(s, p.page, {"Date:"}, "Date");
+        require_anchor_span(s, p.page, {"Place:"}, "Place");
+        smart_fill_preferred_blank(s, p.page, "RFP Ref. No.", "1234/DeGS/2026",
                                    std::string("dated"));
-        smart_fill_preferred_blank(p.page, w, "dated", "12/03/2026", std::nullopt, 90);
+        smart_fill_preferred_blank(s, p.page, "dated", "12/03/2026", std::nullopt, 90);
         const char* labels[] = {"Name of Entity/ Bidder:",
                                 "E-mail Address",
                                 "Telephone no.",
@@ -86,15 +84,15 @@ void BM_one_page_fill(benchmark::State& state) {
                                 "LSK Name:",
                                 "LSK District:"};
         for (const char* l : labels)
-            smart_fill_slot_after_phrase(p.page, w, l, "SHREE GUPTA TRADERS", 210, 8.7, true,
+            smart_fill_slot_after_phrase(s, p.page, l, "SHREE GUPTA TRADERS", 210, 8.7, true,
                                          std::nullopt, 0, false);
-        smart_fill_slot_after_phrase(p.page, w, "Date:", "12/03/2026", 115);
-        smart_fill_slot_after_phrase(p.page, w, "Place:", "BHOPAL", 210, 9.2, true, 205.0);
-        semantic_phrase_span(p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
-        _region_has_real_value(p.page, 55, 600, 400, 700);
-        text_positions(p.page);
-        add_multiline(p.page, w, 100, 200, "House 12, Arera Colony\nBhopal 462016", 7.8, true, 9);
-        benchmark::DoNotOptimize(w);
+        smart_fill_slot_after_phrase(s, p.page, "Date:", "12/03/2026", 115);
+        smart_fill_slot_after_phrase(s, p.page, "Place:", "BHOPAL", 210, 9.2, true, 205.0);
+        semantic_phrase_span(s, p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
+        _region_has_real_value(s, p.page, 55, 600, 400, 700);
+        text_positions(s, p.page);
+        add_multiline(s, p.page, 100, 200, "House 12, Arera Colony\nBhopal 462016", 7.8, true, 9);
+        benchmark::DoNotOptimize(s.document());
     }
 }
 BENCHMARK(BM_one_page_fill)->Unit(benchmark::kMillisecond);

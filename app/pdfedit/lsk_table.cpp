@@ -92,7 +92,7 @@ bool has_word_district(const std::string& text) {
 
 }  // namespace
 
-std::vector<ContentRect> content_rectangles(const PdfPage& page) {
+std::vector<ContentRect> content_rectangles(EditSession& session, const PdfPage& page) {
     fz_context* ctx = pdf::context();
     std::vector<ContentRect> out;
     std::vector<fz_matrix> stack;
@@ -132,8 +132,8 @@ std::vector<ContentRect> content_rectangles(const PdfPage& page) {
     return out;
 }
 
-std::vector<double> horizontal_rules(const PdfPage& page, double min_width) {
-    MeasuredPage* mp = measured_page(page);
+std::vector<double> horizontal_rules(EditSession& session, const PdfPage& page, double min_width) {
+    MeasuredPage* mp = session.measured_page(page);
     std::vector<double> ys;
     if (!mp) {
         return ys;
@@ -171,8 +171,8 @@ std::vector<double> horizontal_rules(const PdfPage& page, double min_width) {
     return merged;
 }
 
-std::optional<TableGrid> table_grid(const PdfPage& page, double header_y, double depth) {
-    MeasuredPage* mp = measured_page(page);
+std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, double header_y, double depth) {
+    MeasuredPage* mp = session.measured_page(page);
     if (!mp) {
         return std::nullopt;
     }
@@ -246,10 +246,10 @@ std::optional<TableGrid> table_grid(const PdfPage& page, double header_y, double
     return grid;
 }
 
-LskTableGeometry lsk_table_geometry(const PdfPage& page) {
+LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
     const SemanticLine* header = nullptr;
     std::optional<Span> district, lsk;
-    const auto lines = semantic_lines(page);
+    const auto lines = semantic_lines(session, page);
     for (const auto& line : lines) {
         const std::string text = norm(line.text);
         if (!starts_with_serial_label(text) || !_line_has_phrase(line, "Name of LSK") ||
@@ -286,7 +286,7 @@ LskTableGeometry lsk_table_geometry(const PdfPage& page) {
     std::optional<Band> head;
     std::vector<Band> below;
     try {
-        for (const auto& r : content_rectangles(page)) {
+        for (const auto& r : content_rectangles(session, page)) {
             if (r.w < 25 || r.h < 8 || r.h > 35 || r.y < y - 120 || r.y > y + 30) {
                 continue;
             }
@@ -340,7 +340,7 @@ LskTableGeometry lsk_table_geometry(const PdfPage& page) {
     }
     if (!row_y) {
         std::vector<double> rules;
-        for (double r : horizontal_rules(page)) {
+        for (double r : horizontal_rules(session, page)) {
             if (r < y + 2.0)
                 rules.push_back(r);
         }
@@ -381,7 +381,7 @@ LskTableGeometry lsk_table_geometry(const PdfPage& page) {
             g.existing_row_bands.emplace_back(b.bottom, b.height);
     }
     if (g.table_cells.empty()) {
-        if (auto grid = table_grid(page, y)) {
+        if (auto grid = table_grid(session, page, y)) {
             if (grid->columns.size() >= 2) {
                 for (size_t i = 0; i + 1 < grid->columns.size(); ++i) {
                     g.table_cells.emplace_back(grid->columns[i], grid->columns[i + 1]);
@@ -399,7 +399,7 @@ LskTableGeometry lsk_table_geometry(const PdfPage& page) {
     return g;
 }
 
-void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+void ensure_lsk_table_rows(EditSession& session, const PdfPage& page, const LskTableGeometry& geom,
                            int required_rows) {
     const int required = std::max(0, std::min(3, required_rows));
     const int printed = static_cast<int>(geom.existing_row_bands.size());
@@ -430,7 +430,7 @@ void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskT
         for (double x : xs)
             segs.push_back(Segment{x, bottom, x, nb});
         segs.push_back(Segment{left, nb, right, nb});
-        stroke_lines(page, writer, segs, TABLE_RULE_WIDTH);
+        stroke_lines(session, page, segs, TABLE_RULE_WIDTH);
         bottom = nb;
     }
 }
@@ -439,7 +439,7 @@ void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskT
 
 namespace ovn::pdfedit {
 
-void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+void ensure_lsk_table_rows(EditSession& session, const PdfPage& page, const LskTableGeometry& geom,
                            std::string_view required_rows) {
     const std::string n = norm(required_rows);
     int value = 0;
@@ -447,7 +447,7 @@ void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskT
     if (n.empty() || res.ec != std::errc() || res.ptr != n.data() + n.size()) {
         return;
     }
-    ensure_lsk_table_rows(page, writer, geom, value);
+    ensure_lsk_table_rows(session, page, geom, value);
 }
 
 }  // namespace ovn::pdfedit

@@ -31,13 +31,13 @@ struct TableGrid {
 };
 
 // Throws LayoutError when the header line is not printed.
-LskTableGeometry lsk_table_geometry(const PdfPage& page);
-std::optional<TableGrid> table_grid(const PdfPage& page, double header_y, double depth = 150);
-std::vector<double> horizontal_rules(const PdfPage& page, double min_width = 90);
-void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page);
+std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, double header_y, double depth = 150);
+std::vector<double> horizontal_rules(EditSession& session, const PdfPage& page, double min_width = 90);
+void ensure_lsk_table_rows(EditSession& session, const PdfPage& page, const LskTableGeometry& geom,
                            int required_rows);
 // The same with the count as text; a count that is not a whole number draws nothing.
-void ensure_lsk_table_rows(const PdfPage& page, pdf_document* writer, const LskTableGeometry& geom,
+void ensure_lsk_table_rows(EditSession& session, const PdfPage& page, const LskTableGeometry& geom,
                            std::string_view required_rows);
 
 // A filled or stroked rectangle of the page's content: x, y, w, h.
@@ -46,6 +46,6 @@ struct ContentRect {
 };
 // Every rectangle the page's content (overlays included) draws with re,
 // placed by the transformation in force. Throws PdfError.
-std::vector<ContentRect> content_rectangles(const PdfPage& page);
+std::vector<ContentRect> content_rectangles(EditSession& session, const PdfPage& page);
 
 }  // namespace ovn::pdfedit

@@ -143,26 +143,19 @@ void pd_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const 
     collect_path(ctx, dev, path, ctm);
 }
 
-struct Registry {
-    std::map<std::pair<const pdf_document*, const pdf_obj*>, std::unique_ptr<MeasuredPage>> pages;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
 }  // namespace
 
-MeasuredPage::MeasuredPage(fz_document* doc, int page_number) : doc_(nullptr), page_(nullptr) {
+MeasuredPage::MeasuredPage(fz_document* doc, int page_number) {
     fz_context* ctx = pdf::context();
     fz_matrix frame = fz_identity;
     fz_rect bounds{};
     double height = 0;
-    page_ = pdf::call(ctx, [&](fz_context* c) { return fz_load_page(c, doc, page_number); });
-    doc_ = fz_keep_document(ctx, doc);
+    page_ = pdf::own<pdf::PagePtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_load_page(c, doc, page_number); }));
+    doc_ = pdf::own<pdf::DocumentPtr>(ctx, fz_keep_document(ctx, doc));
+    fz_page* page = page_.get();
     pdf::call(ctx, [&](fz_context* c) {
-        pdf_page* pp = pdf_page_from_fz_page(c, page_);
+        pdf_page* pp = pdf_page_from_fz_page(c, page);
         if (pp) {
             fz_rect media;
             fz_matrix page_ctm;
@@ -176,7 +169,7 @@ MeasuredPage::MeasuredPage(fz_document* doc, int page_number) : doc_(nullptr), p
             frame = fz_concat(fz_invert_matrix(page_ctm), flip);
             bounds = fz_transform_rect(box, flip);
         } else {
-            bounds = fz_bound_page(c, page_);
+            bounds = fz_bound_page(c, page);
             height = bounds.y1 - bounds.y0;
         }
     });
@@ -185,24 +178,17 @@ MeasuredPage::MeasuredPage(fz_document* doc, int page_number) : doc_(nullptr), p
     height_ = height;
 }
 
-MeasuredPage::~MeasuredPage() {
-    fz_context* ctx = pdf::context();
-    fz_drop_stext_page(ctx, text_);
-    fz_drop_stext_page(ctx, search_text_);
-    fz_drop_page(ctx, page_);
-    fz_drop_document(ctx, doc_);
-}
-
 void MeasuredPage::run_device(fz_device* dev) {
     fz_context* ctx = pdf::context();
     fz_cookie cookie{};
+    fz_page* page = page_.get();
     pdf::call(ctx, [&](fz_context* c) {
-        fz_run_page(c, page_, dev, frame_, &cookie);
+        fz_run_page(c, page, dev, frame_, &cookie);
         fz_close_device(c, dev);
     });
 }
 
-fz_stext_page* MeasuredPage::build_stext(int flags) {
+pdf::StextPagePtr MeasuredPage::build_stext(int flags) {
     fz_context* ctx = pdf::context();
     auto stext = pdf::own<pdf::StextPagePtr>(
         ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_stext_page(c, bounds_); }));
@@ -212,7 +198,7 @@ fz_stext_page* MeasuredPage::build_stext(int flags) {
     auto dev = pdf::own<pdf::DevicePtr>(
         ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_stext_device(c, raw, &options); }));
     run_device(dev.get());
-    return stext.release();
+    return stext;
 }
 
 const std::vector<MeasuredSpan>& MeasuredPage::spans() {
@@ -225,7 +211,7 @@ const std::vector<MeasuredSpan>& MeasuredPage::spans() {
     }
     fz_context* ctx = pdf::context();
     std::vector<MeasuredSpan> out;
-    for (fz_stext_block* b = text_->first_block; b; b = b->next) {
+    for (fz_stext_block* b = text_.get()->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT) {
             continue;
         }
@@ -264,7 +250,7 @@ const std::vector<MeasuredWord>& MeasuredPage::words() {
     }
     spans();
     std::vector<MeasuredWord> out;
-    for (fz_stext_block* b = text_->first_block; b; b = b->next) {
+    for (fz_stext_block* b = text_.get()->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT) {
             continue;
         }
@@ -316,10 +302,10 @@ std::vector<fz_rect> MeasuredPage::search(const std::string& needle) {
             search_text_ = build_stext(FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE |
                                        FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_DEHYPHENATE);
         }
-        count = run(search_text_);
+        count = run(search_text_.get());
     } catch (const pdf::PdfError&) {
         spans();
-        count = run(text_);
+        count = run(text_.get());
     }
     for (int i = 0; i < count; ++i) {
         out.push_back(fz_rect_from_quad(quads[static_cast<size_t>(i)]));
@@ -347,31 +333,14 @@ const std::vector<DrawingItem>& MeasuredPage::drawings() {
     return *drawings_;
 }
 
-fz_pixmap* MeasuredPage::render(float zoom) {
+pdf::PixmapPtr MeasuredPage::render(float zoom) {
     fz_context* ctx = pdf::context();
     const fz_matrix m = fz_concat(frame_, fz_scale(zoom, zoom));
-    return pdf::call(ctx, [&](fz_context* c) {
-        return fz_new_pixmap_from_page(c, page_, m, fz_device_rgb(c), 0);
-    });
-}
-
-void register_measured_page(const PdfPage& page, fz_document* source, int page_number) {
-    try {
-        auto mp = std::make_unique<MeasuredPage>(source, page_number);
-        registry().pages[page_identity(page)] = std::move(mp);
-    } catch (...) {
-        registry().pages.erase(page_identity(page));
-    }
-}
-
-void clear_measured_pages() {
-    registry().pages.clear();
-}
-
-MeasuredPage* measured_page(const PdfPage& page) {
-    auto& pages = registry().pages;
-    auto it = pages.find(page_identity(page));
-    return it == pages.end() ? nullptr : it->second.get();
+    fz_page* page = page_.get();
+    return pdf::own<pdf::PixmapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                        return fz_new_pixmap_from_page(c, page, m,
+                                                                       fz_device_rgb(c), 0);
+                                    }));
 }
 
 }  // namespace ovn::pdfedit

@@ -5,13 +5,14 @@
 // measures. Coordinates of a measured page are MuPDF-style (y downward) in
 // a frame where the page's own user space converts exactly by x = x and
 // y_pdf = H - y (H = media box height), whatever the page's rotation or media
-// box origin. Registry and pages belong to the generation thread.
+// box origin. The edit session owns the measured pages of its output.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/pdf/handles.h"
 #include "app/pdfedit/page_ref.h"
 
 namespace ovn::pdfedit {
@@ -45,7 +46,6 @@ class MeasuredPage {
 public:
     // Keeps a reference to `doc`. Throws PdfError when the page can't be loaded.
     MeasuredPage(fz_document* doc, int page_number);
-    ~MeasuredPage();
     MeasuredPage(const MeasuredPage&) = delete;
     MeasuredPage& operator=(const MeasuredPage&) = delete;
 
@@ -60,32 +60,23 @@ public:
     // Lines and rectangles of the page's filled and stroked paths. Throws PdfError.
     const std::vector<DrawingItem>& drawings();
     // The page rendered in the measured frame at `zoom` (RGB, no alpha):
-    // pixel = (x * zoom - pixmap x, y * zoom - pixmap y). Caller drops it.
-    // Throws PdfError.
-    fz_pixmap* render(float zoom);
+    // pixel = (x * zoom - pixmap x, y * zoom - pixmap y). Throws PdfError.
+    pdf::PixmapPtr render(float zoom);
 
 private:
-    fz_stext_page* build_stext(int flags);
+    pdf::StextPagePtr build_stext(int flags);
     void run_device(fz_device* dev);
 
-    fz_document* doc_;
-    fz_page* page_;
+    pdf::DocumentPtr doc_;
+    pdf::PagePtr page_;
     fz_matrix frame_ = fz_identity;
     fz_rect bounds_{};
     double height_ = 0;
-    fz_stext_page* text_ = nullptr;
-    fz_stext_page* search_text_ = nullptr;
+    pdf::StextPagePtr text_;
+    pdf::StextPagePtr search_text_;
     std::optional<std::vector<MeasuredSpan>> spans_;
     std::optional<std::vector<MeasuredWord>> words_;
     std::optional<std::vector<DrawingItem>> drawings_;
 };
-
-// Registers `page` as measured by page `page_number` (0-based) of `source`.
-// Never throws: a page MuPDF cannot load is left unregistered.
-void register_measured_page(const PdfPage& page, fz_document* source, int page_number);
-// Empties the registry.
-void clear_measured_pages();
-// The measured page of `page`, or null.
-MeasuredPage* measured_page(const PdfPage& page);
 
 }  // namespace ovn::pdfedit

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include "app/pdfedit/text_util.h"
-#include "app/pdfedit/text_walker.h"
 
 namespace ovn::pdfedit {
 
 namespace {
 
-std::mutex g_isolation_mutex;
-std::set<std::pair<const pdf_document*, const pdf_obj*>> g_isolated_pages;
 
 // Windows-1252 bytes 0x80-0x9F; 0 marks the five unassigned codes.
 constexpr char16_t CP1252_HIGH[32] = {
@@ -46,9 +41,9 @@ std::string text_stream(const std::string& font, double size, double hscale, boo
     return s;
 }
 
-std::string overlay_font(const PdfPage& page, pdf_document* writer, bool bold) {
-    return bold ? ensure_font(page, writer, "OVNB", "Helvetica-Bold")
-                : ensure_font(page, writer, "OVN", "Helvetica");
+std::string overlay_font(EditSession& session, const PdfPage& page, bool bold) {
+    return bold ? ensure_font(session, page, "OVNB", "Helvetica-Bold")
+                : ensure_font(session, page, "OVN", "Helvetica");
 }
 
 double fitted_hscale(std::string_view text, double size, double max_width, double min_hscale,
@@ -116,8 +111,9 @@ pdf_obj* _dict_resource(const PdfPage& page, const char* name) {
     return sub;
 }
 
-std::string ensure_font(const PdfPage& page, pdf_document* writer, const std::string& key,
+std::string ensure_font(EditSession& session, const PdfPage& page, const std::string& key,
                         const std::string& base) {
+    pdf_document* writer = session.document();
     fz_context* ctx = pdf::context();
     pdf_obj* fonts = _dict_resource(page, "Font");
     const char* k = key.c_str();
@@ -143,21 +139,11 @@ std::string ensure_font(const PdfPage& page, pdf_document* writer, const std::st
     return key;
 }
 
-void reset_overlay_isolation() {
-    {
-        std::lock_guard lock(g_isolation_mutex);
-        g_isolated_pages.clear();
+void ensure_overlay_isolation(EditSession& session, const PdfPage& page) {
+    if (!session.first_isolation(page)) {
+        return;
     }
-    reset_text_walk_cache();
-}
-
-void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer) {
-    {
-        std::lock_guard lock(g_isolation_mutex);
-        if (!g_isolated_pages.insert(page_identity(page)).second) {
-            return;
-        }
-    }
+    pdf_document* writer = session.document();
     fz_context* ctx = pdf::context();
     pdf_obj* contents = nullptr;
     pdf::call(ctx,
@@ -213,8 +199,10 @@ void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer) {
     }
 }
 
-void append_stream(const PdfPage& page, pdf_document* writer, std::string_view data) {
-    _ensure_overlay_isolation(page, writer);
+void append_stream(EditSession& session, const PdfPage& page, std::string_view data) {
+    ensure_overlay_isolation(session, page);
+    session.page_changed(page);
+    pdf_document* writer = session.document();
     fz_context* ctx = pdf::context();
     pdf_obj* ref = new_stream(ctx, writer, data);
     bool failed = false;
@@ -257,13 +245,13 @@ std::string pdf_escape(std::string_view text) {
     return out;
 }
 
-void add_text(const PdfPage& page, pdf_document* writer, double x, double y, std::string_view text,
+void add_text(EditSession& session, const PdfPage& page, double x, double y, std::string_view text,
               double size, bool bold, Rgb color) {
     if (text.empty()) {
         return;
     }
-    const std::string font = overlay_font(page, writer, bold);
-    append_stream(page, writer, text_stream(font, size, 1.0, false, x, y, text, color));
+    const std::string font = overlay_font(session, page, bold);
+    append_stream(session, page, text_stream(font, size, 1.0, false, x, y, text, color));
 }
 
 double approx_text_width(std::string_view text, double size) {
@@ -285,18 +273,18 @@ double approx_text_width(std::string_view text, double size) {
     return total;
 }
 
-void add_text_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+void add_text_fitted(EditSession& session, const PdfPage& page, double x, double y,
                      std::string_view text, double size, bool bold, double max_width, Rgb color,
                      double min_hscale) {
     if (text.empty()) {
         return;
     }
     const double hscale = fitted_hscale(text, size, max_width, min_hscale, nullptr);
-    const std::string font = overlay_font(page, writer, bold);
-    append_stream(page, writer, text_stream(font, size, hscale, true, x, y, text, color));
+    const std::string font = overlay_font(session, page, bold);
+    append_stream(session, page, text_stream(font, size, hscale, true, x, y, text, color));
 }
 
-void add_text_right_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, double y,
                            std::string_view text, double size, bool bold, double max_width,
                            Rgb color, double min_hscale) {
     if (text.empty()) {
@@ -305,8 +293,8 @@ void add_text_right_fitted(const PdfPage& page, pdf_document* writer, double x, 
     double tw = 0;
     const double hscale = fitted_hscale(text, size, max_width, min_hscale, &tw);
     const double drawn = std::min(max_width, tw * hscale);
-    const std::string font = overlay_font(page, writer, bold);
-    append_stream(page, writer,
+    const std::string font = overlay_font(session, page, bold);
+    append_stream(session, page,
                   text_stream(font, size, hscale, true, x + max_width - drawn, y, text, color));
 }
 
@@ -359,24 +347,24 @@ std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
     return out;
 }
 
-double add_multiline(const PdfPage& page, pdf_document* writer, double x, double y,
+double add_multiline(EditSession& session, const PdfPage& page, double x, double y,
                      std::string_view text, double size, bool bold, double leading, int max_chars,
                      Rgb color) {
     for (const auto& line : wrap_lines(text, max_chars)) {
-        add_text(page, writer, x, y, line, size, bold, color);
+        add_text(session, page, x, y, line, size, bold, color);
         y -= leading;
     }
     return y;
 }
 
-void rect_fill(const PdfPage& page, pdf_document* writer, double x, double y, double w, double h,
+void rect_fill(EditSession& session, const PdfPage& page, double x, double y, double w, double h,
                Rgb color) {
-    append_stream(page, writer,
+    append_stream(session, page,
                   "q " + color_op(color) + " " + fixed(x, 2) + " " + fixed(y, 2) + " " +
                       fixed(w, 2) + " " + fixed(h, 2) + " re f Q\n");
 }
 
-void stroke_lines(const PdfPage& page, pdf_document* writer, const std::vector<Segment>& segments,
+void stroke_lines(EditSession& session, const PdfPage& page, const std::vector<Segment>& segments,
                   double width) {
     if (segments.empty()) {
         return;
@@ -387,7 +375,7 @@ void stroke_lines(const PdfPage& page, pdf_document* writer, const std::vector<S
              fixed(g.y1, 2) + " l S";
     }
     s += " Q\n";
-    append_stream(page, writer, s);
+    append_stream(session, page, s);
 }
 
 }  // namespace ovn::pdfedit

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pdfedit/edit_session.h"
 #include "app/pdfedit/page_ref.h"
 
 namespace ovn::pdfedit {
@@ -39,40 +40,38 @@ pdf_obj* _dict_resource(const PdfPage& page, const char* name);
 
 // Registers font `key` (Type1, `base`, WinAnsiEncoding) unless the page has
 // a font under that name already. Returns `key`.
-std::string ensure_font(const PdfPage& page, pdf_document* writer, const std::string& key,
+std::string ensure_font(EditSession& session, const PdfPage& page, const std::string& key,
                         const std::string& base);
 
-// Wraps the page's own content in q/Q once per assembly.
-void _ensure_overlay_isolation(const PdfPage& page, pdf_document* writer);
-// Forgets every wrapped page; called at the start of each bid assembly.
-void reset_overlay_isolation();
+// Wraps the page's own content in q/Q once per edit session.
+void ensure_overlay_isolation(EditSession& session, const PdfPage& page);
 
 // Appends one uncompressed content stream holding `data`.
-void append_stream(const PdfPage& page, pdf_document* writer, std::string_view data);
+void append_stream(EditSession& session, const PdfPage& page, std::string_view data);
 
 // The UTF-8 `text` escaped for a PDF literal string and encoded in
 // Windows-1252; characters outside that code page become "?".
 std::string pdf_escape(std::string_view text);
 
-void add_text(const PdfPage& page, pdf_document* writer, double x, double y, std::string_view text,
+void add_text(EditSession& session, const PdfPage& page, double x, double y, std::string_view text,
               double size = 9, bool bold = true, Rgb color = BLACK);
 
 double approx_text_width(std::string_view text, double size);
 
-void add_text_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+void add_text_fitted(EditSession& session, const PdfPage& page, double x, double y,
                      std::string_view text, double size = 8.2, bool bold = true,
                      double max_width = 140, Rgb color = BLACK, double min_hscale = 0.58);
 
-void add_text_right_fitted(const PdfPage& page, pdf_document* writer, double x, double y,
+void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, double y,
                            std::string_view text, double size = 8.2, bool bold = true,
                            double max_width = 140, Rgb color = BLACK, double min_hscale = 0.58);
 
 // Returns the baseline y below the last line drawn.
-double add_multiline(const PdfPage& page, pdf_document* writer, double x, double y,
+double add_multiline(EditSession& session, const PdfPage& page, double x, double y,
                      std::string_view text, double size = 8.6, bool bold = true,
                      double leading = 11, int max_chars = 100, Rgb color = BLACK);
 
-void rect_fill(const PdfPage& page, pdf_document* writer, double x, double y, double w, double h,
+void rect_fill(EditSession& session, const PdfPage& page, double x, double y, double w, double h,
                Rgb color = WHITE);
 
 struct Segment {
@@ -80,7 +79,7 @@ struct Segment {
 };
 
 // Black line segments of the given stroke width, one stream.
-void stroke_lines(const PdfPage& page, pdf_document* writer, const std::vector<Segment>& segments,
+void stroke_lines(EditSession& session, const PdfPage& page, const std::vector<Segment>& segments,
                   double width);
 
 // The lines `add_multiline` draws for `text`.

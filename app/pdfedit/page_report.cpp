@@ -83,14 +83,13 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         << "\n";
 
     // The walker's view first (no page registered), then MuPDF's measured view.
-    clear_measured_pages();
-    const auto walker_lines = semantic_lines(page);
+    EditSession session(pdoc);
+    const auto walker_lines = semantic_lines(session, page);
     std::vector<Outline> outlines;
     report_lines(out, "walker lines", walker_lines, &outlines, 230, 40, 40);
 
-    register_measured_page(page, doc.get(), options.page_number - 1);
-    if (measured_page(page) != nullptr) {
-        report_lines(out, "measured lines", semantic_lines(page), &outlines, 30, 90, 230);
+    if (session.measure_page(page, doc.get(), options.page_number - 1)) {
+        report_lines(out, "measured lines", semantic_lines(session, page), &outlines, 30, 90, 230);
     } else {
         out << "measured lines: MuPDF could not measure this page\n";
     }
@@ -98,15 +97,15 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
     if (options.phrase) {
         const std::string& phrase = *options.phrase;
         out << "phrase \"" << phrase << "\"\n";
-        clear_measured_pages();
-        const TextSpan a = anchor_span(page, phrase);
+        session.forget_measure(page);
+        const TextSpan a = anchor_span(session, page, phrase);
         out << "  anchor_span: "
             << (a.found() ? fixed(a.x0, 2) + ".." + fixed(a.x1, 2) + " y=" + fixed(a.y, 2) +
                                 " size=" + fixed(a.size, 2) + " in \"" + a.text + "\""
                           : std::string("not found"))
             << "\n";
-        register_measured_page(page, doc.get(), options.page_number - 1);
-        if (auto s = semantic_phrase_span(page, phrase)) {
+        session.measure_page(page, doc.get(), options.page_number - 1);
+        if (auto s = semantic_phrase_span(session, page, phrase)) {
             out << "  semantic_phrase_span: " << fixed(s->x0, 2) << ".." << fixed(s->x1, 2)
                 << " y=" << fixed(s->y, 2) << " size=" << fixed(s->size, 2) << "\n";
             outlines.push_back(Outline{s->x0 - 1, s->y - 0.3 * s->size - 1, s->x1 + 1,
@@ -114,18 +113,18 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         } else {
             out << "  semantic_phrase_span: not found\n";
         }
-        for (const auto& r : phrase_rects(page, phrase)) {
+        for (const auto& r : phrase_rects(session, page, phrase)) {
             out << "  phrase_rect: " << fixed(r.x0, 2) << "," << fixed(r.y0, 2) << " "
                 << fixed(r.x1, 2) << "," << fixed(r.y1, 2) << "\n";
         }
-        if (auto slot = slot_after_phrase(page, phrase)) {
+        if (auto slot = slot_after_phrase(session, page, phrase)) {
             out << "  slot_after_phrase: " << fixed(slot->x0, 2) << ".." << fixed(slot->x1, 2)
                 << " y=" << fixed(slot->y, 2) << " size=" << fixed(slot->size, 2) << " existing=\""
-                << slot->existing << "\" printed=\"" << _slot_existing_text(page, phrase) << "\"\n";
+                << slot->existing << "\" printed=\"" << _slot_existing_text(session, page, phrase) << "\"\n";
         }
     }
     try {
-        const LskTableGeometry g = lsk_table_geometry(page);
+        const LskTableGeometry g = lsk_table_geometry(session, page);
         out << "lsk table: row_y=" << fixed(g.row_y, 2) << " row_step=" << fixed(g.row_step, 2)
             << " sx=" << fixed(g.sx, 2) << " dx=" << fixed(g.dx, 2) << " lx=" << fixed(g.lx, 2)
             << " cells=" << g.table_cells.size() << " printed rows=" << g.existing_row_bands.size()
@@ -135,17 +134,16 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
     }
 
     // Looked up again: the phrase report registers the page anew.
-    MeasuredPage* mp = measured_page(page);
+    MeasuredPage* mp = session.measured_page(page);
     if (options.png && mp) {
         fz_context* ctx = pdf::context();
-        auto pix = pdf::own<pdf::PixmapPtr>(ctx, mp->render(options.zoom));
+        pdf::PixmapPtr pix = mp->render(options.zoom);
         for (const auto& o : outlines) {
             draw_outline(pix.get(), o, mp->height(), options.zoom);
         }
         pdf::write_png(ctx, pix.get(), *options.png);
         out << "picture " << options.png->string() << "\n";
     }
-    clear_measured_pages();
     return out.str();
 }
 

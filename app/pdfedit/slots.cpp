@@ -39,9 +39,9 @@ std::vector<PrintedWord> measured_words(MeasuredPage* mp) {
 
 // Words of the walker's runs, measured with the fonts' width tables. Used
 // where MuPDF cannot read the page, so that a printed value is still seen.
-std::vector<PrintedWord> walker_words(const PdfPage& page) {
+std::vector<PrintedWord> walker_words(EditSession& session, const PdfPage& page) {
     std::vector<PrintedWord> out;
-    for (const auto& run : walker_runs(page)) {
+    for (const auto& run : walker_runs(session, page)) {
         const std::u32string u = utf8_decode(run.text);
         size_t k = 0;
         while (k < u.size()) {
@@ -66,15 +66,15 @@ std::vector<PrintedWord> walker_words(const PdfPage& page) {
     return out;
 }
 
-std::vector<PrintedWord> printed_words(const PdfPage& page) {
-    if (MeasuredPage* mp = measured_page(page)) {
+std::vector<PrintedWord> printed_words(EditSession& session, const PdfPage& page) {
+    if (MeasuredPage* mp = session.measured_page(page)) {
         try {
             return measured_words(mp);
         } catch (...) {
             // fall through to the walker
         }
     }
-    return walker_words(page);
+    return walker_words(session, page);
 }
 
 // The words' texts in the given order, one blank apart, normalised.
@@ -119,9 +119,9 @@ std::string slot_box_value(const std::vector<PrintedWord>& words, double left, d
 
 // The existing text of a slot read from the walker: the words between the
 // start label's end and the stop label (or the fallback width).
-std::string walker_slot_text(const PdfPage& page, std::string_view start, const OptPhrase& stop,
+std::string walker_slot_text(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                              double fallback_width) {
-    for (const auto& line : semantic_lines(page)) {
+    for (const auto& line : semantic_lines(session, page)) {
         auto s = _phrase_span_in_line(line, start);
         if (!s) {
             continue;
@@ -134,7 +134,7 @@ std::string walker_slot_text(const PdfPage& page, std::string_view start, const 
             }
         }
         const double size = s->size > 0 ? s->size : 9;
-        std::vector<PrintedWord> words = walker_words(page);
+        std::vector<PrintedWord> words = walker_words(session, page);
         std::vector<const PrintedWord*> inside;
         for (const auto& w : words) {
             if (w.left >= s->x1 + 0.5 - 1 && w.right <= right + 1 && w.cy() >= s->y - 0.5 * size &&
@@ -233,21 +233,21 @@ std::optional<std::pair<size_t, size_t>> find_value(const std::u32string& tail) 
     return std::nullopt;
 }
 
-void white_patch_and_text(const PdfPage& page, pdf_document* writer, const Slot& slot,
+void white_patch_and_text(EditSession& session, const PdfPage& page, const Slot& slot,
                           double patch_extra, double text_dx, double y, std::string_view value,
                           double fs, bool bold, double max_width, double min_hscale) {
     const double width = std::max(24.0, slot.x1 - slot.x0);
-    rect_fill(page, writer, slot.x0 - 1, slot.y - 2, width + patch_extra,
+    rect_fill(session, page, slot.x0 - 1, slot.y - 2, width + patch_extra,
               std::max(12.0, slot.size + 4));
-    add_text_fitted(page, writer, slot.x0 + text_dx, y, value, fs, bold, max_width, BLACK,
+    add_text_fitted(session, page, slot.x0 + text_dx, y, value, fs, bold, max_width, BLACK,
                     min_hscale);
 }
 
 // True when the slot after a label already shows a printed word or number
 // that the leader and value patterns do not recognise (a place name, say).
-bool after_label_holds_value(const PdfPage& page, const Slot& slot) {
+bool after_label_holds_value(EditSession& session, const PdfPage& page, const Slot& slot) {
     const double size = slot.size > 0 ? slot.size : 9;
-    const std::string text = slot_box_value(printed_words(page), slot.x0 - 0.5, slot.x1,
+    const std::string text = slot_box_value(printed_words(session, page), slot.x0 - 0.5, slot.x1,
                                             slot.y - 0.5 * size, slot.y + size);
     return !_is_blank_placeholder_text(text);
 }
@@ -266,27 +266,27 @@ const char* to_string(FillOutcome outcome) {
     return "missing";
 }
 
-double frame_height(const PdfPage& page) {
-    if (MeasuredPage* mp = measured_page(page)) {
+double frame_height(EditSession& session, const PdfPage& page) {
+    if (MeasuredPage* mp = session.measured_page(page)) {
         return mp->height();
     }
     return page_height(page);
 }
 
-std::optional<Slot> measured_slot_between(const PdfPage& page, std::string_view start,
+std::optional<Slot> measured_slot_between(EditSession& session, const PdfPage& page, std::string_view start,
                                           const OptPhrase& stop, double fallback_width) {
-    const auto starts = phrase_rects(page, start);
+    const auto starts = phrase_rects(session, page, start);
     if (starts.empty()) {
         return std::nullopt;
     }
-    const double H = frame_height(page);
+    const double H = frame_height(session, page);
     fz_rect a = starts.front();
     Slot slot;
     bool paired = false;
     if (stop) {
         double best_gap = 0;
         for (const auto& ra : starts) {
-            for (const auto& rb : phrase_rects(page, *stop)) {
+            for (const auto& rb : phrase_rects(session, page, *stop)) {
                 const double gap = rb.x0 - ra.x1;
                 if (rb.x0 > ra.x1 && std::fabs((ra.y0 + ra.y1) - (rb.y0 + rb.y1)) <= 5.0 &&
                     gap >= 18 && (!paired || gap < best_gap)) {
@@ -308,13 +308,13 @@ std::optional<Slot> measured_slot_between(const PdfPage& page, std::string_view 
     return slot;
 }
 
-std::optional<Slot> semantic_slot_between(const PdfPage& page, std::string_view start,
+std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& page, std::string_view start,
                                           const OptPhrase& stop, double fallback_width,
                                           bool required) {
-    if (auto m = measured_slot_between(page, start, stop, fallback_width)) {
+    if (auto m = measured_slot_between(session, page, start, stop, fallback_width)) {
         return m;
     }
-    for (const auto& line : semantic_lines(page)) {
+    for (const auto& line : semantic_lines(session, page)) {
         auto s = _phrase_span_in_line(line, start);
         if (!s) {
             continue;
@@ -344,12 +344,12 @@ std::optional<Slot> semantic_slot_between(const PdfPage& page, std::string_view 
     return std::nullopt;
 }
 
-std::string _slot_existing_text(const PdfPage& page, std::string_view start, const OptPhrase& stop,
+std::string _slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                                 double fallback_width) {
-    MeasuredPage* mp = measured_page(page);
+    MeasuredPage* mp = session.measured_page(page);
     if (mp) {
         try {
-            const auto starts = phrase_rects(page, start);
+            const auto starts = phrase_rects(session, page, start);
             if (starts.empty()) {
                 return {};
             }
@@ -359,7 +359,7 @@ std::string _slot_existing_text(const PdfPage& page, std::string_view start, con
             if (stop) {
                 double best = 0;
                 for (const auto& ra : starts) {
-                    for (const auto& rb : phrase_rects(page, *stop)) {
+                    for (const auto& rb : phrase_rects(session, page, *stop)) {
                         if (rb.x0 > ra.x1 && std::fabs((rb.y0 + rb.y1) - (ra.y0 + ra.y1)) <= 6.0 &&
                             (!paired || rb.x0 - ra.x1 < best)) {
                             paired = true;
@@ -399,7 +399,7 @@ std::string _slot_existing_text(const PdfPage& page, std::string_view start, con
     // Without a measured page the slot is read from the page's own text runs,
     // so that a value printed there is not covered.
     try {
-        return walker_slot_text(page, start, stop, fallback_width);
+        return walker_slot_text(session, page, start, stop, fallback_width);
     } catch (...) {
         return {};
     }
@@ -443,47 +443,47 @@ bool _is_blank_placeholder_text(std::string_view text) {
     return false;
 }
 
-bool slot_has_prefilled_value(const PdfPage& page, std::string_view start, const OptPhrase& stop,
+bool slot_has_prefilled_value(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                               double fallback_width) {
-    return !_is_blank_placeholder_text(_slot_existing_text(page, start, stop, fallback_width));
+    return !_is_blank_placeholder_text(_slot_existing_text(session, page, start, stop, fallback_width));
 }
 
-bool fill_semantic_slot(const PdfPage& page, pdf_document* writer, std::string_view start,
+bool fill_semantic_slot(EditSession& session, const PdfPage& page, std::string_view start,
                         std::string_view value, const OptPhrase& stop, double fallback_width,
                         bool bold, std::optional<double> font_size, bool required) {
-    auto slot = semantic_slot_between(page, start, stop, fallback_width, required);
+    auto slot = semantic_slot_between(session, page, start, stop, fallback_width, required);
     if (!slot) {
         return false;
     }
     const double width = std::max(24.0, slot->x1 - slot->x0);
     const double fs = font_size ? *font_size : clamp(slot->size * 0.92, 7.7, 9.4);
-    white_patch_and_text(page, writer, *slot, 1, 2, slot->y, value, fs, bold,
+    white_patch_and_text(session, page, *slot, 1, 2, slot->y, value, fs, bold,
                          std::max(20.0, width - 4), 0.58);
     return true;
 }
 
-FillOutcome smart_fill_semantic_slot(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_semantic_slot(EditSession& session, const PdfPage& page,
                                      std::string_view start, std::string_view value,
                                      const OptPhrase& stop, double fallback_width, bool bold,
                                      std::optional<double> font_size, bool required) {
     if (norm(value).empty()) {
         return FillOutcome::Missing;
     }
-    if (slot_has_prefilled_value(page, start, stop, fallback_width)) {
+    if (slot_has_prefilled_value(session, page, start, stop, fallback_width)) {
         return FillOutcome::Preserved;
     }
-    return fill_semantic_slot(page, writer, start, value, stop, fallback_width, bold, font_size,
+    return fill_semantic_slot(session, page, start, value, stop, fallback_width, bold, font_size,
                               required)
                ? FillOutcome::Filled
                : FillOutcome::Missing;
 }
 
-std::optional<Span> _measured_phrase_end(const PdfPage& page, std::string_view phrase) {
-    if (!measured_page(page)) {
+std::optional<Span> _measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase) {
+    if (!session.measured_page(page)) {
         return std::nullopt;
     }
     try {
-        for (const auto& line : semantic_lines(page)) {
+        for (const auto& line : semantic_lines(session, page)) {
             if (_line_has_phrase(line, phrase)) {
                 if (auto hit = _phrase_span_in_line(line, phrase)) {
                     return hit;
@@ -495,13 +495,13 @@ std::optional<Span> _measured_phrase_end(const PdfPage& page, std::string_view p
     return std::nullopt;
 }
 
-std::optional<Slot> _slot_after_phrase_raw(const PdfPage& page, std::string_view phrase,
+std::optional<Slot> _slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
                                            double fallback_width, bool allow_value) {
     const std::u32string p = lower_u(norm(phrase));
     if (p.empty()) {
         return std::nullopt;
     }
-    for (const auto& run : walker_runs(page)) {
+    for (const auto& run : walker_runs(session, page)) {
         const std::u32string text = utf8_decode(run.text);
         const std::u32string low = lower_u(run.text);
         const size_t at = low.find(p);
@@ -534,10 +534,10 @@ std::optional<Slot> _slot_after_phrase_raw(const PdfPage& page, std::string_view
     return std::nullopt;
 }
 
-std::optional<Slot> slot_after_phrase(const PdfPage& page, std::string_view phrase,
+std::optional<Slot> slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                                       double fallback_width, bool allow_value) {
-    auto slot = _slot_after_phrase_raw(page, phrase, fallback_width, allow_value);
-    auto m = _measured_phrase_end(page, phrase);
+    auto slot = _slot_after_phrase_raw(session, page, phrase, fallback_width, allow_value);
+    auto m = _measured_phrase_end(session, page, phrase);
     if (slot && m) {
         if (std::fabs(slot->y - m->y) <= 2.5) {
             const double x0 = std::max(slot->x0, m->x1 + 3.0);
@@ -561,12 +561,12 @@ std::optional<Slot> slot_after_phrase(const PdfPage& page, std::string_view phra
 namespace {
 
 // Patch and value of a slot after a label.
-void draw_after_phrase(const PdfPage& page, pdf_document* writer, const Slot& slot,
+void draw_after_phrase(EditSession& session, const PdfPage& page, const Slot& slot,
                        std::string_view value, std::optional<double> font_size, bool bold,
                        std::optional<double> max_width, double y_offset) {
     const double width = std::max(24.0, slot.x1 - slot.x0);
     const double fs = font_size ? *font_size : clamp(slot.size * 0.92, 7.6, 9.4);
-    white_patch_and_text(page, writer, slot, 2, 1, slot.y + y_offset, value, fs, bold,
+    white_patch_and_text(session, page, slot, 2, 1, slot.y + y_offset, value, fs, bold,
                          max_width ? *max_width : std::max(20.0, width - 2), 0.60);
 }
 
@@ -580,19 +580,19 @@ bool missing_after_phrase(std::string_view phrase, bool required) {
 
 }  // namespace
 
-bool fill_slot_after_phrase(const PdfPage& page, pdf_document* writer, std::string_view phrase,
+bool fill_slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                             std::string_view value, double fallback_width,
                             std::optional<double> font_size, bool bold,
                             std::optional<double> max_width, double y_offset, bool required) {
-    auto slot = slot_after_phrase(page, phrase, fallback_width);
+    auto slot = slot_after_phrase(session, page, phrase, fallback_width);
     if (!slot) {
         return missing_after_phrase(phrase, required);
     }
-    draw_after_phrase(page, writer, *slot, value, font_size, bold, max_width, y_offset);
+    draw_after_phrase(session, page, *slot, value, font_size, bold, max_width, y_offset);
     return true;
 }
 
-FillOutcome smart_fill_slot_after_phrase(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_slot_after_phrase(EditSession& session, const PdfPage& page,
                                          std::string_view phrase, std::string_view value,
                                          double fallback_width, std::optional<double> font_size,
                                          bool bold, std::optional<double> max_width,
@@ -600,7 +600,7 @@ FillOutcome smart_fill_slot_after_phrase(const PdfPage& page, pdf_document* writ
     if (norm(value).empty()) {
         return FillOutcome::Missing;
     }
-    auto slot = slot_after_phrase(page, phrase, fallback_width);
+    auto slot = slot_after_phrase(session, page, phrase, fallback_width);
     if (!slot) {
         missing_after_phrase(phrase, required);
         return FillOutcome::Missing;
@@ -610,45 +610,45 @@ FillOutcome smart_fill_slot_after_phrase(const PdfPage& page, pdf_document* writ
     }
     // A word printed after the label (not a leader, number or date) is a
     // value too: covering it would destroy what the RFP shows.
-    if (slot->existing.empty() && after_label_holds_value(page, *slot)) {
+    if (slot->existing.empty() && after_label_holds_value(session, page, *slot)) {
         return FillOutcome::Preserved;
     }
-    draw_after_phrase(page, writer, *slot, value, font_size, bold, max_width, y_offset);
+    draw_after_phrase(session, page, *slot, value, font_size, bold, max_width, y_offset);
     return FillOutcome::Filled;
 }
 
-FillOutcome smart_fill_preferred_blank(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_preferred_blank(EditSession& session, const PdfPage& page,
                                        std::string_view phrase, std::string_view value,
                                        const OptPhrase& stop, double fallback_width,
                                        std::optional<double> font_size, bool bold, bool required) {
     if (stop) {
-        return smart_fill_semantic_slot(page, writer, phrase, value, stop, fallback_width, bold,
+        return smart_fill_semantic_slot(session, page, phrase, value, stop, fallback_width, bold,
                                         font_size, required);
     }
-    return smart_fill_slot_after_phrase(page, writer, phrase, value, fallback_width, font_size,
+    return smart_fill_slot_after_phrase(session, page, phrase, value, fallback_width, font_size,
                                         bold, std::nullopt, 0, required);
 }
 
-FillOutcome smart_fill_annexure_same_size(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& page,
                                           std::string_view phrase, std::string_view value,
                                           const OptPhrase& stop, double fallback_width, bool bold,
                                           bool required, double min_hscale) {
     if (norm(value).empty()) {
         return FillOutcome::Missing;
     }
-    if (slot_has_prefilled_value(page, phrase, stop, fallback_width)) {
+    if (slot_has_prefilled_value(session, page, phrase, stop, fallback_width)) {
         return FillOutcome::Preserved;
     }
     std::optional<Slot> slot;
     if (stop) {
-        slot = semantic_slot_between(page, phrase, stop, fallback_width, required);
+        slot = semantic_slot_between(session, page, phrase, stop, fallback_width, required);
     } else {
-        slot = slot_after_phrase(page, phrase, fallback_width);
+        slot = slot_after_phrase(session, page, phrase, fallback_width);
         if (slot) {
             if (!slot->existing.empty() && !_is_blank_placeholder_text(slot->existing)) {
                 return FillOutcome::Preserved;
             }
-            if (slot->existing.empty() && after_label_holds_value(page, *slot)) {
+            if (slot->existing.empty() && after_label_holds_value(session, page, *slot)) {
                 return FillOutcome::Preserved;
             }
             slot->existing.clear();
@@ -663,15 +663,15 @@ FillOutcome smart_fill_annexure_same_size(const PdfPage& page, pdf_document* wri
     }
     const double width = std::max(24.0, slot->x1 - slot->x0);
     const double fs = clamp(slot->size, 7.0, 10.6);
-    white_patch_and_text(page, writer, *slot, 2, 2, slot->y, value, fs, bold,
+    white_patch_and_text(session, page, *slot, 2, 2, slot->y, value, fs, bold,
                          std::max(20.0, width - 4), min_hscale);
     return FillOutcome::Filled;
 }
 
-std::string _region_original_text(const PdfPage& page, double x0, double y0, double x1, double y1) {
+std::string _region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
     std::vector<PrintedWord> words;
     try {
-        words = printed_words(page);
+        words = printed_words(session, page);
     } catch (...) {
         return {};
     }
@@ -691,8 +691,8 @@ std::string _region_original_text(const PdfPage& page, double x0, double y0, dou
     return joined_text(inside);
 }
 
-bool _region_has_real_value(const PdfPage& page, double x0, double y0, double x1, double y1) {
-    for (char32_t c : utf8_decode(_region_original_text(page, x0, y0, x1, y1))) {
+bool _region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
+    for (char32_t c : utf8_decode(_region_original_text(session, page, x0, y0, x1, y1))) {
         if (is_ascii_alnum(c) || is_devanagari(c)) {
             return true;
         }
@@ -700,16 +700,16 @@ bool _region_has_real_value(const PdfPage& page, double x0, double y0, double x1
     return false;
 }
 
-int replace_blank_placeholder_all(const PdfPage& page, pdf_document* writer,
+int replace_blank_placeholder_all(EditSession& session, const PdfPage& page,
                                   std::string_view placeholder, std::string_view value,
                                   double font_size, bool bold) {
-    MeasuredPage* mp = measured_page(page);
+    MeasuredPage* mp = session.measured_page(page);
     if (value.empty() || !mp) {
         return 0;
     }
     std::vector<fz_rect> rects;
     std::set<std::tuple<long, long, long, long>> seen;
-    for (const auto& r : phrase_rects(page, placeholder)) {
+    for (const auto& r : phrase_rects(session, page, placeholder)) {
         auto key = std::make_tuple(std::lround(r.x0 * 100), std::lround(r.y0 * 100),
                                    std::lround(r.x1 * 100), std::lround(r.y1 * 100));
         if (seen.insert(key).second) {
@@ -738,12 +738,12 @@ int replace_blank_placeholder_all(const PdfPage& page, pdf_document* writer,
     const double H = mp->height();
     auto blank = [&](const fz_rect& r, double min_width) {
         const double y = H - r.y1 + 1.7;
-        rect_fill(page, writer, r.x0 - 1, y - 2,
+        rect_fill(session, page, r.x0 - 1, y - 2,
                   std::max(min_width, static_cast<double>(r.x1 - r.x0) + 2),
                   std::max(11.0, static_cast<double>(r.y1 - r.y0) + 3));
     };
     auto write = [&](const fz_rect& r) {
-        add_text_fitted(page, writer, r.x0, H - r.y1 + 1.7, value, font_size, bold,
+        add_text_fitted(session, page, r.x0, H - r.y1 + 1.7, value, font_size, bold,
                         std::max(28.0, static_cast<double>(r.x1 - r.x0)), BLACK, 0.52);
     };
     int count = 0;

@@ -25,67 +25,67 @@ const char* to_string(FillOutcome outcome);
 
 using OptPhrase = std::optional<std::string>;
 
-std::optional<Slot> measured_slot_between(const PdfPage& page, std::string_view start,
+std::optional<Slot> measured_slot_between(EditSession& session, const PdfPage& page, std::string_view start,
                                           const OptPhrase& stop = std::nullopt,
                                           double fallback_width = 120);
-std::optional<Slot> semantic_slot_between(const PdfPage& page, std::string_view start,
+std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& page, std::string_view start,
                                           const OptPhrase& stop = std::nullopt,
                                           double fallback_width = 120, bool required = true);
-std::string _slot_existing_text(const PdfPage& page, std::string_view start,
+std::string _slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start,
                                 const OptPhrase& stop = std::nullopt, double fallback_width = 120);
 bool _is_blank_placeholder_text(std::string_view text);
-bool slot_has_prefilled_value(const PdfPage& page, std::string_view start,
+bool slot_has_prefilled_value(EditSession& session, const PdfPage& page, std::string_view start,
                               const OptPhrase& stop = std::nullopt, double fallback_width = 120);
 
-bool fill_semantic_slot(const PdfPage& page, pdf_document* writer, std::string_view start,
+bool fill_semantic_slot(EditSession& session, const PdfPage& page, std::string_view start,
                         std::string_view value, const OptPhrase& stop = std::nullopt,
                         double fallback_width = 120, bool bold = true,
                         std::optional<double> font_size = std::nullopt, bool required = true);
-FillOutcome smart_fill_semantic_slot(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_semantic_slot(EditSession& session, const PdfPage& page,
                                      std::string_view start, std::string_view value,
                                      const OptPhrase& stop = std::nullopt,
                                      double fallback_width = 120, bool bold = true,
                                      std::optional<double> font_size = std::nullopt,
                                      bool required = true);
 
-std::optional<Span> _measured_phrase_end(const PdfPage& page, std::string_view phrase);
-std::optional<Slot> _slot_after_phrase_raw(const PdfPage& page, std::string_view phrase,
+std::optional<Span> _measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase);
+std::optional<Slot> _slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
                                            double fallback_width = 120, bool allow_value = true);
-std::optional<Slot> slot_after_phrase(const PdfPage& page, std::string_view phrase,
+std::optional<Slot> slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                                       double fallback_width = 120, bool allow_value = true);
 
-bool fill_slot_after_phrase(const PdfPage& page, pdf_document* writer, std::string_view phrase,
+bool fill_slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                             std::string_view value, double fallback_width = 120,
                             std::optional<double> font_size = std::nullopt, bool bold = true,
                             std::optional<double> max_width = std::nullopt, double y_offset = 0,
                             bool required = true);
 FillOutcome smart_fill_slot_after_phrase(
-    const PdfPage& page, pdf_document* writer, std::string_view phrase, std::string_view value,
+    EditSession& session, const PdfPage& page, std::string_view phrase, std::string_view value,
     double fallback_width = 120, std::optional<double> font_size = std::nullopt, bool bold = true,
     std::optional<double> max_width = std::nullopt, double y_offset = 0, bool required = true);
 
-FillOutcome smart_fill_preferred_blank(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_preferred_blank(EditSession& session, const PdfPage& page,
                                        std::string_view phrase, std::string_view value,
                                        const OptPhrase& stop = std::nullopt,
                                        double fallback_width = 120,
                                        std::optional<double> font_size = std::nullopt,
                                        bool bold = true, bool required = true);
 
-FillOutcome smart_fill_annexure_same_size(const PdfPage& page, pdf_document* writer,
+FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& page,
                                           std::string_view phrase, std::string_view value,
                                           const OptPhrase& stop = std::nullopt,
                                           double fallback_width = 120, bool bold = true,
                                           bool required = true, double min_hscale = 0.48);
 
 // The printed words inside a rectangle given in bottom-left coordinates.
-std::string _region_original_text(const PdfPage& page, double x0, double y0, double x1, double y1);
-bool _region_has_real_value(const PdfPage& page, double x0, double y0, double x1, double y1);
+std::string _region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
+bool _region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
 
-int replace_blank_placeholder_all(const PdfPage& page, pdf_document* writer,
+int replace_blank_placeholder_all(EditSession& session, const PdfPage& page,
                                   std::string_view placeholder, std::string_view value,
                                   double font_size = 8.8, bool bold = true);
 
 // The height that converts the page's MuPDF rectangles: y_pdf = H - y.
-double frame_height(const PdfPage& page);
+double frame_height(EditSession& session, const PdfPage& page);
 
 }  // namespace ovn::pdfedit

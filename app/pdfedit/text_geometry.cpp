@@ -140,8 +140,8 @@ double _font_run_width(std::string_view text, const FontInfo* font, double size)
     return total * size / 1000.0;
 }
 
-std::vector<PlacedRun> walker_runs(const PdfPage& page, bool* complete) {
-    WalkResult walk = walk_text(page);
+std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bool* complete) {
+    WalkResult walk = walk_text(session, page);
     if (complete) {
         *complete = walk.complete;
     }
@@ -164,9 +164,9 @@ std::vector<PlacedRun> walker_runs(const PdfPage& page, bool* complete) {
     return out;
 }
 
-std::vector<PlacedRun> measured_runs(const PdfPage& page) {
+std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page) {
     std::vector<PlacedRun> out;
-    MeasuredPage* mp = measured_page(page);
+    MeasuredPage* mp = session.measured_page(page);
     if (!mp) {
         return out;
     }
@@ -199,8 +199,8 @@ std::vector<PlacedRun> measured_runs(const PdfPage& page) {
     return out;
 }
 
-std::vector<TextPosition> text_positions(const PdfPage& page) {
-    WalkResult walk = walk_text(page);
+std::vector<TextPosition> text_positions(EditSession& session, const PdfPage& page) {
+    WalkResult walk = walk_text(session, page);
     std::vector<TextPosition> out;
     for (const auto& r : walk.runs) {
         std::string t = trim(r.text);
@@ -213,14 +213,14 @@ std::vector<TextPosition> text_positions(const PdfPage& page) {
     return out;
 }
 
-TextSpan anchor_span(const PdfPage& page, std::string_view phrase,
+TextSpan anchor_span(EditSession& session, const PdfPage& page, std::string_view phrase,
                      const std::optional<TextSpan>& fallback) {
-    return anchor_in_runs(walker_runs(page), phrase, fallback);
+    return anchor_in_runs(walker_runs(session, page), phrase, fallback);
 }
 
-TextSpan require_anchor_span(const PdfPage& page, const std::vector<std::string>& phrases,
+TextSpan require_anchor_span(EditSession& session, const PdfPage& page, const std::vector<std::string>& phrases,
                              const std::string& label) {
-    const std::vector<PlacedRun> runs = walker_runs(page);
+    const std::vector<PlacedRun> runs = walker_runs(session, page);
     std::optional<TextSpan> best;
     long best_score = -1;
     for (const auto& phrase : phrases) {
@@ -244,7 +244,7 @@ TextSpan require_anchor_span(const PdfPage& page, const std::vector<std::string>
         return *best;
     }
     if (!phrases.empty()) {
-        const auto lines = semantic_lines(page);
+        const auto lines = semantic_lines(session, page);
         for (const auto& phrase : phrases) {
             std::optional<Span> hit;
             for (const auto& line : lines) {
@@ -262,11 +262,11 @@ TextSpan require_anchor_span(const PdfPage& page, const std::vector<std::string>
                       ". PDF layout needs manual review; no silent placement was made.");
 }
 
-std::vector<SemanticLine> semantic_lines(const PdfPage& page, double y_tol) {
-    std::vector<PlacedRun> runs = measured_runs(page);
+std::vector<SemanticLine> semantic_lines(EditSession& session, const PdfPage& page, double y_tol) {
+    std::vector<PlacedRun> runs = measured_runs(session, page);
     if (runs.empty()) {
         bool complete = true;
-        runs = walker_runs(page, &complete);
+        runs = walker_runs(session, page, &complete);
         if (!complete) {
             return {};
         }
@@ -405,9 +405,9 @@ bool _line_has_phrase(const SemanticLine& line, std::string_view phrase) {
     return false;
 }
 
-std::optional<Span> semantic_phrase_span(const PdfPage& page, std::string_view phrase) {
+std::optional<Span> semantic_phrase_span(EditSession& session, const PdfPage& page, std::string_view phrase) {
     std::optional<Span> best;
-    for (const auto& line : semantic_lines(page)) {
+    for (const auto& line : semantic_lines(session, page)) {
         auto hit = _phrase_span_in_line(line, phrase);
         if (hit && (!best || hit->x1 - hit->x0 < best->x1 - best->x0)) {
             best = hit;
@@ -416,8 +416,8 @@ std::optional<Span> semantic_phrase_span(const PdfPage& page, std::string_view p
     return best;
 }
 
-std::vector<fz_rect> phrase_rects(const PdfPage& page, std::string_view phrase) {
-    MeasuredPage* mp = measured_page(page);
+std::vector<fz_rect> phrase_rects(EditSession& session, const PdfPage& page, std::string_view phrase) {
+    MeasuredPage* mp = session.measured_page(page);
     if (!mp || phrase.empty()) {
         return {};
     }

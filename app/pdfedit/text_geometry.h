@@ -64,29 +64,29 @@ struct TextPosition {
 Placement _cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size = 9);
 double _font_run_width(std::string_view text, const FontInfo* font, double size);
 
-std::vector<TextPosition> text_positions(const PdfPage& page);
+std::vector<TextPosition> text_positions(EditSession& session, const PdfPage& page);
 
-TextSpan anchor_span(const PdfPage& page, std::string_view phrase,
+TextSpan anchor_span(EditSession& session, const PdfPage& page, std::string_view phrase,
                      const std::optional<TextSpan>& fallback = std::nullopt);
 
 // Throws LayoutError "Required layout anchor not found: <label>. PDF layout
 // needs manual review; no silent placement was made."
-TextSpan require_anchor_span(const PdfPage& page, const std::vector<std::string>& phrases,
+TextSpan require_anchor_span(EditSession& session, const PdfPage& page, const std::vector<std::string>& phrases,
                              const std::string& label);
 
-std::vector<SemanticLine> semantic_lines(const PdfPage& page, double y_tol = 1.6);
+std::vector<SemanticLine> semantic_lines(EditSession& session, const PdfPage& page, double y_tol = 1.6);
 
 std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_view phrase);
 bool _line_has_phrase(const SemanticLine& line, std::string_view phrase);
-std::optional<Span> semantic_phrase_span(const PdfPage& page, std::string_view phrase);
+std::optional<Span> semantic_phrase_span(EditSession& session, const PdfPage& page, std::string_view phrase);
 
 // MuPDF rectangles (top-left origin) of the phrase on the registered page.
-std::vector<fz_rect> phrase_rects(const PdfPage& page, std::string_view phrase);
+std::vector<fz_rect> phrase_rects(EditSession& session, const PdfPage& page, std::string_view phrase);
 
 // Runs placed from the walker (default size 9), non-blank only.
-std::vector<PlacedRun> walker_runs(const PdfPage& page, bool* complete = nullptr);
+std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bool* complete = nullptr);
 // Runs measured by MuPDF on the registered page; empty without one.
-std::vector<PlacedRun> measured_runs(const PdfPage& page);
+std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page);
 
 // Unicode-aware lower-casing of the characters the tenders print.
 std::string lower_text(std::string_view s);

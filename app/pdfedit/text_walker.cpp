@@ -196,76 +196,18 @@ void dev_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_ma
     walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
 }
 
-struct WalkKey {
-    const pdf_document* doc = nullptr;
-    const pdf_obj* page = nullptr;
-    const pdf_obj* contents = nullptr;
-    const pdf_obj* resources = nullptr;
-    int contents_len = 0;
-    int xref_len = 0;
-    bool operator==(const WalkKey&) const = default;
-};
-
-struct WalkCache {
-    WalkKey key;
-    WalkResult result;
-    bool valid = false;
-};
-
-WalkCache& walk_cache() {
-    thread_local WalkCache cache;
-    return cache;
-}
-
-WalkResult walk_uncached(const PdfPage& page);
-
 }  // namespace
 
-void reset_text_walk_cache() {
-    walk_cache().valid = false;
-    walk_cache().result = WalkResult{};
-}
-
-WalkResult walk_text(const PdfPage& page) {
-    fz_context* ctx = nullptr;
-    try {
-        ctx = pdf::context();
-    } catch (...) {
-        return WalkResult{{}, false};
+WalkResult walk_text(EditSession& session, const PdfPage& page) {
+    if (const WalkResult* kept = session.kept_walk(page)) {
+        return *kept;
     }
-    WalkKey key;
-    bool keyed = false;
-    fz_try(ctx) {
-        pdf_obj* contents =
-            pdf_resolve_indirect(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Contents)));
-        key.doc = page.doc;
-        key.page = page.obj;
-        key.contents = contents;
-        key.resources =
-            pdf_resolve_indirect(ctx, pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Resources)));
-        key.contents_len = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : -1;
-        key.xref_len = pdf_xref_len(ctx, page.doc);
-        keyed = true;
-    }
-    fz_catch(ctx) {
-        keyed = false;
-    }
-    WalkCache& cache = walk_cache();
-    if (keyed && cache.valid && cache.key == key) {
-        return cache.result;
-    }
-    WalkResult result = walk_uncached(page);
-    if (keyed) {
-        cache.key = key;
-        cache.result = result;
-        cache.valid = true;
-    }
+    WalkResult result = walk_text(page);
+    session.keep_walk(page, result);
     return result;
 }
 
-namespace {
-
-WalkResult walk_uncached(const PdfPage& page) {
+WalkResult walk_text(const PdfPage& page) {
     WalkResult result;
     fz_context* ctx = nullptr;
     try {
@@ -323,7 +265,5 @@ WalkResult walk_uncached(const PdfPage& page) {
     result.complete = !failed;
     return result;
 }
-
-}  // namespace
 
 }  // namespace ovn::pdfedit

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pdfedit/edit_session.h"
 #include "app/pdfedit/page_ref.h"
 
 namespace ovn::pdfedit {
@@ -36,13 +37,11 @@ struct WalkResult {
     bool complete = true;  // false when the walk failed part-way
 };
 
-// Walks the page's content. Never throws: a failure ends the walk with the
-// runs collected so far and complete = false. The last walk of the calling
-// thread is kept until the page's content list, resources or the
-// document's object count change (every overlay adds objects).
+// Walks the page's content afresh. Never throws: a failure ends the walk
+// with the runs collected so far and complete = false.
 WalkResult walk_text(const PdfPage& page);
 
-// Forgets the kept walk; called whenever the registries are reset.
-void reset_text_walk_cache();
+// The same, kept by the session until it next draws on the page.
+WalkResult walk_text(EditSession& session, const PdfPage& page);
 
 }  // namespace ovn::pdfedit

@@ -14,14 +14,13 @@ std::string fixture_bytes(const std::string& name) {
 
 EnginePdf::EnginePdf(const std::string& fixture_name)
     : out_(pdf::Document::open_memory(fixture_bytes(fixture_name))),
-      src_(pdf::Document::open_memory(fixture_bytes(fixture_name))) {
-    reset_overlay_isolation();
-    clear_measured_pages();
-}
+      src_(pdf::Document::open_memory(fixture_bytes(fixture_name))),
+      session_(std::make_unique<EditSession>(out_.pdf())) {}
 
-EnginePdf::~EnginePdf() {
-    clear_measured_pages();
-    reset_overlay_isolation();
+EnginePdf::~EnginePdf() = default;
+
+void EnginePdf::new_session() {
+    session_ = std::make_unique<EditSession>(out_.pdf());
 }
 
 PdfPage EnginePdf::page(int index) const {
@@ -29,7 +28,7 @@ PdfPage EnginePdf::page(int index) const {
 }
 
 void EnginePdf::measure(int index) const {
-    register_measured_page(page(index), src_.get(), index);
+    session_->measure_page(page(index), src_.get(), index);
 }
 
 std::vector<std::string> EnginePdf::streams(int index) const {

@@ -3,11 +3,13 @@
 // Test PDFs of the fixture generator opened for the page editing engine: an
 // output copy that the tests draw on, and a source copy that measures it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/pdfedit/measured_page.h"
 #include "app/pdf/document.h"
+#include "app/pdfedit/edit_session.h"
+#include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/page_ref.h"
 
@@ -20,6 +22,10 @@ public:
 
     PdfPage page(int index = 0) const;
     pdf_document* doc() const { return out_.pdf(); }
+    // The edit session of the output copy.
+    EditSession& session() const { return *session_; }
+    // Ends the session and starts a new one, as the next output would.
+    void new_session();
     // Registers page `index` as measured by the untouched source copy.
     void measure(int index = 0) const;
     // The decoded content streams of the page, in /Contents order.
@@ -32,6 +38,7 @@ public:
 private:
     pdf::Document out_;
     pdf::Document src_;
+    std::unique_ptr<EditSession> session_;
 };
 
 // The fixture's bytes.

@@ -26,19 +26,19 @@ TEST(FilledForms, ValuesLandInTheirSlots) {
         pdf.measure();
         const PdfPage page = pdf.page();
         pdf_document* w = pdf.doc();
-        EXPECT_EQ(smart_fill_preferred_blank(page, w, "RFP Ref. No.", "1234/DeGS/2026",
+        EXPECT_EQ(smart_fill_preferred_blank(pdf.session(), page, "RFP Ref. No.", "1234/DeGS/2026",
                                              std::string("dated")),
                   FillOutcome::Filled);
-        EXPECT_EQ(smart_fill_slot_after_phrase(page, w, "Date:", "12/03/2026", 115),
+        EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), page, "Date:", "12/03/2026", 115),
                   FillOutcome::Filled);
-        EXPECT_EQ(smart_fill_slot_after_phrase(page, w, "Place:", "BHOPAL", 210, 9.2, true, 205.0),
+        EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), page, "Place:", "BHOPAL", 210, 9.2, true, 205.0),
                   FillOutcome::Filled);
-        const auto date_label = anchor_span(page, "Date:");
-        const auto ref_label = semantic_phrase_span(page, "RFP Ref. No.");
-        const auto dated = semantic_phrase_span(page, "dated");
+        const auto date_label = anchor_span(pdf.session(), page, "Date:");
+        const auto ref_label = semantic_phrase_span(pdf.session(), page, "RFP Ref. No.");
+        const auto dated = semantic_phrase_span(pdf.session(), page, "dated");
         ASSERT_TRUE(ref_label && dated);
         // Read the drawn values back from the output page's own content.
-        const auto pos = text_positions(page);
+        const auto pos = text_positions(pdf.session(), page);
         const TextPosition* ref = find_text(pos, "1234/DeGS/2026");
         const TextPosition* date = find_text(pos, "12/03/2026");
         ASSERT_TRUE(ref && date);
@@ -54,20 +54,20 @@ TEST(FilledForms, ValuesLandInTheirSlots) {
 TEST(FilledForms, TableRowsWrittenInsideTheirCells) {
     EnginePdf pdf("engine/table_cells.pdf");
     const PdfPage page = pdf.page();
-    const LskTableGeometry g = lsk_table_geometry(page);
-    ensure_lsk_table_rows(page, pdf.doc(), g, 3);
+    const LskTableGeometry g = lsk_table_geometry(pdf.session(), page);
+    ensure_lsk_table_rows(pdf.session(), page, g, 3);
     const char* lsks[] = {"KOLAR", "HUZUR", "BERASIA"};
     for (int i = 0; i < 3; ++i) {
         const double y = g.row_y - i * g.row_step;
-        add_text(page, pdf.doc(), g.sx, y, "0" + std::to_string(i + 1), 7.8);
-        add_text_fitted(page, pdf.doc(), g.dx, y, "BHOPAL", 7.7, true,
+        add_text(pdf.session(), page, g.sx, y, "0" + std::to_string(i + 1), 7.8);
+        add_text_fitted(pdf.session(), page, g.dx, y, "BHOPAL", 7.7, true,
                         std::max(80.0, g.lx - g.dx - 12));
-        add_text_fitted(page, pdf.doc(), *g.lsk_cell_left + 7, y,
+        add_text_fitted(pdf.session(), page, *g.lsk_cell_left + 7, y,
                         std::string("LOK SEVA KENDRA ") + lsks[i], 7.5, true,
                         std::max(95.0, *g.lsk_cell_right - *g.lsk_cell_left - 14), BLACK, 0.52);
     }
     // Each written row sits inside the band of its printed (or drawn) row.
-    const auto pos = text_positions(page);
+    const auto pos = text_positions(pdf.session(), page);
     const double bottoms[] = {602, 584, 566};
     for (int i = 0; i < 3; ++i) {
         const TextPosition* serial = find_text(pos, "0" + std::to_string(i + 1));

@@ -16,7 +16,7 @@ constexpr double HEADER_Y = 626;
 
 TEST(LskTable, CellRectanglesGiveRowsAndCells) {
     EnginePdf pdf("engine/table_cells.pdf");
-    const LskTableGeometry g = lsk_table_geometry(pdf.page());
+    const LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
     EXPECT_NEAR(g.sx, 77 + 7, 1e-4);
     EXPECT_NEAR(g.dx, 135 + 3, 1e-4);
     EXPECT_NEAR(g.lx, 305 + 3, 1e-4);
@@ -37,18 +37,18 @@ TEST(LskTable, CellRectanglesGiveRowsAndCells) {
 TEST(LskTable, StrokedRulesNeedTheMeasuredPage) {
     EnginePdf pdf("engine/table_rules.pdf");
     // Without MuPDF's drawings only the estimate below the header is left.
-    LskTableGeometry g = lsk_table_geometry(pdf.page());
+    LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
     EXPECT_NEAR(g.row_y, HEADER_Y - g.row_step, 1e-6);
     EXPECT_TRUE(g.table_cells.empty());
-    EXPECT_TRUE(horizontal_rules(pdf.page()).empty());
-    EXPECT_FALSE(table_grid(pdf.page(), HEADER_Y).has_value());
+    EXPECT_TRUE(horizontal_rules(pdf.session(), pdf.page()).empty());
+    EXPECT_FALSE(table_grid(pdf.session(), pdf.page(), HEADER_Y).has_value());
 
     pdf.measure();
-    const auto rules = horizontal_rules(pdf.page());
+    const auto rules = horizontal_rules(pdf.session(), pdf.page());
     ASSERT_EQ(rules.size(), 4u);
     EXPECT_NEAR(rules[0], 640, 0.01);
     EXPECT_NEAR(rules[3], 584, 0.01);
-    g = lsk_table_geometry(pdf.page());
+    g = lsk_table_geometry(pdf.session(), pdf.page());
     // First baseline 30 % of the first row's height above its bottom rule.
     EXPECT_NEAR(g.row_y, 602 + 0.3 * 18, 0.01);
     EXPECT_NEAR(g.row_step, 18, 0.01);
@@ -60,23 +60,23 @@ TEST(LskTable, StrokedRulesNeedTheMeasuredPage) {
 TEST(LskTable, ThinBarsActAsRules) {
     EnginePdf pdf("engine/table_bars.pdf");
     pdf.measure();
-    auto grid = table_grid(pdf.page(), HEADER_Y);
+    auto grid = table_grid(pdf.session(), pdf.page(), HEADER_Y);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columns.size(), 4u);
     EXPECT_EQ(grid->row_bands.size(), 4u);  // header and three printed rows
-    const LskTableGeometry g = lsk_table_geometry(pdf.page());
+    const LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
     EXPECT_EQ(g.existing_row_bands.size(), 3u);
     EXPECT_NEAR(g.row_y, 602 + 0.3 * 18, 0.05);
     // Three printed rows: nothing to draw even for three LSKs.
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, 3);
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, 3);
     EXPECT_EQ(pdf.streams().size(), 1u);
 }
 
 TEST(LskTable, MissingRowsAreDrawnBelowThePrintedOnes) {
     for (const char* requested : {"3", "5", " 03 "}) {
         EnginePdf pdf("engine/table_cells.pdf");
-        const LskTableGeometry g = lsk_table_geometry(pdf.page());
-        ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, requested);
+        const LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
+        ensure_lsk_table_rows(pdf.session(), pdf.page(), g, requested);
         const auto s = pdf.streams();
         ASSERT_EQ(s.size(), 4u) << requested;  // q, own, Q and one row
         EXPECT_EQ(
@@ -86,26 +86,26 @@ TEST(LskTable, MissingRowsAreDrawnBelowThePrintedOnes) {
             "520.00 566.00 l S Q\n");
     }
     EnginePdf pdf("engine/table_cells.pdf");
-    LskTableGeometry g = lsk_table_geometry(pdf.page());
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, 2);
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, -1);
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, "three");
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, "3 LSKs");
+    LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, 2);
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, -1);
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, "three");
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, "3 LSKs");
     g.table_cells.pop_back();  // fewer than three known cells: never drawn
-    ensure_lsk_table_rows(pdf.page(), pdf.doc(), g, 3);
+    ensure_lsk_table_rows(pdf.session(), pdf.page(), g, 3);
     EXPECT_EQ(pdf.streams().size(), 1u);
 }
 
 TEST(LskTable, HeaderRules) {
     {
         EnginePdf pdf("engine/table_two_headers.pdf");
-        const LskTableGeometry g = lsk_table_geometry(pdf.page());
+        const LskTableGeometry g = lsk_table_geometry(pdf.session(), pdf.page());
         EXPECT_NEAR(g.row_y, 608, 1e-3);  // the higher header
     }
     {
         EnginePdf pdf("engine/no_table_header.pdf");
         try {
-            lsk_table_geometry(pdf.page());
+            lsk_table_geometry(pdf.session(), pdf.page());
             FAIL();
         } catch (const LayoutError& e) {
             EXPECT_STREQ(e.what(),
@@ -118,8 +118,8 @@ TEST(LskTable, HeaderRules) {
 TEST(LskTable, ContentRectanglesFollowTheMatrixStack) {
     EnginePdf pdf("engine/scanned_scale.pdf");
     // Overlays after the unbalanced scan are placed in the default space.
-    rect_fill(pdf.page(), pdf.doc(), 10, 20, 30, 40);
-    const auto rects = content_rectangles(pdf.page());
+    rect_fill(pdf.session(), pdf.page(), 10, 20, 30, 40);
+    const auto rects = content_rectangles(pdf.session(), pdf.page());
     ASSERT_FALSE(rects.empty());
     EXPECT_NEAR(rects.back().x, 10, 1e-4);
     EXPECT_NEAR(rects.back().y, 20, 1e-4);

@@ -14,13 +14,13 @@ TEST(Overlay, DrawingCommandsAreWrittenByteForByte) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
     pdf_document* w = pdf.doc();
-    add_text(page, w, 100, 200.456, "Shree (Gupta) & Sons\\Co");
-    add_text(page, w, 10, 20, "plain", 8.5, false, BLUE);
-    add_text_fitted(page, w, 50, 60, "NAME", 8.2, true, 400);
-    add_text_fitted(page, w, 50, 60, std::string(60, 'N'), 8.2, true, 140);
-    add_text_right_fitted(page, w, 300, 100, "AB", 10, true, 100);
-    rect_fill(page, w, 1, 2, 3.456, 4);
-    stroke_lines(page, w, {{0, 0, 10, 0}, {10, 0, 10, 5}}, 0.48);
+    add_text(pdf.session(), page, 100, 200.456, "Shree (Gupta) & Sons\\Co");
+    add_text(pdf.session(), page, 10, 20, "plain", 8.5, false, BLUE);
+    add_text_fitted(pdf.session(), page, 50, 60, "NAME", 8.2, true, 400);
+    add_text_fitted(pdf.session(), page, 50, 60, std::string(60, 'N'), 8.2, true, 140);
+    add_text_right_fitted(pdf.session(), page, 300, 100, "AB", 10, true, 100);
+    rect_fill(pdf.session(), page, 1, 2, 3.456, 4);
+    stroke_lines(pdf.session(), page, {{0, 0, 10, 0}, {10, 0, 10, 5}}, 0.48);
     const auto s = pdf.streams();
     ASSERT_EQ(s.size(), 10u);  // q, the page's own stream, Q, seven overlays
     EXPECT_EQ(s[0], "q\n");
@@ -45,14 +45,14 @@ TEST(Overlay, FontsAreRegisteredOnceAndExistingNamesReused) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
     fz_context* ctx = pdf::context();
-    add_text(page, pdf.doc(), 1, 1, "");
+    add_text(pdf.session(), page, 1, 1, "");
     pdf_obj* fonts =
         pdf_dict_get(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Resources)), PDF_NAME(Font));
     EXPECT_TRUE(pdf_is_null(ctx, pdf_dict_gets(ctx, fonts, "OVNB")));  // empty text: nothing
     EXPECT_EQ(pdf.streams().size(), 1u);
 
-    add_text(page, pdf.doc(), 1, 1, "x");
-    add_text(page, pdf.doc(), 1, 1, "y", 9, false);
+    add_text(pdf.session(), page, 1, 1, "x");
+    add_text(pdf.session(), page, 1, 1, "y", 9, false);
     pdf_obj* bold = pdf_dict_gets(ctx, fonts, "OVNB");
     ASSERT_TRUE(pdf_is_indirect(ctx, bold));
     EXPECT_STREQ(pdf_to_name(ctx, pdf_dict_get(ctx, bold, PDF_NAME(BaseFont))), "Helvetica-Bold");
@@ -61,22 +61,22 @@ TEST(Overlay, FontsAreRegisteredOnceAndExistingNamesReused) {
         pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_gets(ctx, fonts, "OVN"), PDF_NAME(BaseFont))),
         "Helvetica");
     const int num = pdf_to_num(ctx, bold);
-    EXPECT_EQ(ensure_font(page, pdf.doc(), "OVNB", "Times-Roman"), "OVNB");
+    EXPECT_EQ(ensure_font(pdf.session(), page, "OVNB", "Times-Roman"), "OVNB");
     EXPECT_EQ(pdf_to_num(ctx, pdf_dict_gets(ctx, fonts, "OVNB")), num);
 }
 
 TEST(Overlay, PageIsWrappedOncePerAssembly) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
-    rect_fill(page, pdf.doc(), 0, 0, 1, 1);
-    rect_fill(page, pdf.doc(), 0, 0, 2, 2);
+    rect_fill(pdf.session(), page, 0, 0, 1, 1);
+    rect_fill(pdf.session(), page, 0, 0, 2, 2);
     auto s = pdf.streams();
     ASSERT_EQ(s.size(), 5u);
     EXPECT_EQ(s[0], "q\n");
     EXPECT_EQ(s[2], "Q\n");
     // The next assembly starts with an empty registry and wraps again.
-    reset_overlay_isolation();
-    rect_fill(page, pdf.doc(), 0, 0, 3, 3);
+    pdf.new_session();
+    rect_fill(pdf.session(), page, 0, 0, 3, 3);
     s = pdf.streams();
     ASSERT_EQ(s.size(), 8u);
     EXPECT_EQ(s[0], "q\n");
@@ -87,14 +87,14 @@ TEST(Overlay, PageIsWrappedOncePerAssembly) {
 TEST(Overlay, PageWithoutContentsGetsTheOverlayOnly) {
     EnginePdf pdf("engine/quirks.pdf");
     const PdfPage page = pdf.page(6);  // /Contents null
-    add_text(page, pdf.doc(), 72, 700, "VALUE");
+    add_text(pdf.session(), page, 72, 700, "VALUE");
     auto s = pdf.streams(6);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_NE(s[0].find("(VALUE) Tj"), std::string::npos);
-    add_text(page, pdf.doc(), 72, 680, "MORE");
+    add_text(pdf.session(), page, 72, 680, "MORE");
     s = pdf.streams(6);
     ASSERT_EQ(s.size(), 2u);
-    const auto pos = text_positions(page);
+    const auto pos = text_positions(pdf.session(), page);
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_EQ(pos[1].text, "MORE");
 }
@@ -102,15 +102,15 @@ TEST(Overlay, PageWithoutContentsGetsTheOverlayOnly) {
 TEST(Overlay, ScaleLeftActiveByAScanDoesNotMoveTheOverlay) {
     EnginePdf pdf("engine/scanned_scale.pdf");
     const PdfPage page = pdf.page();
-    add_text(page, pdf.doc(), 100, 100, "SIGNED", 12);
-    const auto pos = text_positions(page);
+    add_text(pdf.session(), page, 100, 100, "SIGNED", 12);
+    const auto pos = text_positions(pdf.session(), page);
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_EQ(pos[1].text, "SIGNED");
     EXPECT_NEAR(pos[1].x, 100, 0.01);
     EXPECT_NEAR(pos[1].y, 100, 0.01);
     EXPECT_NEAR(pos[1].size, 12, 0.01);
-    rect_fill(page, pdf.doc(), 90, 90, 80, 20, BLUE);
-    add_text(page, pdf.doc(), 100, 100, "SIGNED", 12);
+    rect_fill(pdf.session(), page, 90, 90, 80, 20, BLUE);
+    add_text(pdf.session(), page, 100, 100, "SIGNED", 12);
     pdf.save_if_asked("scanned_scale.pdf");
 }
 
@@ -123,9 +123,9 @@ TEST(Overlay, InheritedResourcesSurviveTheFirstFont) {
     pdf_dict_put(ctx, pdf_dict_get(ctx, page.obj, PDF_NAME(Parent)), PDF_NAME(Resources), res);
     pdf_dict_del(ctx, page.obj, PDF_NAME(Resources));
     pdf_drop_obj(ctx, res);
-    const auto before = text_positions(page);
-    add_text(page, pdf.doc(), 72, 100, "ADDED");
-    const auto after = text_positions(page);
+    const auto before = text_positions(pdf.session(), page);
+    add_text(pdf.session(), page, 72, 100, "ADDED");
+    const auto after = text_positions(pdf.session(), page);
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.front().text, before.front().text);
     EXPECT_EQ(after.back().text, "ADDED");
@@ -157,7 +157,7 @@ TEST(Overlay, WidthEstimateFactors) {
 TEST(Overlay, MultilineWrapsWordsAndSkipsEmptyLines) {
     EnginePdf pdf("engine/blanks.pdf");
     const double y =
-        add_multiline(pdf.page(), pdf.doc(), 72, 300, "first line\n\nthird", 8.6, true, 11);
+        add_multiline(pdf.session(), pdf.page(), 72, 300, "first line\n\nthird", 8.6, true, 11);
     EXPECT_DOUBLE_EQ(y, 300 - 22);
     const auto s = pdf.streams();
     ASSERT_EQ(s.size(), 5u);

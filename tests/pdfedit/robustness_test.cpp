@@ -18,29 +18,29 @@ namespace {
 
 using testing::EnginePdf;
 
-void exercise(const PdfPage& page, pdf_document* writer) {
-    (void)text_positions(page);
-    (void)semantic_lines(page);
-    (void)anchor_span(page, "Date:");
-    (void)semantic_phrase_span(page, "Date");
-    (void)phrase_rects(page, "Date");
-    (void)slot_after_phrase(page, "Date:");
-    (void)slot_has_prefilled_value(page, "Date:");
-    (void)_region_original_text(page, 0, 0, 600, 800);
-    (void)horizontal_rules(page);
-    (void)table_grid(page, 600);
+void exercise(EditSession& session, const PdfPage& page) {
+    (void)text_positions(session, page);
+    (void)semantic_lines(session, page);
+    (void)anchor_span(session, page, "Date:");
+    (void)semantic_phrase_span(session, page, "Date");
+    (void)phrase_rects(session, page, "Date");
+    (void)slot_after_phrase(session, page, "Date:");
+    (void)slot_has_prefilled_value(session, page, "Date:");
+    (void)_region_original_text(session, page, 0, 0, 600, 800);
+    (void)horizontal_rules(session, page);
+    (void)table_grid(session, page, 600);
     try {
-        (void)lsk_table_geometry(page);
+        (void)lsk_table_geometry(session, page);
     } catch (const LayoutError&) {
     }
     try {
-        (void)require_anchor_span(page, {"Date:"}, "Date");
-        (void)smart_fill_slot_after_phrase(page, writer, "Date:", "01/01/2026", 120, std::nullopt,
+        (void)require_anchor_span(session, page, {"Date:"}, "Date");
+        (void)smart_fill_slot_after_phrase(session, page, "Date:", "01/01/2026", 120, std::nullopt,
                                            true, std::nullopt, 0, false);
     } catch (const LayoutError&) {
     }
-    (void)replace_blank_placeholder_all(page, writer, "Date", "X");
-    add_text(page, writer, 72, 72, "VALUE");
+    (void)replace_blank_placeholder_all(session, page, "Date", "X");
+    add_text(session, page, 72, 72, "VALUE");
 }
 
 TEST(Robustness, QuirkPagesDegradeAsDescribed) {
@@ -48,7 +48,7 @@ TEST(Robustness, QuirkPagesDegradeAsDescribed) {
     for (int i = 0; i < pdf.page_count(); ++i) {
         SCOPED_TRACE(i);
         pdf.measure(i);
-        exercise(pdf.page(i), pdf.doc());
+        exercise(pdf.session(), pdf.page(i));
     }
     // Composite font, rotated page, shifted media box, inline image, broken
     // array: the label is read at its printed place.
@@ -60,21 +60,21 @@ TEST(Robustness, QuirkPagesDegradeAsDescribed) {
     EnginePdf fresh("engine/quirks.pdf");
     for (const auto& l : labels) {
         SCOPED_TRACE(l.page);
-        const TextSpan a = anchor_span(fresh.page(l.page), "Date:");
+        const TextSpan a = anchor_span(fresh.session(), fresh.page(l.page), "Date:");
         ASSERT_TRUE(a.found());
         EXPECT_NEAR(a.x0, l.x, 0.01);
         EXPECT_NEAR(a.y, l.y, 0.01);
         fresh.measure(l.page);
-        auto m = semantic_phrase_span(fresh.page(l.page), "Date:");
+        auto m = semantic_phrase_span(fresh.session(), fresh.page(l.page), "Date:");
         ASSERT_TRUE(m);
         EXPECT_NEAR(m->x0, l.x, 0.5);
         EXPECT_NEAR(m->y, l.y, 0.5);
     }
     // A broken stream gives no text and no failure; the page without
     // contents neither.
-    EXPECT_TRUE(semantic_lines(fresh.page(4)).empty());
-    EXPECT_TRUE(text_positions(fresh.page(6)).empty());
-    EXPECT_THROW(require_anchor_span(fresh.page(6), {"Date:"}, "Date"), LayoutError);
+    EXPECT_TRUE(semantic_lines(fresh.session(), fresh.page(4)).empty());
+    EXPECT_TRUE(text_positions(fresh.session(), fresh.page(6)).empty());
+    EXPECT_THROW(require_anchor_span(fresh.session(), fresh.page(6), {"Date:"}, "Date"), LayoutError);
 }
 
 TEST(Robustness, DamagedCorpus) {
@@ -98,7 +98,7 @@ TEST(Robustness, DamagedCorpus) {
             continue;
         }
         ++opened;
-        reset_overlay_isolation();
+        EditSession session(out->pdf());
         const int pages = std::min(out->page_count(), 3);
         for (int i = 0; i < pages; ++i) {
             PdfPage page;
@@ -107,14 +107,13 @@ TEST(Robustness, DamagedCorpus) {
             } catch (const pdf::PdfError&) {
                 continue;
             }
-            register_measured_page(page, src->get(), i);
+            session.measure_page(page, src->get(), i);
             try {
-                exercise(page, out->pdf());
+                exercise(session, page);
             } catch (const pdf::PdfError&) {
                 // a write into a broken document may fail; it must not crash
             }
         }
-        clear_measured_pages();
     }
     EXPECT_GT(opened, 0);
 }

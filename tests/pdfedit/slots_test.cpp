@@ -45,11 +45,11 @@ TEST(Slots, MeasuredSlotRunsBetweenTheLabels) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
     pdf.measure();
-    const auto no = phrase_rects(page, "RFP Ref. No.");
-    const auto dated = phrase_rects(page, "dated");
+    const auto no = phrase_rects(pdf.session(), page, "RFP Ref. No.");
+    const auto dated = phrase_rects(pdf.session(), page, "dated");
     ASSERT_FALSE(no.empty());
     ASSERT_FALSE(dated.empty());
-    auto slot = measured_slot_between(page, "RFP Ref. No.", std::string("dated"));
+    auto slot = measured_slot_between(pdf.session(), page, "RFP Ref. No.", std::string("dated"));
     ASSERT_TRUE(slot);
     EXPECT_NEAR(slot->x0, no[0].x1 + 1.5, 1e-4);
     EXPECT_NEAR(slot->x1, dated[0].x0 - 2.0, 1e-4);
@@ -58,7 +58,7 @@ TEST(Slots, MeasuredSlotRunsBetweenTheLabels) {
     EXPECT_GE(slot->size, 7.0);
     EXPECT_LE(slot->size, 12.0);
 
-    EXPECT_EQ(smart_fill_semantic_slot(page, pdf.doc(), "RFP Ref. No.", "1234/DeGS/2026",
+    EXPECT_EQ(smart_fill_semantic_slot(pdf.session(), page, "RFP Ref. No.", "1234/DeGS/2026",
                                        std::string("dated")),
               FillOutcome::Filled);
     const auto o = overlays(pdf);
@@ -89,8 +89,8 @@ TEST(Slots, PrefilledValuesArePreservedBlanksFilled) {
                 const bool prefilled = std::string(fixture).find("prefilled") != std::string::npos;
                 const FillOutcome got =
                     c.after_label
-                        ? smart_fill_slot_after_phrase(pdf.page(), pdf.doc(), c.label, "VALUE")
-                        : smart_fill_semantic_slot(pdf.page(), pdf.doc(), c.label, "VALUE", c.stop);
+                        ? smart_fill_slot_after_phrase(pdf.session(), pdf.page(), c.label, "VALUE")
+                        : smart_fill_semantic_slot(pdf.session(), pdf.page(), c.label, "VALUE", c.stop);
                 EXPECT_EQ(got, prefilled ? FillOutcome::Preserved : FillOutcome::Filled) << fixture;
                 EXPECT_EQ(overlays(pdf).size(), prefilled ? 0u : 2u) << fixture;
             }
@@ -100,7 +100,7 @@ TEST(Slots, PrefilledValuesArePreservedBlanksFilled) {
 
 TEST(Slots, DateLeaderIsTheSlot) {
     EnginePdf pdf("engine/blanks.pdf");
-    auto slot = _slot_after_phrase_raw(pdf.page(), "Date:");
+    auto slot = _slot_after_phrase_raw(pdf.session(), pdf.page(), "Date:");
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->existing, "________________");
     // "Date: " is 26.68 points at 10: the slot starts at the underscores.
@@ -108,13 +108,13 @@ TEST(Slots, DateLeaderIsTheSlot) {
     EXPECT_NEAR(slot->x1, 72 + 26.68 + 16 * 5.56, 1e-6);
 
     EnginePdf pre("engine/blanks_prefilled.pdf");
-    auto value = _slot_after_phrase_raw(pre.page(), "Date:");
+    auto value = _slot_after_phrase_raw(pre.session(), pre.page(), "Date:");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->existing, "12/03/2026");
-    auto amount = _slot_after_phrase_raw(pre.page(), "is Rs.");
+    auto amount = _slot_after_phrase_raw(pre.session(), pre.page(), "is Rs.");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->existing, "10,00,000.00");
-    auto ref = _slot_after_phrase_raw(pre.page(), "RFP Ref. No.", 120, false);
+    auto ref = _slot_after_phrase_raw(pre.session(), pre.page(), "RFP Ref. No.", 120, false);
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->existing, "");  // values not allowed: slot after the label
 }
@@ -123,11 +123,11 @@ TEST(Slots, EmptyValueDrawsNothing) {
     EnginePdf pdf("engine/blanks.pdf");
     pdf.measure();
     EXPECT_EQ(
-        smart_fill_semantic_slot(pdf.page(), pdf.doc(), "RFP Ref. No.", "  ", std::string("dated")),
+        smart_fill_semantic_slot(pdf.session(), pdf.page(), "RFP Ref. No.", "  ", std::string("dated")),
         FillOutcome::Missing);
-    EXPECT_EQ(smart_fill_slot_after_phrase(pdf.page(), pdf.doc(), "Date:", ""),
+    EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), pdf.page(), "Date:", ""),
               FillOutcome::Missing);
-    EXPECT_EQ(smart_fill_annexure_same_size(pdf.page(), pdf.doc(), "Date:", ""),
+    EXPECT_EQ(smart_fill_annexure_same_size(pdf.session(), pdf.page(), "Date:", ""),
               FillOutcome::Missing);
     EXPECT_EQ(pdf.streams().size(), 1u);
 }
@@ -135,7 +135,7 @@ TEST(Slots, EmptyValueDrawsNothing) {
 TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
     EnginePdf pdf("engine/blanks.pdf");
     try {
-        semantic_slot_between(pdf.page(), "Name of Firm", std::string("dated"));
+        semantic_slot_between(pdf.session(), pdf.page(), "Name of Firm", std::string("dated"));
         FAIL();
     } catch (const LayoutError& e) {
         EXPECT_STREQ(
@@ -144,7 +144,7 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
             "review required.");
     }
     try {
-        semantic_slot_between(pdf.page(), "Name of Firm");
+        semantic_slot_between(pdf.session(), pdf.page(), "Name of Firm");
         FAIL();
     } catch (const LayoutError& e) {
         EXPECT_STREQ(
@@ -153,14 +153,14 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
             "required.");
     }
     try {
-        fill_slot_after_phrase(pdf.page(), pdf.doc(), "GSTIN:", "X");
+        fill_slot_after_phrase(pdf.session(), pdf.page(), "GSTIN:", "X");
         FAIL();
     } catch (const LayoutError& e) {
         EXPECT_STREQ(e.what(), "Required field anchor not found: GSTIN:. Manual review required.");
     }
-    EXPECT_FALSE(fill_slot_after_phrase(pdf.page(), pdf.doc(), "GSTIN:", "X", 120, std::nullopt,
+    EXPECT_FALSE(fill_slot_after_phrase(pdf.session(), pdf.page(), "GSTIN:", "X", 120, std::nullopt,
                                         true, std::nullopt, 0, false));
-    EXPECT_EQ(smart_fill_preferred_blank(pdf.page(), pdf.doc(), "GSTIN:", "X", std::nullopt, 120,
+    EXPECT_EQ(smart_fill_preferred_blank(pdf.session(), pdf.page(), "GSTIN:", "X", std::nullopt, 120,
                                          std::nullopt, true, false),
               FillOutcome::Missing);
     EXPECT_EQ(pdf.streams().size(), 1u);
@@ -169,13 +169,13 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
 TEST(Slots, MeasuredLabelEndCorrectsUnderstatedWidths) {
     EnginePdf pdf("engine/quirks.pdf");
     const PdfPage page = pdf.page(8);  // widths table of 250 units for every glyph
-    auto raw = _slot_after_phrase_raw(page, "Name:");
+    auto raw = _slot_after_phrase_raw(pdf.session(), page, "Name:");
     ASSERT_TRUE(raw);
     EXPECT_NEAR(raw->x0, 72 + 12.5 + 3, 1e-6);
     pdf.measure(8);
-    auto m = _measured_phrase_end(page, "Name:");
+    auto m = _measured_phrase_end(pdf.session(), page, "Name:");
     ASSERT_TRUE(m);
-    auto slot = slot_after_phrase(page, "Name:");
+    auto slot = slot_after_phrase(pdf.session(), page, "Name:");
     ASSERT_TRUE(slot);
     EXPECT_NEAR(slot->x0, m->x1 + 3.0, 1e-6);
     EXPECT_GT(slot->x0, 95);  // past the printed "Name:" with its character spacing
@@ -185,11 +185,11 @@ TEST(Slots, SameSizeFillKeepsTheLabelSize) {
     EnginePdf pdf("engine/blanks.pdf");
     pdf.measure();
     const std::string name(70, 'N');
-    EXPECT_EQ(smart_fill_annexure_same_size(pdf.page(), pdf.doc(), "Lok Seva Kendra at -", name,
+    EXPECT_EQ(smart_fill_annexure_same_size(pdf.session(), pdf.page(), "Lok Seva Kendra at -", name,
                                             std::string("(Location)")),
               FillOutcome::Filled);
     auto slot =
-        semantic_slot_between(pdf.page(), "Lok Seva Kendra at -", std::string("(Location)"));
+        semantic_slot_between(pdf.session(), pdf.page(), "Lok Seva Kendra at -", std::string("(Location)"));
     const auto o = overlays(pdf);
     ASSERT_EQ(o.size(), 2u);
     EXPECT_NE(o[1].find("/OVNB " + fixed(std::max(7.0, std::min(10.6, slot->size)), 2) +
@@ -200,11 +200,11 @@ TEST(Slots, SameSizeFillKeepsTheLabelSize) {
 
 TEST(Slots, PlaceholderReplacedIncludingWrappedOne) {
     EnginePdf pdf("engine/blanks.pdf");
-    EXPECT_EQ(replace_blank_placeholder_all(pdf.page(), pdf.doc(), "<NAME OF DISTRICT>", "SEHORE"),
+    EXPECT_EQ(replace_blank_placeholder_all(pdf.session(), pdf.page(), "<NAME OF DISTRICT>", "SEHORE"),
               0);
     pdf.measure();
-    EXPECT_EQ(replace_blank_placeholder_all(pdf.page(), pdf.doc(), "<NAME OF DISTRICT>", ""), 0);
-    EXPECT_EQ(replace_blank_placeholder_all(pdf.page(), pdf.doc(), "<NAME OF DISTRICT>", "SEHORE"),
+    EXPECT_EQ(replace_blank_placeholder_all(pdf.session(), pdf.page(), "<NAME OF DISTRICT>", ""), 0);
+    EXPECT_EQ(replace_blank_placeholder_all(pdf.session(), pdf.page(), "<NAME OF DISTRICT>", "SEHORE"),
               2);
     const auto o = overlays(pdf);
     // One placeholder: patch and text; the wrapped one: two patches and one text.
@@ -214,7 +214,7 @@ TEST(Slots, PlaceholderReplacedIncludingWrappedOne) {
         texts += s.find("(SEHORE) Tj") != std::string::npos;
     EXPECT_EQ(texts, 2);
     // The wrapped placeholder: both pieces blanked, the value in the second one.
-    const auto rects = phrase_rects(pdf.page(), "<NAME OF DISTRICT>");
+    const auto rects = phrase_rects(pdf.session(), pdf.page(), "<NAME OF DISTRICT>");
     ASSERT_EQ(rects.size(), 3u);
     const double H = page_height(pdf.page());
     EXPECT_NE(o[2].find(fixed(rects[1].x0 - 1, 2) + " " + fixed(H - rects[1].y1 - 0.3, 2)),
@@ -232,15 +232,15 @@ TEST(Slots, RegionTextReadsPrintedWords) {
     for (bool measured : {false, true}) {
         if (measured)
             pdf.measure();
-        EXPECT_TRUE(_region_has_real_value(pdf.page(), 60, 655, 200, 672)) << measured;
-        EXPECT_NE(_region_original_text(pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
+        EXPECT_TRUE(_region_has_real_value(pdf.session(), pdf.page(), 60, 655, 200, 672)) << measured;
+        EXPECT_NE(_region_original_text(pdf.session(), pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
                   std::string::npos);
-        EXPECT_FALSE(_region_has_real_value(pdf.page(), 300, 100, 500, 200));
+        EXPECT_FALSE(_region_has_real_value(pdf.session(), pdf.page(), 300, 100, 500, 200));
     }
     EnginePdf blank("engine/blanks.pdf");
     blank.measure();
     EXPECT_FALSE(
-        _region_has_real_value(blank.page(), 100, 655, 200, 672));  // only dots after Place:
+        _region_has_real_value(blank.session(), blank.page(), 100, 655, 200, 672));  // only dots after Place:
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(TextGeometry, SplitLabelIsFoundAcrossRunsOnBothSources) {
     for (bool measured : {false, true}) {
         if (measured)
             pdf.measure();
-        const auto lines = semantic_lines(pdf.page());
+        const auto lines = semantic_lines(pdf.session(), pdf.page());
         const SemanticLine* line = line_with(lines, "lvency");
         ASSERT_NE(line, nullptr);
         auto span = _phrase_span_in_line(*line, "Solvency");
@@ -63,21 +63,21 @@ TEST(TextGeometry, SplitLabelIsFoundAcrossRunsOnBothSources) {
 
 TEST(TextGeometry, FlippedLetterPageReportsPrintedPosition) {
     EnginePdf pdf("engine/flipped_letter.pdf");
-    const TextSpan a = anchor_span(pdf.page(), "RFP Ref. No.");
+    const TextSpan a = anchor_span(pdf.session(), pdf.page(), "RFP Ref. No.");
     ASSERT_TRUE(a.found());
     EXPECT_NEAR(a.x0, 72, 0.01);
     EXPECT_NEAR(a.y, 642, 0.01);
     EXPECT_NEAR(a.size, 9, 0.01);
-    const TextSpan dated = anchor_span(pdf.page(), "dated");
+    const TextSpan dated = anchor_span(pdf.session(), pdf.page(), "dated");
     pdf.measure();
-    auto s = semantic_phrase_span(pdf.page(), "dated");
+    auto s = semantic_phrase_span(pdf.session(), pdf.page(), "dated");
     ASSERT_TRUE(s);
     // The walker's widths and MuPDF's measured glyphs agree on the flipped page.
     EXPECT_NEAR(s->y, 642, 0.05);
     EXPECT_NEAR(s->x0, dated.x0, 0.05);
     EXPECT_NEAR(s->x1, dated.x1, 0.05);
     EXPECT_GT(dated.x0, 150);
-    const auto pos = text_positions(pdf.page());
+    const auto pos = text_positions(pdf.session(), pdf.page());
     ASSERT_EQ(pos.size(), 3u);
     EXPECT_NEAR(pos[2].y, 792 - 320 * 0.75, 0.01);
 }
@@ -85,24 +85,24 @@ TEST(TextGeometry, FlippedLetterPageReportsPrintedPosition) {
 TEST(TextGeometry, AnchorSpanExactHitAndOverlap) {
     EnginePdf pdf("engine/split_labels.pdf");
     const PdfPage page = pdf.page();
-    const TextSpan sub = anchor_span(page, "Sub:");
+    const TextSpan sub = anchor_span(pdf.session(), page, "Sub:");
     EXPECT_EQ(sub.text, "Sub: Submission of proposal for the operation of LSK");
     EXPECT_NEAR(sub.x0, 72, 1e-6);
     EXPECT_NEAR(sub.x1, 72 + SUB_W, 1e-6);
     EXPECT_NEAR(sub.y, 520, 1e-6);
 
     // Overlap: two of three long tokens in one run (ratio 0.67) give the whole run.
-    const TextSpan overlap = anchor_span(page, "proposal operation tender");
+    const TextSpan overlap = anchor_span(pdf.session(), page, "proposal operation tender");
     EXPECT_EQ(overlap.text, sub.text);
     EXPECT_NEAR(overlap.x0, 72, 1e-6);
     EXPECT_GT(overlap.x1, 300);
 
     // Tokens of two letters or less never count as overlap: only exact hits.
-    EXPECT_FALSE(anchor_span(page, "No of").found());  // "S. No. of" is not an exact hit
-    EXPECT_TRUE(anchor_span(page, "is no").found());
-    const TextSpan dflt = anchor_span(page, "not printed anywhere", TextSpan{1, 2, 3, 4, "dflt"});
+    EXPECT_FALSE(anchor_span(pdf.session(), page, "No of").found());  // "S. No. of" is not an exact hit
+    EXPECT_TRUE(anchor_span(pdf.session(), page, "is no").found());
+    const TextSpan dflt = anchor_span(pdf.session(), page, "not printed anywhere", TextSpan{1, 2, 3, 4, "dflt"});
     EXPECT_EQ(dflt.text, "dflt");
-    const TextSpan none = anchor_span(page, "not printed anywhere");
+    const TextSpan none = anchor_span(pdf.session(), page, "not printed anywhere");
     EXPECT_FALSE(none.found());
     EXPECT_EQ(none.size, 10);
 }
@@ -112,15 +112,15 @@ TEST(TextGeometry, RequireAnchorSpan) {
     const PdfPage page = pdf.page();
     // The best-scoring phrase of the list wins.
     const TextSpan s =
-        require_anchor_span(page, {"Certificate", "Submission of proposal"}, "Subject");
+        require_anchor_span(pdf.session(), page, {"Certificate", "Submission of proposal"}, "Subject");
     EXPECT_EQ(s.text, "Sub: Submission of proposal for the operation of LSK");
     // A label drawn one letter per text object is found through the lines.
-    const TextSpan letters = require_anchor_span(page, {"Name of Bidder"}, "Bidder");
+    const TextSpan letters = require_anchor_span(pdf.session(), page, {"Name of Bidder"}, "Bidder");
     EXPECT_EQ(letters.text, "Name of Bidder");
     EXPECT_NEAR(letters.x0, 72, 0.01);
     EXPECT_NEAR(letters.y, 660, 0.01);
     try {
-        require_anchor_span(page, {"Signature of Bidder", "Seal"}, "Signature of Bidder");
+        require_anchor_span(pdf.session(), page, {"Signature of Bidder", "Seal"}, "Signature of Bidder");
         FAIL() << "no exception";
     } catch (const LayoutError& e) {
         EXPECT_STREQ(
@@ -132,7 +132,7 @@ TEST(TextGeometry, RequireAnchorSpan) {
 
 TEST(TextGeometry, LinesGroupWithinTolerance) {
     EnginePdf pdf("engine/split_labels.pdf");
-    const auto lines = semantic_lines(pdf.page());
+    const auto lines = semantic_lines(pdf.session(), pdf.page());
     const SemanticLine* ab = line_with(lines, "Alpha");
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->text, "Alpha Beta");
@@ -147,7 +147,7 @@ TEST(TextGeometry, LinesGroupWithinTolerance) {
 
 TEST(TextGeometry, StrictPhraseTestAgainstCompactSearch) {
     EnginePdf pdf("engine/split_labels.pdf");
-    const auto lines = semantic_lines(pdf.page());
+    const auto lines = semantic_lines(pdf.session(), pdf.page());
     const SemanticLine* invalid = line_with(lines, "no longer");
     const SemanticLine* serial = line_with(lines, "S. No.");
     ASSERT_TRUE(invalid && serial);
@@ -164,22 +164,22 @@ TEST(TextGeometry, StrictPhraseTestAgainstCompactSearch) {
 TEST(TextGeometry, MeasuredRegistryDecidesTheSource) {
     EnginePdf pdf("engine/split_labels.pdf");
     const PdfPage page = pdf.page();
-    EXPECT_TRUE(phrase_rects(page, "Solvency").empty());
-    EXPECT_FALSE(semantic_lines(page).empty());
+    EXPECT_TRUE(phrase_rects(pdf.session(), page, "Solvency").empty());
+    EXPECT_FALSE(semantic_lines(pdf.session(), page).empty());
     pdf.measure();
-    const auto rects = phrase_rects(page, "Solvency");
+    const auto rects = phrase_rects(pdf.session(), page, "Solvency");
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_NEAR(rects[0].x0, 72, 0.05);
     EXPECT_NEAR(page_height(page) - rects[0].y1, 700 - 2.1, 1.0);  // below the baseline
-    EXPECT_TRUE(phrase_rects(page, "").empty());
+    EXPECT_TRUE(phrase_rects(pdf.session(), page, "").empty());
     // Measured runs carry each character's extent.
-    const auto lines = semantic_lines(page);
+    const auto lines = semantic_lines(pdf.session(), page);
     const SemanticLine* line = line_with(lines, "Solvency");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->runs.size(), 1u);
     EXPECT_EQ(line->runs[0].cx.size(), line->runs[0].text.size());
-    clear_measured_pages();
-    EXPECT_TRUE(phrase_rects(page, "Solvency").empty());
+    pdf.session().forget_measure(page);
+    EXPECT_TRUE(phrase_rects(pdf.session(), page, "Solvency").empty());
 }
 
 }  // namespace
