@@ -89,7 +89,7 @@ void BM_one_page_fill(benchmark::State& state) {
         smart_fill_slot_after_phrase(s, p.page, "Date:", "12/03/2026", 115);
         smart_fill_slot_after_phrase(s, p.page, "Place:", "BHOPAL", 210, 9.2, true, 205.0);
         semantic_phrase_span(s, p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
-        _region_has_real_value(s, p.page, 55, 600, 400, 700);
+        region_has_real_value(s, p.page, 55, 600, 400, 700);
         text_positions(s, p.page);
         add_multiline(s, p.page, 100, 200, "House 12, Arera Colony\nBhopal 462016", 7.8, true, 9);
         benchmark::DoNotOptimize(s.document());

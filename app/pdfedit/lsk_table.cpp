@@ -252,14 +252,14 @@ LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
     const auto lines = semantic_lines(session, page);
     for (const auto& line : lines) {
         const std::string text = norm(line.text);
-        if (!starts_with_serial_label(text) || !_line_has_phrase(line, "Name of LSK") ||
+        if (!starts_with_serial_label(text) || !line_has_phrase(line, "Name of LSK") ||
             !has_word_district(text)) {
             continue;
         }
-        auto d = _phrase_span_in_line(line, "Name of District");
+        auto d = phrase_span_in_line(line, "Name of District");
         if (!d)
-            d = _phrase_span_in_line(line, "District");
-        auto l = _phrase_span_in_line(line, "Name of LSK");
+            d = phrase_span_in_line(line, "District");
+        auto l = phrase_span_in_line(line, "Name of LSK");
         if (!d || !l) {
             continue;
         }

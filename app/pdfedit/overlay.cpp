@@ -85,11 +85,11 @@ pdf_obj* new_stream(fz_context* ctx, pdf_document* writer, std::string_view data
 
 }  // namespace
 
-pdf_obj* _resolve(pdf_obj* obj) {
+pdf_obj* resolve(pdf_obj* obj) {
     return pdf_resolve_indirect(pdf::context(), obj);
 }
 
-pdf_obj* _dict_resource(const PdfPage& page, const char* name) {
+pdf_obj* dict_resource(const PdfPage& page, const char* name) {
     fz_context* ctx = pdf::context();
     pdf_obj* sub = nullptr;
     pdf::call(ctx, [&](fz_context*) {
@@ -115,7 +115,7 @@ std::string ensure_font(EditSession& session, const PdfPage& page, const std::st
                         const std::string& base) {
     pdf_document* writer = session.document();
     fz_context* ctx = pdf::context();
-    pdf_obj* fonts = _dict_resource(page, "Font");
+    pdf_obj* fonts = dict_resource(page, "Font");
     const char* k = key.c_str();
     const char* b = base.c_str();
     pdf::call(ctx, [&](fz_context*) {

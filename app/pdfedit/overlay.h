@@ -32,11 +32,11 @@ inline constexpr double TABLE_RULE_WIDTH = 0.48;
 inline constexpr double UNDERLINE_WIDTH = 0.45;
 
 // The object an indirect reference points to, or the object itself.
-pdf_obj* _resolve(pdf_obj* obj);
+pdf_obj* resolve(pdf_obj* obj);
 
 // The page's resource sub-dictionary `name` (Font, XObject, ExtGState),
 // created empty when missing or not a dictionary.
-pdf_obj* _dict_resource(const PdfPage& page, const char* name);
+pdf_obj* dict_resource(const PdfPage& page, const char* name);
 
 // Registers font `key` (Type1, `base`, WinAnsiEncoding) unless the page has
 // a font under that name already. Returns `key`.

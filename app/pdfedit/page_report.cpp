@@ -120,7 +120,7 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         if (auto slot = slot_after_phrase(session, page, phrase)) {
             out << "  slot_after_phrase: " << fixed(slot->x0, 2) << ".." << fixed(slot->x1, 2)
                 << " y=" << fixed(slot->y, 2) << " size=" << fixed(slot->size, 2) << " existing=\""
-                << slot->existing << "\" printed=\"" << _slot_existing_text(session, page, phrase) << "\"\n";
+                << slot->existing << "\" printed=\"" << slot_existing_text(session, page, phrase) << "\"\n";
         }
     }
     try {

@@ -55,9 +55,9 @@ std::vector<PrintedWord> walker_words(EditSession& session, const PdfPage& page)
             }
             PrintedWord w;
             w.text = utf8_encode(u.substr(b, k - b));
-            w.left = run.x + _font_run_width(utf8_encode(u.substr(0, b)), run.font.get(), run.size);
+            w.left = run.x + font_run_width(utf8_encode(u.substr(0, b)), run.font.get(), run.size);
             w.right =
-                run.x + _font_run_width(utf8_encode(u.substr(0, k)), run.font.get(), run.size);
+                run.x + font_run_width(utf8_encode(u.substr(0, k)), run.font.get(), run.size);
             w.bottom = run.y - 0.2 * run.size;
             w.top = run.y + 0.8 * run.size;
             out.push_back(std::move(w));
@@ -122,13 +122,13 @@ std::string slot_box_value(const std::vector<PrintedWord>& words, double left, d
 std::string walker_slot_text(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                              double fallback_width) {
     for (const auto& line : semantic_lines(session, page)) {
-        auto s = _phrase_span_in_line(line, start);
+        auto s = phrase_span_in_line(line, start);
         if (!s) {
             continue;
         }
         double right = s->x1 + 0.5 + fallback_width;
         if (stop) {
-            auto e = _phrase_span_in_line(line, *stop);
+            auto e = phrase_span_in_line(line, *stop);
             if (e && e->x0 > s->x1) {
                 right = e->x0 - 0.5;
             }
@@ -157,7 +157,7 @@ std::u32string lower_u(std::string_view s) {
 }
 
 double run_width(const std::u32string& text, size_t n, const PlacedRun& run) {
-    return _font_run_width(utf8_encode(std::u32string_view(text).substr(0, n)), run.font.get(),
+    return font_run_width(utf8_encode(std::u32string_view(text).substr(0, n)), run.font.get(),
                            run.size);
 }
 
@@ -249,7 +249,7 @@ bool after_label_holds_value(EditSession& session, const PdfPage& page, const Sl
     const double size = slot.size > 0 ? slot.size : 9;
     const std::string text = slot_box_value(printed_words(session, page), slot.x0 - 0.5, slot.x1,
                                             slot.y - 0.5 * size, slot.y + size);
-    return !_is_blank_placeholder_text(text);
+    return !is_blank_placeholder_text(text);
 }
 
 }  // namespace
@@ -315,7 +315,7 @@ std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& p
         return m;
     }
     for (const auto& line : semantic_lines(session, page)) {
-        auto s = _phrase_span_in_line(line, start);
+        auto s = phrase_span_in_line(line, start);
         if (!s) {
             continue;
         }
@@ -325,7 +325,7 @@ std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& p
         slot.size = s->size;
         bool bounded = false;
         if (stop) {
-            auto e = _phrase_span_in_line(line, *stop);
+            auto e = phrase_span_in_line(line, *stop);
             if (e && e->x0 > slot.x0) {
                 slot.x1 = e->x0 - 7;
                 bounded = slot.x1 - slot.x0 >= 24;
@@ -344,7 +344,7 @@ std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& p
     return std::nullopt;
 }
 
-std::string _slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
+std::string slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                                 double fallback_width) {
     MeasuredPage* mp = session.measured_page(page);
     if (mp) {
@@ -405,7 +405,7 @@ std::string _slot_existing_text(EditSession& session, const PdfPage& page, std::
     }
 }
 
-bool _is_blank_placeholder_text(std::string_view text) {
+bool is_blank_placeholder_text(std::string_view text) {
     const std::string n = norm(text);
     if (n.empty()) {
         return true;
@@ -445,7 +445,7 @@ bool _is_blank_placeholder_text(std::string_view text) {
 
 bool slot_has_prefilled_value(EditSession& session, const PdfPage& page, std::string_view start, const OptPhrase& stop,
                               double fallback_width) {
-    return !_is_blank_placeholder_text(_slot_existing_text(session, page, start, stop, fallback_width));
+    return !is_blank_placeholder_text(slot_existing_text(session, page, start, stop, fallback_width));
 }
 
 bool fill_semantic_slot(EditSession& session, const PdfPage& page, std::string_view start,
@@ -478,14 +478,14 @@ FillOutcome smart_fill_semantic_slot(EditSession& session, const PdfPage& page,
                : FillOutcome::Missing;
 }
 
-std::optional<Span> _measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase) {
+std::optional<Span> measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase) {
     if (!session.measured_page(page)) {
         return std::nullopt;
     }
     try {
         for (const auto& line : semantic_lines(session, page)) {
-            if (_line_has_phrase(line, phrase)) {
-                if (auto hit = _phrase_span_in_line(line, phrase)) {
+            if (line_has_phrase(line, phrase)) {
+                if (auto hit = phrase_span_in_line(line, phrase)) {
                     return hit;
                 }
             }
@@ -495,7 +495,7 @@ std::optional<Span> _measured_phrase_end(EditSession& session, const PdfPage& pa
     return std::nullopt;
 }
 
-std::optional<Slot> _slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
+std::optional<Slot> slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
                                            double fallback_width, bool allow_value) {
     const std::u32string p = lower_u(norm(phrase));
     if (p.empty()) {
@@ -536,8 +536,8 @@ std::optional<Slot> _slot_after_phrase_raw(EditSession& session, const PdfPage& 
 
 std::optional<Slot> slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                                       double fallback_width, bool allow_value) {
-    auto slot = _slot_after_phrase_raw(session, page, phrase, fallback_width, allow_value);
-    auto m = _measured_phrase_end(session, page, phrase);
+    auto slot = slot_after_phrase_raw(session, page, phrase, fallback_width, allow_value);
+    auto m = measured_phrase_end(session, page, phrase);
     if (slot && m) {
         if (std::fabs(slot->y - m->y) <= 2.5) {
             const double x0 = std::max(slot->x0, m->x1 + 3.0);
@@ -605,7 +605,7 @@ FillOutcome smart_fill_slot_after_phrase(EditSession& session, const PdfPage& pa
         missing_after_phrase(phrase, required);
         return FillOutcome::Missing;
     }
-    if (!slot->existing.empty() && !_is_blank_placeholder_text(slot->existing)) {
+    if (!slot->existing.empty() && !is_blank_placeholder_text(slot->existing)) {
         return FillOutcome::Preserved;
     }
     // A word printed after the label (not a leader, number or date) is a
@@ -645,7 +645,7 @@ FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& p
     } else {
         slot = slot_after_phrase(session, page, phrase, fallback_width);
         if (slot) {
-            if (!slot->existing.empty() && !_is_blank_placeholder_text(slot->existing)) {
+            if (!slot->existing.empty() && !is_blank_placeholder_text(slot->existing)) {
                 return FillOutcome::Preserved;
             }
             if (slot->existing.empty() && after_label_holds_value(session, page, *slot)) {
@@ -668,7 +668,7 @@ FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& p
     return FillOutcome::Filled;
 }
 
-std::string _region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
+std::string region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
     std::vector<PrintedWord> words;
     try {
         words = printed_words(session, page);
@@ -691,8 +691,8 @@ std::string _region_original_text(EditSession& session, const PdfPage& page, dou
     return joined_text(inside);
 }
 
-bool _region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
-    for (char32_t c : utf8_decode(_region_original_text(session, page, x0, y0, x1, y1))) {
+bool region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
+    for (char32_t c : utf8_decode(region_original_text(session, page, x0, y0, x1, y1))) {
         if (is_ascii_alnum(c) || is_devanagari(c)) {
             return true;
         }

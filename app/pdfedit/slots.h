@@ -31,9 +31,9 @@ std::optional<Slot> measured_slot_between(EditSession& session, const PdfPage& p
 std::optional<Slot> semantic_slot_between(EditSession& session, const PdfPage& page, std::string_view start,
                                           const OptPhrase& stop = std::nullopt,
                                           double fallback_width = 120, bool required = true);
-std::string _slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start,
+std::string slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start,
                                 const OptPhrase& stop = std::nullopt, double fallback_width = 120);
-bool _is_blank_placeholder_text(std::string_view text);
+bool is_blank_placeholder_text(std::string_view text);
 bool slot_has_prefilled_value(EditSession& session, const PdfPage& page, std::string_view start,
                               const OptPhrase& stop = std::nullopt, double fallback_width = 120);
 
@@ -48,8 +48,8 @@ FillOutcome smart_fill_semantic_slot(EditSession& session, const PdfPage& page,
                                      std::optional<double> font_size = std::nullopt,
                                      bool required = true);
 
-std::optional<Span> _measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase);
-std::optional<Slot> _slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
+std::optional<Span> measured_phrase_end(EditSession& session, const PdfPage& page, std::string_view phrase);
+std::optional<Slot> slot_after_phrase_raw(EditSession& session, const PdfPage& page, std::string_view phrase,
                                            double fallback_width = 120, bool allow_value = true);
 std::optional<Slot> slot_after_phrase(EditSession& session, const PdfPage& page, std::string_view phrase,
                                       double fallback_width = 120, bool allow_value = true);
@@ -78,8 +78,8 @@ FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& p
                                           bool required = true, double min_hscale = 0.48);
 
 // The printed words inside a rectangle given in bottom-left coordinates.
-std::string _region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
-bool _region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
+std::string region_original_text(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
+bool region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1);
 
 int replace_blank_placeholder_all(EditSession& session, const PdfPage& page,
                                   std::string_view placeholder, std::string_view value,

@@ -33,7 +33,7 @@ double width_of(const std::u32string& text, size_t from, size_t to, const FontIn
     if (from >= to) {
         return 0;
     }
-    return _font_run_width(utf8_encode(std::u32string_view(text).substr(from, to - from)), font,
+    return font_run_width(utf8_encode(std::u32string_view(text).substr(from, to - from)), font,
                            size);
 }
 
@@ -77,7 +77,7 @@ TextSpan anchor_in_runs(const std::vector<PlacedRun>& runs, std::string_view phr
                 continue;
             }
             cand.x0 = run.x;
-            cand.x1 = run.x + _font_run_width(run.text, run.font.get(), run.size);
+            cand.x1 = run.x + font_run_width(run.text, run.font.get(), run.size);
             score = ratio * 100;
         }
         if (score > best.score) {
@@ -112,7 +112,7 @@ std::string lower_text(std::string_view s) {
     return utf8_encode(u);
 }
 
-Placement _cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size) {
+Placement cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size) {
     const double tx = tm.e, ty = tm.f;
     Placement p;
     p.x = tx * cm.a + ty * cm.c + cm.e;
@@ -125,7 +125,7 @@ Placement _cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, doubl
     return p;
 }
 
-double _font_run_width(std::string_view text, const FontInfo* font, double size) {
+double font_run_width(std::string_view text, const FontInfo* font, double size) {
     double total = 0;
     for (char32_t c : utf8_decode(text)) {
         double w = 500;
@@ -151,14 +151,14 @@ std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bo
         if (is_blank(r.text)) {
             continue;
         }
-        const Placement pl = _cm_place(r.ctm, r.tm, r.font_size, 9);
+        const Placement pl = cm_place(r.ctm, r.tm, r.font_size, 9);
         PlacedRun run;
         run.x = pl.x;
         run.y = pl.y;
         run.size = pl.size;
         run.font = r.font;
         run.text = std::move(r.text);
-        run.x1 = run.x + _font_run_width(run.text, run.font.get(), run.size);
+        run.x1 = run.x + font_run_width(run.text, run.font.get(), run.size);
         out.push_back(std::move(run));
     }
     return out;
@@ -207,7 +207,7 @@ std::vector<TextPosition> text_positions(EditSession& session, const PdfPage& pa
         if (t.empty()) {
             continue;
         }
-        const Placement pl = _cm_place(r.ctm, r.tm, r.font_size, 10);
+        const Placement pl = cm_place(r.ctm, r.tm, r.font_size, 10);
         out.push_back(TextPosition{pl.x, pl.y, pl.size, std::move(t)});
     }
     return out;
@@ -248,7 +248,7 @@ TextSpan require_anchor_span(EditSession& session, const PdfPage& page, const st
         for (const auto& phrase : phrases) {
             std::optional<Span> hit;
             for (const auto& line : lines) {
-                auto h = _phrase_span_in_line(line, phrase);
+                auto h = phrase_span_in_line(line, phrase);
                 if (h && (!hit || h->x1 - h->x0 < hit->x1 - hit->x0)) {
                     hit = h;
                 }
@@ -312,7 +312,7 @@ std::vector<SemanticLine> semantic_lines(EditSession& session, const PdfPage& pa
     return lines;
 }
 
-std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_view phrase) {
+std::optional<Span> phrase_span_in_line(const SemanticLine& line, std::string_view phrase) {
     const std::string target = az09_compact(phrase);
     if (target.empty() || line.runs.empty()) {
         return std::nullopt;
@@ -325,7 +325,7 @@ std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_v
         for (size_t k = 0; k < u.size(); ++k) {
             const double next = measured
                                     ? 0
-                                    : prefix + _font_run_width(utf8_encode(std::u32string(1, u[k])),
+                                    : prefix + font_run_width(utf8_encode(std::u32string(1, u[k])),
                                                                run.font.get(), run.size);
             if (is_alnum_cp(u[k])) {
                 if (measured) {
@@ -363,7 +363,7 @@ std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_v
     return std::nullopt;
 }
 
-bool _line_has_phrase(const SemanticLine& line, std::string_view phrase) {
+bool line_has_phrase(const SemanticLine& line, std::string_view phrase) {
     const auto tokens = az09_tokens(lower_text(norm(phrase)));
     if (tokens.empty()) {
         return false;
@@ -408,7 +408,7 @@ bool _line_has_phrase(const SemanticLine& line, std::string_view phrase) {
 std::optional<Span> semantic_phrase_span(EditSession& session, const PdfPage& page, std::string_view phrase) {
     std::optional<Span> best;
     for (const auto& line : semantic_lines(session, page)) {
-        auto hit = _phrase_span_in_line(line, phrase);
+        auto hit = phrase_span_in_line(line, phrase);
         if (hit && (!best || hit->x1 - hit->x0 < best->x1 - best->x0)) {
             best = hit;
         }

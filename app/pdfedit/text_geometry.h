@@ -61,8 +61,8 @@ struct TextPosition {
     std::string text;
 };
 
-Placement _cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size = 9);
-double _font_run_width(std::string_view text, const FontInfo* font, double size);
+Placement cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size = 9);
+double font_run_width(std::string_view text, const FontInfo* font, double size);
 
 std::vector<TextPosition> text_positions(EditSession& session, const PdfPage& page);
 
@@ -76,8 +76,8 @@ TextSpan require_anchor_span(EditSession& session, const PdfPage& page, const st
 
 std::vector<SemanticLine> semantic_lines(EditSession& session, const PdfPage& page, double y_tol = 1.6);
 
-std::optional<Span> _phrase_span_in_line(const SemanticLine& line, std::string_view phrase);
-bool _line_has_phrase(const SemanticLine& line, std::string_view phrase);
+std::optional<Span> phrase_span_in_line(const SemanticLine& line, std::string_view phrase);
+bool line_has_phrase(const SemanticLine& line, std::string_view phrase);
 std::optional<Span> semantic_phrase_span(EditSession& session, const PdfPage& page, std::string_view phrase);
 
 // MuPDF rectangles (top-left origin) of the phrase on the registered page.

@@ -26,7 +26,7 @@ void exercise(EditSession& session, const PdfPage& page) {
     (void)phrase_rects(session, page, "Date");
     (void)slot_after_phrase(session, page, "Date:");
     (void)slot_has_prefilled_value(session, page, "Date:");
-    (void)_region_original_text(session, page, 0, 0, 600, 800);
+    (void)region_original_text(session, page, 0, 0, 600, 800);
     (void)horizontal_rules(session, page);
     (void)table_grid(session, page, 600);
     try {

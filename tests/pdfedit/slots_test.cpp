@@ -38,7 +38,7 @@ TEST(Slots, BlankOrPlaceholderText) {
         {"Rs. 5", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(_is_blank_placeholder_text(c.text), c.blank) << c.text;
+        EXPECT_EQ(is_blank_placeholder_text(c.text), c.blank) << c.text;
 }
 
 TEST(Slots, MeasuredSlotRunsBetweenTheLabels) {
@@ -100,7 +100,7 @@ TEST(Slots, PrefilledValuesArePreservedBlanksFilled) {
 
 TEST(Slots, DateLeaderIsTheSlot) {
     EnginePdf pdf("engine/blanks.pdf");
-    auto slot = _slot_after_phrase_raw(pdf.session(), pdf.page(), "Date:");
+    auto slot = slot_after_phrase_raw(pdf.session(), pdf.page(), "Date:");
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->existing, "________________");
     // "Date: " is 26.68 points at 10: the slot starts at the underscores.
@@ -108,13 +108,13 @@ TEST(Slots, DateLeaderIsTheSlot) {
     EXPECT_NEAR(slot->x1, 72 + 26.68 + 16 * 5.56, 1e-6);
 
     EnginePdf pre("engine/blanks_prefilled.pdf");
-    auto value = _slot_after_phrase_raw(pre.session(), pre.page(), "Date:");
+    auto value = slot_after_phrase_raw(pre.session(), pre.page(), "Date:");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->existing, "12/03/2026");
-    auto amount = _slot_after_phrase_raw(pre.session(), pre.page(), "is Rs.");
+    auto amount = slot_after_phrase_raw(pre.session(), pre.page(), "is Rs.");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->existing, "10,00,000.00");
-    auto ref = _slot_after_phrase_raw(pre.session(), pre.page(), "RFP Ref. No.", 120, false);
+    auto ref = slot_after_phrase_raw(pre.session(), pre.page(), "RFP Ref. No.", 120, false);
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->existing, "");  // values not allowed: slot after the label
 }
@@ -169,11 +169,11 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
 TEST(Slots, MeasuredLabelEndCorrectsUnderstatedWidths) {
     EnginePdf pdf("engine/quirks.pdf");
     const PdfPage page = pdf.page(8);  // widths table of 250 units for every glyph
-    auto raw = _slot_after_phrase_raw(pdf.session(), page, "Name:");
+    auto raw = slot_after_phrase_raw(pdf.session(), page, "Name:");
     ASSERT_TRUE(raw);
     EXPECT_NEAR(raw->x0, 72 + 12.5 + 3, 1e-6);
     pdf.measure(8);
-    auto m = _measured_phrase_end(pdf.session(), page, "Name:");
+    auto m = measured_phrase_end(pdf.session(), page, "Name:");
     ASSERT_TRUE(m);
     auto slot = slot_after_phrase(pdf.session(), page, "Name:");
     ASSERT_TRUE(slot);
@@ -232,15 +232,15 @@ TEST(Slots, RegionTextReadsPrintedWords) {
     for (bool measured : {false, true}) {
         if (measured)
             pdf.measure();
-        EXPECT_TRUE(_region_has_real_value(pdf.session(), pdf.page(), 60, 655, 200, 672)) << measured;
-        EXPECT_NE(_region_original_text(pdf.session(), pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
+        EXPECT_TRUE(region_has_real_value(pdf.session(), pdf.page(), 60, 655, 200, 672)) << measured;
+        EXPECT_NE(region_original_text(pdf.session(), pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
                   std::string::npos);
-        EXPECT_FALSE(_region_has_real_value(pdf.session(), pdf.page(), 300, 100, 500, 200));
+        EXPECT_FALSE(region_has_real_value(pdf.session(), pdf.page(), 300, 100, 500, 200));
     }
     EnginePdf blank("engine/blanks.pdf");
     blank.measure();
     EXPECT_FALSE(
-        _region_has_real_value(blank.session(), blank.page(), 100, 655, 200, 672));  // only dots after Place:
+        region_has_real_value(blank.session(), blank.page(), 100, 655, 200, 672));  // only dots after Place:
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ const SemanticLine* line_with(const std::vector<SemanticLine>& lines, const std:
 
 TEST(TextGeometry, CmPlaceComposesTheTransformation) {
     const fz_matrix flip = fz_make_matrix(0.75f, 0, 0, -0.75f, 0, 792);
-    const Placement p = _cm_place(flip, fz_make_matrix(1, 0, 0, -1, 96, 200), 12);
+    const Placement p = cm_place(flip, fz_make_matrix(1, 0, 0, -1, 96, 200), 12);
     EXPECT_NEAR(p.x, 72, 1e-4);
     EXPECT_NEAR(p.y, 642, 1e-4);
     EXPECT_NEAR(p.size, 9, 1e-4);
     const Placement q =
-        _cm_place(fz_make_matrix(0, 0, 0, 0, 5, 6), fz_make_matrix(1, 0, 0, 1, 1, 1), 0, 9);
+        cm_place(fz_make_matrix(0, 0, 0, 0, 5, 6), fz_make_matrix(1, 0, 0, 1, 1, 1), 0, 9);
     EXPECT_NEAR(q.x, 5, 1e-9);
     EXPECT_NEAR(q.size, 9, 1e-9);  // determinant 0 counts as 1, no size: the default
 }
@@ -38,10 +38,10 @@ TEST(TextGeometry, RunWidthFromWidthsTable) {
     f.has_widths = true;
     f.first_char = 65;
     f.widths = {600, 700};
-    EXPECT_NEAR(_font_run_width("AB", &f, 10), 13.0, 1e-9);
-    EXPECT_NEAR(_font_run_width("ABz", &f, 10), 18.0, 1e-9);  // outside the table: 500
+    EXPECT_NEAR(font_run_width("AB", &f, 10), 13.0, 1e-9);
+    EXPECT_NEAR(font_run_width("ABz", &f, 10), 18.0, 1e-9);  // outside the table: 500
     FontInfo none;
-    EXPECT_NEAR(_font_run_width("abcd", &none, 8), 16.0, 1e-9);
+    EXPECT_NEAR(font_run_width("abcd", &none, 8), 16.0, 1e-9);
 }
 
 TEST(TextGeometry, SplitLabelIsFoundAcrossRunsOnBothSources) {
@@ -52,7 +52,7 @@ TEST(TextGeometry, SplitLabelIsFoundAcrossRunsOnBothSources) {
         const auto lines = semantic_lines(pdf.session(), pdf.page());
         const SemanticLine* line = line_with(lines, "lvency");
         ASSERT_NE(line, nullptr);
-        auto span = _phrase_span_in_line(*line, "Solvency");
+        auto span = phrase_span_in_line(*line, "Solvency");
         ASSERT_TRUE(span) << measured;
         EXPECT_NEAR(span->x0, 72, 0.05);
         EXPECT_NEAR(span->x1, 72 + SOLVENCY_W, 0.05);
@@ -151,14 +151,14 @@ TEST(TextGeometry, StrictPhraseTestAgainstCompactSearch) {
     const SemanticLine* invalid = line_with(lines, "no longer");
     const SemanticLine* serial = line_with(lines, "S. No.");
     ASSERT_TRUE(invalid && serial);
-    EXPECT_FALSE(_line_has_phrase(*invalid, "S No"));
-    EXPECT_TRUE(_phrase_span_in_line(*invalid, "S No").has_value());
-    EXPECT_TRUE(_line_has_phrase(*serial, "S No"));
-    EXPECT_TRUE(_line_has_phrase(*serial, "s. no"));
-    EXPECT_FALSE(_line_has_phrase(*serial, "..."));
-    EXPECT_TRUE(_line_has_phrase(*serial, "No of"));
-    EXPECT_FALSE(_line_has_phrase(*serial, "No the"));
-    EXPECT_FALSE(_line_has_phrase(*serial, "S No of the cert"));
+    EXPECT_FALSE(line_has_phrase(*invalid, "S No"));
+    EXPECT_TRUE(phrase_span_in_line(*invalid, "S No").has_value());
+    EXPECT_TRUE(line_has_phrase(*serial, "S No"));
+    EXPECT_TRUE(line_has_phrase(*serial, "s. no"));
+    EXPECT_FALSE(line_has_phrase(*serial, "..."));
+    EXPECT_TRUE(line_has_phrase(*serial, "No of"));
+    EXPECT_FALSE(line_has_phrase(*serial, "No the"));
+    EXPECT_FALSE(line_has_phrase(*serial, "S No of the cert"));
 }
 
 TEST(TextGeometry, MeasuredRegistryDecidesTheSource) {
