@@ -75,7 +75,8 @@ void BM_one_page_fill(benchmark::State& state) {
         require_anchor_span(s, p.page, {"Place:"}, "Place");
         smart_fill_preferred_blank(s, p.page, "RFP Ref. No.", "1234/DeGS/2026",
                                    std::string("dated"));
-        smart_fill_preferred_blank(s, p.page, "dated", "12/03/2026", std::nullopt, 90);
+        smart_fill_preferred_blank(s, p.page, "dated", "12/03/2026", std::nullopt,
+                                   {.fallback_width = 90});
         const char* labels[] = {"Name of Entity/ Bidder:",
                                 "E-mail Address",
                                 "Telephone no.",
@@ -84,10 +85,13 @@ void BM_one_page_fill(benchmark::State& state) {
                                 "LSK Name:",
                                 "LSK District:"};
         for (const char* l : labels)
-            smart_fill_slot_after_phrase(s, p.page, l, "SHREE GUPTA TRADERS", 210, 8.7, true,
-                                         std::nullopt, 0, false);
-        smart_fill_slot_after_phrase(s, p.page, "Date:", "12/03/2026", 115);
-        smart_fill_slot_after_phrase(s, p.page, "Place:", "BHOPAL", 210, 9.2, true, 205.0);
+            smart_fill_slot_after_phrase(
+                s, p.page, l, "SHREE GUPTA TRADERS",
+                {.fallback_width = 210, .font_size = 8.7, .bold = true, .required = false});
+        smart_fill_slot_after_phrase(s, p.page, "Date:", "12/03/2026", {.fallback_width = 115});
+        smart_fill_slot_after_phrase(
+            s, p.page, "Place:", "BHOPAL",
+            {.fallback_width = 210, .font_size = 9.2, .bold = true, .max_width = 205.0});
         semantic_phrase_span(s, p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
         region_has_real_value(s, p.page, 55, 600, 400, 700);
         text_positions(s, p.page);

@@ -92,7 +92,7 @@ bool has_word_district(const std::string& text) {
 
 }  // namespace
 
-std::vector<ContentRect> content_rectangles(EditSession& session, const PdfPage& page) {
+std::vector<ContentRect> content_rectangles(const PdfPage& page) {
     fz_context* ctx = pdf::context();
     std::vector<ContentRect> out;
     std::vector<fz_matrix> stack;
@@ -105,30 +105,22 @@ std::vector<ContentRect> content_rectangles(EditSession& session, const PdfPage&
     if (!pdf_is_stream(ctx, contents) && !pdf_is_array(ctx, contents)) {
         return out;
     }
-    RectProcessor* proc = nullptr;
-    bool failed = false;
-    fz_var(proc);
-    fz_try(ctx) {
-        proc = static_cast<RectProcessor*>(pdf_new_processor(ctx, sizeof(RectProcessor)));
-        proc->stack = &stack;
-        proc->ctm = fz_identity;
-        proc->out = &out;
-        proc->super.op_q = rp_q;
-        proc->super.op_Q = rp_Q;
-        proc->super.op_cm = rp_cm;
-        proc->super.op_re = rp_re;
-        pdf_process_contents(ctx, &proc->super, page.doc, res, contents, nullptr);
-        pdf_close_processor(ctx, &proc->super);
-    }
-    fz_always(ctx) {
-        pdf_drop_processor(ctx, reinterpret_cast<pdf_processor*>(proc));
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed) {
-        pdf::throw_caught(ctx);
-    }
+    using ProcessorPtr = pdf::Owned<pdf_processor, pdf_drop_processor>;
+    const ProcessorPtr proc = pdf::own<ProcessorPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+        return static_cast<pdf_processor*>(pdf_new_processor(c, sizeof(RectProcessor)));
+    }));
+    auto* rp = reinterpret_cast<RectProcessor*>(proc.get());
+    rp->stack = &stack;
+    rp->ctm = fz_identity;
+    rp->out = &out;
+    rp->super.op_q = rp_q;
+    rp->super.op_Q = rp_Q;
+    rp->super.op_cm = rp_cm;
+    rp->super.op_re = rp_re;
+    pdf::call(ctx, [&](fz_context* c) {
+        pdf_process_contents(c, proc.get(), page.doc, res, contents, nullptr);
+        pdf_close_processor(c, proc.get());
+    });
     return out;
 }
 
@@ -158,7 +150,7 @@ std::vector<double> horizontal_rules(EditSession& session, const PdfPage& page, 
                 }
             }
         }
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         return {};
     }
     std::sort(ys.begin(), ys.end(), std::greater<>());
@@ -203,7 +195,7 @@ std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, d
                 hys.push_back((ay + by) / 2);
             }
         }
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         return std::nullopt;
     }
     std::vector<double> rules;
@@ -286,7 +278,7 @@ LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
     std::optional<Band> head;
     std::vector<Band> below;
     try {
-        for (const auto& r : content_rectangles(session, page)) {
+        for (const auto& r : content_rectangles(page)) {
             if (r.w < 25 || r.h < 8 || r.h > 35 || r.y < y - 120 || r.y > y + 30) {
                 continue;
             }
@@ -322,7 +314,7 @@ LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
                 row_y = below.front().bottom + offset;
             }
         }
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         row_y.reset();
         head.reset();
         below.clear();

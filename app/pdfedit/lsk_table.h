@@ -46,6 +46,6 @@ struct ContentRect {
 };
 // Every rectangle the page's content (overlays included) draws with re,
 // placed by the transformation in force. Throws PdfError.
-std::vector<ContentRect> content_rectangles(EditSession& session, const PdfPage& page);
+std::vector<ContentRect> content_rectangles(const PdfPage& page);
 
 }  // namespace ovn::pdfedit

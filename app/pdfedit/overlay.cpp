@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/pdf/handles.h"
 #include "app/pdfedit/text_util.h"
 
 namespace ovn::pdfedit {
@@ -61,26 +62,13 @@ bool is_content_entry(fz_context* ctx, pdf_obj* obj) {
     return pdf_is_stream(ctx, obj) || pdf_is_array(ctx, obj);
 }
 
-pdf_obj* new_stream(fz_context* ctx, pdf_document* writer, std::string_view data) {
-    pdf_obj* ref = nullptr;
-    fz_buffer* buf = nullptr;
-    fz_var(buf);
-    fz_var(ref);
-    fz_try(ctx) {
-        buf = fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-        ref = pdf_add_stream(ctx, writer, buf, nullptr, 0);
-    }
-    fz_always(ctx) {
-        fz_drop_buffer(ctx, buf);
-    }
-    fz_catch(ctx) {
-        ref = nullptr;
-    }
-    if (!ref) {
-        pdf::throw_caught(ctx);
-    }
-    return ref;
+// A new uncompressed stream object holding `data`, owned by the caller.
+pdf::ObjPtr new_stream(fz_context* ctx, pdf_document* writer, std::string_view data) {
+    pdf::BufferPtr buf = pdf::buffer_from_bytes(ctx, data);
+    fz_buffer* raw = buf.get();
+    return pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                     return pdf_add_stream(c, writer, raw, nullptr, 0);
+                                 }));
 }
 
 }  // namespace
@@ -118,24 +106,19 @@ std::string ensure_font(EditSession& session, const PdfPage& page, const std::st
     pdf_obj* fonts = dict_resource(page, "Font");
     const char* k = key.c_str();
     const char* b = base.c_str();
-    pdf::call(ctx, [&](fz_context*) {
-        if (pdf_is_null(ctx, pdf_dict_gets(ctx, fonts, k))) {
-            pdf_obj* font = pdf_new_dict(ctx, writer, 4);
-            fz_try(ctx) {
-                pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
-                pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
-                pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), b);
-                pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-                pdf_dict_puts_drop(ctx, fonts, k, pdf_add_object(ctx, writer, font));
-            }
-            fz_always(ctx) {
-                pdf_drop_obj(ctx, font);
-            }
-            fz_catch(ctx) {
-                fz_rethrow(ctx);
-            }
-        }
-    });
+    const bool missing =
+        pdf::call(ctx, [&](fz_context* c) { return pdf_is_null(c, pdf_dict_gets(c, fonts, k)); });
+    if (missing) {
+        const pdf::ObjPtr font = pdf::own<pdf::ObjPtr>(
+            ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_dict(c, writer, 4); }));
+        pdf::call(ctx, [&](fz_context* c) {
+            pdf_dict_put(c, font.get(), PDF_NAME(Type), PDF_NAME(Font));
+            pdf_dict_put(c, font.get(), PDF_NAME(Subtype), PDF_NAME(Type1));
+            pdf_dict_put_name(c, font.get(), PDF_NAME(BaseFont), b);
+            pdf_dict_put(c, font.get(), PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+            pdf_dict_puts_drop(c, fonts, k, pdf_add_object(c, writer, font.get()));
+        });
+    }
     return key;
 }
 
@@ -151,52 +134,24 @@ void ensure_overlay_isolation(EditSession& session, const PdfPage& page) {
     if (!is_content_entry(ctx, contents)) {
         return;
     }
-    pdf_obj* q = new_stream(ctx, writer, "q\n");
-    pdf_obj* big_q = nullptr;
-    pdf_obj* arr = nullptr;
-    fz_var(big_q);
-    fz_var(arr);
-    bool failed = false;
-    fz_try(ctx) {
-        arr = pdf_new_array(ctx, writer, 4);
-        pdf_array_push(ctx, arr, q);
-        if (pdf_is_array(ctx, contents)) {
-            int n = pdf_array_len(ctx, contents);
+    // The page's own content between a q and a Q, as one array.
+    const pdf::ObjPtr q = new_stream(ctx, writer, "q\n");
+    const pdf::ObjPtr big_q = new_stream(ctx, writer, "Q\n");
+    const pdf::ObjPtr arr = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_array(c, writer, 4); }));
+    pdf::call(ctx, [&](fz_context* c) {
+        pdf_array_push(c, arr.get(), q.get());
+        if (pdf_is_array(c, contents)) {
+            const int n = pdf_array_len(c, contents);
             for (int i = 0; i < n; ++i) {
-                pdf_array_push(ctx, arr, pdf_array_get(ctx, contents, i));
+                pdf_array_push(c, arr.get(), pdf_array_get(c, contents, i));
             }
         } else {
-            pdf_array_push(ctx, arr, pdf_dict_get(ctx, page.obj, PDF_NAME(Contents)));
+            pdf_array_push(c, arr.get(), pdf_dict_get(c, page.obj, PDF_NAME(Contents)));
         }
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed) {
-        pdf_drop_obj(ctx, q);
-        pdf_drop_obj(ctx, arr);
-        pdf::throw_caught(ctx);
-    }
-    try {
-        big_q = new_stream(ctx, writer, "Q\n");
-    } catch (...) {
-        pdf_drop_obj(ctx, q);
-        pdf_drop_obj(ctx, arr);
-        throw;
-    }
-    fz_try(ctx) {
-        pdf_array_push(ctx, arr, big_q);
-        pdf_dict_put(ctx, page.obj, PDF_NAME(Contents), arr);
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    pdf_drop_obj(ctx, q);
-    pdf_drop_obj(ctx, big_q);
-    pdf_drop_obj(ctx, arr);
-    if (failed) {
-        pdf::throw_caught(ctx);
-    }
+        pdf_array_push(c, arr.get(), big_q.get());
+        pdf_dict_put(c, page.obj, PDF_NAME(Contents), arr.get());
+    });
 }
 
 void append_stream(EditSession& session, const PdfPage& page, std::string_view data) {
@@ -204,28 +159,20 @@ void append_stream(EditSession& session, const PdfPage& page, std::string_view d
     session.page_changed(page);
     pdf_document* writer = session.document();
     fz_context* ctx = pdf::context();
-    pdf_obj* ref = new_stream(ctx, writer, data);
-    bool failed = false;
-    fz_try(ctx) {
-        pdf_obj* contents = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
-        if (!is_content_entry(ctx, contents)) {
-            pdf_dict_put(ctx, page.obj, PDF_NAME(Contents), ref);
-        } else if (pdf_is_array(ctx, contents)) {
-            pdf_array_push(ctx, contents, ref);
+    const pdf::ObjPtr ref = new_stream(ctx, writer, data);
+    pdf::call(ctx, [&](fz_context* c) {
+        pdf_obj* contents = pdf_dict_get(c, page.obj, PDF_NAME(Contents));
+        if (!is_content_entry(c, contents)) {
+            pdf_dict_put(c, page.obj, PDF_NAME(Contents), ref.get());
+        } else if (pdf_is_array(c, contents)) {
+            pdf_array_push(c, contents, ref.get());
         } else {
-            pdf_obj* arr = pdf_new_array(ctx, writer, 2);
-            pdf_array_push(ctx, arr, contents);
-            pdf_array_push(ctx, arr, ref);
-            pdf_dict_put_drop(ctx, page.obj, PDF_NAME(Contents), arr);
+            pdf_obj* arr = pdf_new_array(c, writer, 2);
+            pdf_array_push(c, arr, contents);
+            pdf_array_push(c, arr, ref.get());
+            pdf_dict_put_drop(c, page.obj, PDF_NAME(Contents), arr);
         }
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    pdf_drop_obj(ctx, ref);
-    if (failed) {
-        pdf::throw_caught(ctx);
-    }
+    });
 }
 
 std::string pdf_escape(std::string_view text) {

@@ -7,10 +7,11 @@ namespace {
 fz_rect media_box(const PdfPage& page) {
     fz_context* ctx = pdf::context();
     fz_rect box = fz_empty_rect;
-    fz_try(ctx) {
-        box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(MediaBox)));
-    }
-    fz_catch(ctx) {
+    try {
+        box = pdf::call(ctx, [&](fz_context* c) {
+            return pdf_to_rect(c, pdf_dict_get_inheritable(c, page.obj, PDF_NAME(MediaBox)));
+        });
+    } catch (const pdf::PdfError&) {
         box = fz_empty_rect;
     }
     if (fz_is_empty_rect(box)) {

@@ -9,6 +9,7 @@
 #include "app/pdf/handles.h"
 #include "app/pdf/render.h"
 #include "app/pdfedit/slots.h"
+#include "app/pdfedit/slots_p.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 
@@ -120,7 +121,7 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         if (auto slot = slot_after_phrase(session, page, phrase)) {
             out << "  slot_after_phrase: " << fixed(slot->x0, 2) << ".." << fixed(slot->x1, 2)
                 << " y=" << fixed(slot->y, 2) << " size=" << fixed(slot->size, 2) << " existing=\""
-                << slot->existing << "\" printed=\"" << slot_existing_text(session, page, phrase) << "\"\n";
+                << slot->existing << "\" printed=\"" << detail::slot_existing_text(session, page, phrase) << "\"\n";
         }
     }
     try {

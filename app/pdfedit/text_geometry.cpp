@@ -193,7 +193,7 @@ std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page) 
             run.font = std::move(info);
             out.push_back(std::move(run));
         }
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         out.clear();
     }
     return out;
@@ -423,7 +423,7 @@ std::vector<fz_rect> phrase_rects(EditSession& session, const PdfPage& page, std
     }
     try {
         return mp->search(std::string(phrase));
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         return {};
     }
 }

@@ -212,7 +212,7 @@ WalkResult walk_text(const PdfPage& page) {
     fz_context* ctx = nullptr;
     try {
         ctx = pdf::context();
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         result.complete = false;
         return result;
     }
@@ -229,7 +229,7 @@ WalkResult walk_text(const PdfPage& page) {
     }
     try {
         map_fonts(ctx, page.doc, res, fonts, 0);
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         // Fonts that cannot be traced measure as fonts without /Widths.
     }
     if (!pdf_is_stream(ctx, contents) && !pdf_is_array(ctx, contents)) {

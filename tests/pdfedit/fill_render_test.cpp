@@ -25,13 +25,15 @@ TEST(FilledForms, ValuesLandInTheirSlots) {
         EnginePdf pdf(name);
         pdf.measure();
         const PdfPage page = pdf.page();
-        pdf_document* w = pdf.doc();
         EXPECT_EQ(smart_fill_preferred_blank(pdf.session(), page, "RFP Ref. No.", "1234/DeGS/2026",
                                              std::string("dated")),
                   FillOutcome::Filled);
-        EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), page, "Date:", "12/03/2026", 115),
+        EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), page, "Date:", "12/03/2026",
+                                               {.fallback_width = 115}),
                   FillOutcome::Filled);
-        EXPECT_EQ(smart_fill_slot_after_phrase(pdf.session(), page, "Place:", "BHOPAL", 210, 9.2, true, 205.0),
+        EXPECT_EQ(smart_fill_slot_after_phrase(
+                      pdf.session(), page, "Place:", "BHOPAL",
+                      {.fallback_width = 210, .font_size = 9.2, .bold = true, .max_width = 205.0}),
                   FillOutcome::Filled);
         const auto date_label = anchor_span(pdf.session(), page, "Date:");
         const auto ref_label = semantic_phrase_span(pdf.session(), page, "RFP Ref. No.");

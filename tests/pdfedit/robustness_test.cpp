@@ -10,6 +10,7 @@
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/page_report.h"
 #include "app/pdfedit/slots.h"
+#include "app/pdfedit/slots_p.h"
 #include "app/pdfedit/text_geometry.h"
 #include "engine_fixture.h"
 
@@ -26,7 +27,7 @@ void exercise(EditSession& session, const PdfPage& page) {
     (void)phrase_rects(session, page, "Date");
     (void)slot_after_phrase(session, page, "Date:");
     (void)slot_has_prefilled_value(session, page, "Date:");
-    (void)region_original_text(session, page, 0, 0, 600, 800);
+    (void)detail::region_original_text(session, page, 0, 0, 600, 800);
     (void)horizontal_rules(session, page);
     (void)table_grid(session, page, 600);
     try {
@@ -35,8 +36,8 @@ void exercise(EditSession& session, const PdfPage& page) {
     }
     try {
         (void)require_anchor_span(session, page, {"Date:"}, "Date");
-        (void)smart_fill_slot_after_phrase(session, page, "Date:", "01/01/2026", 120, std::nullopt,
-                                           true, std::nullopt, 0, false);
+        (void)smart_fill_slot_after_phrase(session, page, "Date:", "01/01/2026",
+                                           {.required = false});
     } catch (const LayoutError&) {
     }
     (void)replace_blank_placeholder_all(session, page, "Date", "X");

@@ -1,4 +1,5 @@
 #include "app/pdfedit/slots.h"
+#include "app/pdfedit/slots_p.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(Slots, BlankOrPlaceholderText) {
         {"Rs. 5", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(is_blank_placeholder_text(c.text), c.blank) << c.text;
+        EXPECT_EQ(detail::is_blank_placeholder_text(c.text), c.blank) << c.text;
 }
 
 TEST(Slots, MeasuredSlotRunsBetweenTheLabels) {
@@ -100,7 +101,7 @@ TEST(Slots, PrefilledValuesArePreservedBlanksFilled) {
 
 TEST(Slots, DateLeaderIsTheSlot) {
     EnginePdf pdf("engine/blanks.pdf");
-    auto slot = slot_after_phrase_raw(pdf.session(), pdf.page(), "Date:");
+    auto slot = detail::slot_after_phrase_raw(pdf.session(), pdf.page(), "Date:");
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->existing, "________________");
     // "Date: " is 26.68 points at 10: the slot starts at the underscores.
@@ -108,13 +109,13 @@ TEST(Slots, DateLeaderIsTheSlot) {
     EXPECT_NEAR(slot->x1, 72 + 26.68 + 16 * 5.56, 1e-6);
 
     EnginePdf pre("engine/blanks_prefilled.pdf");
-    auto value = slot_after_phrase_raw(pre.session(), pre.page(), "Date:");
+    auto value = detail::slot_after_phrase_raw(pre.session(), pre.page(), "Date:");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->existing, "12/03/2026");
-    auto amount = slot_after_phrase_raw(pre.session(), pre.page(), "is Rs.");
+    auto amount = detail::slot_after_phrase_raw(pre.session(), pre.page(), "is Rs.");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->existing, "10,00,000.00");
-    auto ref = slot_after_phrase_raw(pre.session(), pre.page(), "RFP Ref. No.", 120, false);
+    auto ref = detail::slot_after_phrase_raw(pre.session(), pre.page(), "RFP Ref. No.", 120, false);
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->existing, "");  // values not allowed: slot after the label
 }
@@ -158,10 +159,10 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
     } catch (const LayoutError& e) {
         EXPECT_STREQ(e.what(), "Required field anchor not found: GSTIN:. Manual review required.");
     }
-    EXPECT_FALSE(fill_slot_after_phrase(pdf.session(), pdf.page(), "GSTIN:", "X", 120, std::nullopt,
-                                        true, std::nullopt, 0, false));
-    EXPECT_EQ(smart_fill_preferred_blank(pdf.session(), pdf.page(), "GSTIN:", "X", std::nullopt, 120,
-                                         std::nullopt, true, false),
+    EXPECT_FALSE(fill_slot_after_phrase(pdf.session(), pdf.page(), "GSTIN:", "X",
+                                        {.required = false}));
+    EXPECT_EQ(smart_fill_preferred_blank(pdf.session(), pdf.page(), "GSTIN:", "X", std::nullopt,
+                                         {.required = false}),
               FillOutcome::Missing);
     EXPECT_EQ(pdf.streams().size(), 1u);
 }
@@ -169,11 +170,11 @@ TEST(Slots, RequiredLabelsFailWithTheOperatorsText) {
 TEST(Slots, MeasuredLabelEndCorrectsUnderstatedWidths) {
     EnginePdf pdf("engine/quirks.pdf");
     const PdfPage page = pdf.page(8);  // widths table of 250 units for every glyph
-    auto raw = slot_after_phrase_raw(pdf.session(), page, "Name:");
+    auto raw = detail::slot_after_phrase_raw(pdf.session(), page, "Name:");
     ASSERT_TRUE(raw);
     EXPECT_NEAR(raw->x0, 72 + 12.5 + 3, 1e-6);
     pdf.measure(8);
-    auto m = measured_phrase_end(pdf.session(), page, "Name:");
+    auto m = detail::measured_phrase_end(pdf.session(), page, "Name:");
     ASSERT_TRUE(m);
     auto slot = slot_after_phrase(pdf.session(), page, "Name:");
     ASSERT_TRUE(slot);
@@ -227,13 +228,46 @@ TEST(Slots, PlaceholderReplacedIncludingWrappedOne) {
     EXPECT_NEAR(H - rects[2].y1 + 1.7, 448, 1.5);
 }
 
+// A leader after a label is the blank, whatever hint, caption or prefix is
+// printed around it; a word right after the label is a value.
+TEST(Slots, CaptionsAndHintsDoNotCountAsValues_Bug11) {
+    struct Case {
+        const char* label;
+        FillOutcome expected;
+    };
+    const Case cases[] = {
+        {"Date:", FillOutcome::Filled},          // ________ (DD/MM/YYYY)
+        {"Signature:", FillOutcome::Filled},     // a caption far along the line
+        {"Name of Firm:", FillOutcome::Filled},  // M/s ________
+        {"Place:", FillOutcome::Preserved},      // BHOPAL
+        {"District:", FillOutcome::Preserved},   // SEHORE (M.P.)
+    };
+    for (bool measured : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (measured ? " measured" : " walker"));
+            // A fresh copy for each fill: a walker would read the first
+            // fill's value back as printed.
+            for (bool same_size : {false, true}) {
+                EnginePdf pdf("engine/captions_and_values.pdf");
+                if (measured)
+                    pdf.measure();
+                const FillOutcome got =
+                    same_size
+                        ? smart_fill_annexure_same_size(pdf.session(), pdf.page(), c.label, "VALUE")
+                        : smart_fill_slot_after_phrase(pdf.session(), pdf.page(), c.label, "VALUE");
+                EXPECT_EQ(got, c.expected) << (same_size ? "same size" : "after label");
+            }
+        }
+    }
+}
+
 TEST(Slots, RegionTextReadsPrintedWords) {
     EnginePdf pdf("engine/blanks_prefilled.pdf");
     for (bool measured : {false, true}) {
         if (measured)
             pdf.measure();
         EXPECT_TRUE(region_has_real_value(pdf.session(), pdf.page(), 60, 655, 200, 672)) << measured;
-        EXPECT_NE(region_original_text(pdf.session(), pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
+        EXPECT_NE(detail::region_original_text(pdf.session(), pdf.page(), 60, 655, 200, 672).find("BHOPAL"),
                   std::string::npos);
         EXPECT_FALSE(region_has_real_value(pdf.session(), pdf.page(), 300, 100, 500, 200));
     }
