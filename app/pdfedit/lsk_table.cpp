@@ -238,10 +238,17 @@ std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, d
     return grid;
 }
 
-LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
-    const SemanticLine* header = nullptr;
-    std::optional<Span> district, lsk;
-    const auto lines = semantic_lines(session, page);
+namespace {
+
+// The table's header line: "S. No." first, "Name of District" (or
+// "District") and "Name of LSK" on it; the highest such line wins.
+struct TableHeader {
+    const SemanticLine* line = nullptr;
+    Span district, lsk;
+};
+
+TableHeader find_table_header(const std::vector<SemanticLine>& lines) {
+    TableHeader found;
     for (const auto& line : lines) {
         const std::string text = norm(line.text);
         if (!starts_with_serial_label(text) || !line_has_phrase(line, "Name of LSK") ||
@@ -255,138 +262,179 @@ LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
         if (!d || !l) {
             continue;
         }
-        if (!header || line.y > header->y) {
-            header = &line;
-            district = d;
-            lsk = l;
+        if (!found.line || line.y > found.line->y) {
+            found = TableHeader{&line, *d, *l};
         }
     }
-    if (!header) {
+    if (!found.line) {
         throw LayoutError(
             "LSK application table header not found on the expected Annexure page. Manual review "
             "required.");
     }
-    const double y = header->y;
-    LskTableGeometry g;
-    g.sx = header->runs.front().x + 7;
-    g.dx = district->x0 + 3;
-    g.lx = lsk->x0 + 3;
-    const double fs = std::max(district->size, lsk->size);
-    std::optional<double> row_y;
+    return found;
+}
 
-    std::vector<Band> bands;
+// Rows of the table drawn as cell rectangles: the band holding the header
+// and the printed bands below it, nearest first.
+struct CellBands {
     std::optional<Band> head;
     std::vector<Band> below;
-    try {
-        for (const auto& r : content_rectangles(page)) {
-            if (r.w < 25 || r.h < 8 || r.h > 35 || r.y < y - 120 || r.y > y + 30) {
-                continue;
-            }
-            Band* target = nullptr;
-            for (auto& b : bands) {
-                if (std::fabs(b.bottom - r.y) <= 1.0 && std::fabs(b.height - r.h) <= 1.5) {
-                    target = &b;
-                    break;
-                }
-            }
-            if (!target) {
-                bands.push_back(Band{r.y, r.h, {}});
-                target = &bands.back();
-            }
-            target->members.emplace_back(r.x, r.w);
-        }
-        std::erase_if(bands, [](const Band& b) { return b.members.size() < 2; });
-        for (const auto& b : bands) {
-            if (b.bottom - 1 <= y && y <= b.bottom + b.height + 1 &&
-                (!head || b.bottom > head->bottom)) {
-                head = b;
-            }
-        }
-        if (head) {
-            for (const auto& b : bands) {
-                if (b.bottom < head->bottom - 1)
-                    below.push_back(b);
-            }
-            std::stable_sort(below.begin(), below.end(),
-                             [](const Band& a, const Band& b) { return a.bottom > b.bottom; });
-            if (!below.empty()) {
-                const double offset = std::max(2.2, std::min(head->height - 2.0, y - head->bottom));
-                row_y = below.front().bottom + offset;
-            }
-        }
-    } catch (const pdf::PdfError&) {
-        row_y.reset();
-        head.reset();
-        below.clear();
-    }
+};
 
-    g.row_step = std::max(12.5, fs * 1.38);
-    if (head) {
-        if (below.size() >= 2) {
-            const double d = below[0].bottom - below[1].bottom;
-            if (d >= 8 && d <= 35)
-                g.row_step = d;
-        } else if (below.size() == 1) {
-            g.row_step = std::max(10.0, below[0].height);
+CellBands cell_bands(const PdfPage& page, double header_y) {
+    std::vector<Band> bands;
+    for (const auto& r : content_rectangles(page)) {
+        if (r.w < 25 || r.h < 8 || r.h > 35 || r.y < header_y - 120 || r.y > header_y + 30) {
+            continue;
+        }
+        Band* target = nullptr;
+        for (auto& b : bands) {
+            if (std::fabs(b.bottom - r.y) <= 1.0 && std::fabs(b.height - r.h) <= 1.5) {
+                target = &b;
+                break;
+            }
+        }
+        if (!target) {
+            bands.push_back(Band{r.y, r.h, {}});
+            target = &bands.back();
+        }
+        target->members.emplace_back(r.x, r.w);
+    }
+    std::erase_if(bands, [](const Band& b) { return b.members.size() < 2; });
+    CellBands out;
+    for (const auto& b : bands) {
+        if (b.bottom - 1 <= header_y && header_y <= b.bottom + b.height + 1 &&
+            (!out.head || b.bottom > out.head->bottom)) {
+            out.head = b;
         }
     }
+    if (out.head) {
+        for (const auto& b : bands) {
+            if (b.bottom < out.head->bottom - 1)
+                out.below.push_back(b);
+        }
+        std::stable_sort(out.below.begin(), out.below.end(),
+                         [](const Band& a, const Band& b) { return a.bottom > b.bottom; });
+    }
+    return out;
+}
+
+// The first row's baseline and the row step from the cell bands.
+void rows_from_cells(const CellBands& cells, double header_y, LskTableGeometry& g,
+                     std::optional<double>& row_y) {
+    if (!cells.head) {
+        return;
+    }
+    if (!cells.below.empty()) {
+        const double offset =
+            std::max(2.2, std::min(cells.head->height - 2.0, header_y - cells.head->bottom));
+        row_y = cells.below.front().bottom + offset;
+    }
+    if (cells.below.size() >= 2) {
+        const double d = cells.below[0].bottom - cells.below[1].bottom;
+        if (d >= 8 && d <= 35)
+            g.row_step = d;
+    } else if (cells.below.size() == 1) {
+        g.row_step = std::max(10.0, cells.below[0].height);
+    }
+}
+
+// The same from the horizontal rules below the header, when the cells gave
+// no first row.
+void rows_from_rules(EditSession& session, const PdfPage& page, double header_y,
+                     LskTableGeometry& g, std::optional<double>& row_y) {
+    std::vector<double> rules;
+    for (double r : horizontal_rules(session, page)) {
+        if (r < header_y + 2.0)
+            rules.push_back(r);
+    }
+    if (rules.size() < 2) {
+        return;
+    }
+    const double band = rules[0] - rules[1];
+    if (band >= 8.0 && band <= 40.0) {
+        g.row_step = band;
+        row_y = rules[1] + band * 0.30;
+    }
+    if (rules.size() >= 3) {
+        const double d = rules[1] - rules[2];
+        if (d >= 8.0 && d <= 40.0)
+            g.row_step = d;
+    }
+}
+
+// The header cells, left to right, and the printed rows below them.
+void cells_from_bands(const CellBands& cells, LskTableGeometry& g) {
+    std::vector<std::pair<double, double>> boxes;
+    for (const auto& m : cells.head->members) {
+        bool dup = false;
+        for (const auto& b : boxes) {
+            if (std::fabs(b.first - m.first) <= 1.0 && std::fabs(b.second - m.second) <= 1.0)
+                dup = true;
+        }
+        if (!dup)
+            boxes.push_back(m);
+    }
+    std::sort(boxes.begin(), boxes.end());
+    for (const auto& b : boxes)
+        g.table_cells.emplace_back(b.first, b.first + b.second);
+    if (g.table_cells.size() >= 2) {
+        g.lsk_cell_left = g.table_cells.back().first;
+        g.lsk_cell_right = g.table_cells.back().second;
+    }
+    for (const auto& b : cells.below)
+        g.existing_row_bands.emplace_back(b.bottom, b.height);
+}
+
+// The same from a grid of lines, for tables drawn with rules.
+void cells_from_grid(EditSession& session, const PdfPage& page, double header_y,
+                     LskTableGeometry& g) {
+    auto grid = table_grid(session, page, header_y);
+    if (!grid || grid->columns.size() < 2) {
+        return;
+    }
+    for (size_t i = 0; i + 1 < grid->columns.size(); ++i) {
+        g.table_cells.emplace_back(grid->columns[i], grid->columns[i + 1]);
+    }
+    g.lsk_cell_left = g.table_cells.back().first;
+    g.lsk_cell_right = g.table_cells.back().second;
+    if (grid->row_bands.size() == 1) {
+        g.existing_row_bands = grid->row_bands;
+    } else if (grid->row_bands.size() > 1) {
+        g.existing_row_bands.assign(grid->row_bands.begin() + 1, grid->row_bands.end());
+    }
+}
+
+}  // namespace
+
+LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
+    const auto lines = semantic_lines(session, page);
+    const TableHeader header = find_table_header(lines);
+    const double y = header.line->y;
+    LskTableGeometry g;
+    g.sx = header.line->runs.front().x + 7;
+    g.dx = header.district.x0 + 3;
+    g.lx = header.lsk.x0 + 3;
+    g.row_step = std::max(12.5, std::max(header.district.size, header.lsk.size) * 1.38);
+
+    CellBands cells;
+    try {
+        cells = cell_bands(page, y);
+    } catch (const pdf::PdfError&) {
+        cells = CellBands{};
+    }
+    std::optional<double> row_y;
+    rows_from_cells(cells, y, g, row_y);
     if (!row_y) {
-        std::vector<double> rules;
-        for (double r : horizontal_rules(session, page)) {
-            if (r < y + 2.0)
-                rules.push_back(r);
-        }
-        if (rules.size() >= 2) {
-            const double band = rules[0] - rules[1];
-            if (band >= 8.0 && band <= 40.0) {
-                g.row_step = band;
-                row_y = rules[1] + band * 0.30;
-            }
-            if (rules.size() >= 3) {
-                const double d = rules[1] - rules[2];
-                if (d >= 8.0 && d <= 40.0)
-                    g.row_step = d;
-            }
-        }
+        rows_from_rules(session, page, y, g, row_y);
     }
     g.row_y = row_y ? *row_y : y - g.row_step;
 
-    if (head) {
-        std::vector<std::pair<double, double>> boxes;
-        for (const auto& m : head->members) {
-            bool dup = false;
-            for (const auto& b : boxes) {
-                if (std::fabs(b.first - m.first) <= 1.0 && std::fabs(b.second - m.second) <= 1.0)
-                    dup = true;
-            }
-            if (!dup)
-                boxes.push_back(m);
-        }
-        std::sort(boxes.begin(), boxes.end());
-        for (const auto& b : boxes)
-            g.table_cells.emplace_back(b.first, b.first + b.second);
-        if (g.table_cells.size() >= 2) {
-            g.lsk_cell_left = g.table_cells.back().first;
-            g.lsk_cell_right = g.table_cells.back().second;
-        }
-        for (const auto& b : below)
-            g.existing_row_bands.emplace_back(b.bottom, b.height);
+    if (cells.head) {
+        cells_from_bands(cells, g);
     }
     if (g.table_cells.empty()) {
-        if (auto grid = table_grid(session, page, y)) {
-            if (grid->columns.size() >= 2) {
-                for (size_t i = 0; i + 1 < grid->columns.size(); ++i) {
-                    g.table_cells.emplace_back(grid->columns[i], grid->columns[i + 1]);
-                }
-                g.lsk_cell_left = g.table_cells.back().first;
-                g.lsk_cell_right = g.table_cells.back().second;
-                if (grid->row_bands.size() == 1) {
-                    g.existing_row_bands = grid->row_bands;
-                } else if (grid->row_bands.size() > 1) {
-                    g.existing_row_bands.assign(grid->row_bands.begin() + 1, grid->row_bands.end());
-                }
-            }
-        }
+        cells_from_grid(session, page, y, g);
     }
     return g;
 }
