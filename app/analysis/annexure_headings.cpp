@@ -36,9 +36,9 @@ bool page_has_body(PageTextReader& reader, int page, const std::vector<std::stri
     const auto& text = reader.page_text(page);
     if (!text)
         return false;
-    const std::string squashed = _squash(*text);
+    const std::string squashed = squash(*text);
     for (const std::string& a : anchors) {
-        const std::string sa = _squash(a);
+        const std::string sa = squash(a);
         if (!sa.empty() && squashed.find(sa) != std::string::npos)
             return true;
     }
@@ -53,14 +53,14 @@ std::map<std::string, int> find_headings(PageTextReader& reader,
     std::vector<std::pair<std::string, std::vector<std::string>>> variants;
     for (const std::string& h : headings) {
         result[h] = -1;
-        std::vector<std::string> v = {_squash(h)};
+        std::vector<std::string> v = {squash(h)};
         if (auto it = ANNEXURE_TITLE_ALIASES.find(h); it != ANNEXURE_TITLE_ALIASES.end())
             for (const std::string& alias : it->second)
-                v.push_back(_squash(alias));
+                v.push_back(squash(alias));
         variants.emplace_back(h, std::move(v));
     }
     for (int page = 0; page < reader.page_count(); ++page) {
-        const std::string squashed = _squash(reader.page_text_or_empty(page));
+        const std::string squashed = squash(reader.page_text_or_empty(page));
         if (squashed.empty())
             continue;
         for (const auto& [title, forms] : variants) {
