@@ -88,28 +88,24 @@ int resolve_body_page(PageTextReader& reader, int heading_page,
 std::optional<std::pair<int, int>> locate_annexure_range(
     PageTextReader& reader, const std::string& heading_name,
     const std::optional<std::string>& next_heading_name, const std::vector<std::string>& anchors) {
-    try {
-        std::vector<std::string> wanted = {heading_name};
-        if (next_heading_name)
-            wanted.push_back(*next_heading_name);
-        const auto pages = find_headings(reader, wanted);
-        int start = pages.at(heading_name);
-        if (start < 0)
-            return std::nullopt;
-        if (!anchors.empty())
-            start = resolve_body_page(reader, start, anchors);
-        int last = start;
-        if (next_heading_name) {
-            const int next = pages.at(*next_heading_name);
-            if (next > start)
-                last = next - 1;
-        }
-        if (last < start || last >= reader.page_count())
-            return std::nullopt;
-        return std::make_pair(start, last);
-    } catch (...) {
+    std::vector<std::string> wanted = {heading_name};
+    if (next_heading_name)
+        wanted.push_back(*next_heading_name);
+    const auto pages = find_headings(reader, wanted);
+    int start = pages.at(heading_name);
+    if (start < 0)
         return std::nullopt;
+    if (!anchors.empty())
+        start = resolve_body_page(reader, start, anchors);
+    int last = start;
+    if (next_heading_name) {
+        const int next = pages.at(*next_heading_name);
+        if (next > start)
+            last = next - 1;
     }
+    if (last < start || last >= reader.page_count())
+        return std::nullopt;
+    return std::make_pair(start, last);
 }
 
 int combined_rfp_tail_pages(PageTextReader& reader) {

@@ -134,7 +134,7 @@ LiveTenderRead portal_fetch_live_tenders(const std::string& org_page,
             LiveTenderRecord completed = r;
             portal_enrich_record(completed, detail.text);
             r = std::move(completed);
-        } catch (const std::exception& e) {
+        } catch (const PortalError& e) {
             report(progress, "Tender details of " + r.tender_id + " unavailable: " + e.what());
         }
     }

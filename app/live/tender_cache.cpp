@@ -98,7 +98,7 @@ void save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
         std::filesystem::create_directories(data_root);
         write_file_atomically(live_tender_cache_file(data_root),
                               live_tender_cache_document(records, local_now()), ".tmp");
-    } catch (...) {
+    } catch (const std::system_error&) {
         // Background write: the previous cache stays.
     }
 }
@@ -129,7 +129,7 @@ LiveTenderCache load_live_tender_cache(const std::filesystem::path& data_root) {
             cache.saved_at = it->get<std::string>();
         }
         return cache;
-    } catch (...) {
+    } catch (const Json::exception&) {
         return {};
     }
 }

@@ -71,7 +71,7 @@ bool ProfileStore::auto_backup_profiles(const std::optional<ProfileDb>& db) cons
             return false;  // not set up, or the drive is away for now
         write_profile_backup(dir / PERMANENT_BACKUP_NAME, db);
         return true;
-    } catch (...) {
+    } catch (const ProfileStoreError&) {
         return false;
     }
 }
@@ -101,8 +101,10 @@ bool ProfileStore::auto_backup_local(const std::optional<ProfileDb>& db) const {
             }
         }
         return true;
-    } catch (...) {
+    } catch (const ProfileStoreError&) {
         return false;
+    } catch (const std::system_error&) {
+        return false;  // the folder could not be made or listed
     }
 }
 

@@ -210,7 +210,7 @@ bool ProfileStore::save_profile_db(const ProfileDb& db, fs::path* set_aside) {
         }
         write_file_atomically(db_path(), dump_json(db.json()));
         return true;
-    } catch (...) {
+    } catch (const std::system_error&) {
         return false;
     }
 }
@@ -263,7 +263,7 @@ SaveOutcome ProfileStore::save_current_profile(const BidderRecord& firm,
             return out;
         }
         out.key = saved.key;
-    } catch (const std::exception& e) {
+    } catch (const ProfileStoreError& e) {
         out.status = SaveOutcome::Status::Failed;
         out.error = e.what();
         return out;
