@@ -82,7 +82,7 @@ void BM_ReadListPage(benchmark::State& state) {
     const std::string html = list_page(1000);
     std::size_t records = 0;
     for (auto _ : state) {
-        const auto page = ovn::live::_portal_parse(html);
+        const auto page = ovn::live::portal_parse(html);
         const auto list = ovn::live::portal_records_from_page(page, "https://portal/nicgep/list");
         records = list.size();
         benchmark::DoNotOptimize(list.data());

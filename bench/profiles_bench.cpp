@@ -64,7 +64,7 @@ void BM_RestoreBackup(benchmark::State& state) {
     ProfileStore source(dir / "source");
     source.save_profile_db(store_of(state.range(0)));
     const fs::path backup = dir / "in.ovnbackup";
-    source._write_profile_backup(backup);
+    source.write_profile_backup(backup);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dir / "target");

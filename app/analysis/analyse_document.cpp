@@ -15,7 +15,7 @@ AnalysedDocument analyse_document(const std::filesystem::path& path, const std::
         abs = path;
     out.item.path = abs.string();
     out.item.source = source;
-    out.item._upload_index = upload_index;
+    out.item.upload_index = upload_index;
     PageTextReader reader = PageTextReader::open(abs);
     out.item.text = pdf_text(reader);
     out.item.type = classify(out.item.path, out.item.text);
@@ -32,8 +32,8 @@ nlohmann::ordered_json to_json(const DocumentItem& item, bool with_text) {
     j["path"] = item.path;
     j["type"] = item.type;
     j["source"] = item.source;
-    if (item._upload_index)
-        j["_upload_index"] = *item._upload_index;
+    if (item.upload_index)
+        j["_upload_index"] = *item.upload_index;
     if (item.combined_tail_pages)
         j["combined_tail_pages"] = *item.combined_tail_pages;
     if (with_text)

@@ -36,9 +36,9 @@ bool page_has_body(PageTextReader& reader, int page, const std::vector<std::stri
     const auto& text = reader.page_text(page);
     if (!text)
         return false;
-    const std::string squashed = _squash(*text);
+    const std::string squashed = squash(*text);
     for (const std::string& a : anchors) {
-        const std::string sa = _squash(a);
+        const std::string sa = squash(a);
         if (!sa.empty() && squashed.find(sa) != std::string::npos)
             return true;
     }
@@ -53,14 +53,14 @@ std::map<std::string, int> find_headings(PageTextReader& reader,
     std::vector<std::pair<std::string, std::vector<std::string>>> variants;
     for (const std::string& h : headings) {
         result[h] = -1;
-        std::vector<std::string> v = {_squash(h)};
+        std::vector<std::string> v = {squash(h)};
         if (auto it = ANNEXURE_TITLE_ALIASES.find(h); it != ANNEXURE_TITLE_ALIASES.end())
             for (const std::string& alias : it->second)
-                v.push_back(_squash(alias));
+                v.push_back(squash(alias));
         variants.emplace_back(h, std::move(v));
     }
     for (int page = 0; page < reader.page_count(); ++page) {
-        const std::string squashed = _squash(reader.page_text_or_empty(page));
+        const std::string squashed = squash(reader.page_text_or_empty(page));
         if (squashed.empty())
             continue;
         for (const auto& [title, forms] : variants) {
@@ -88,28 +88,24 @@ int resolve_body_page(PageTextReader& reader, int heading_page,
 std::optional<std::pair<int, int>> locate_annexure_range(
     PageTextReader& reader, const std::string& heading_name,
     const std::optional<std::string>& next_heading_name, const std::vector<std::string>& anchors) {
-    try {
-        std::vector<std::string> wanted = {heading_name};
-        if (next_heading_name)
-            wanted.push_back(*next_heading_name);
-        const auto pages = find_headings(reader, wanted);
-        int start = pages.at(heading_name);
-        if (start < 0)
-            return std::nullopt;
-        if (!anchors.empty())
-            start = resolve_body_page(reader, start, anchors);
-        int last = start;
-        if (next_heading_name) {
-            const int next = pages.at(*next_heading_name);
-            if (next > start)
-                last = next - 1;
-        }
-        if (last < start || last >= reader.page_count())
-            return std::nullopt;
-        return std::make_pair(start, last);
-    } catch (...) {
+    std::vector<std::string> wanted = {heading_name};
+    if (next_heading_name)
+        wanted.push_back(*next_heading_name);
+    const auto pages = find_headings(reader, wanted);
+    int start = pages.at(heading_name);
+    if (start < 0)
         return std::nullopt;
+    if (!anchors.empty())
+        start = resolve_body_page(reader, start, anchors);
+    int last = start;
+    if (next_heading_name) {
+        const int next = pages.at(*next_heading_name);
+        if (next > start)
+            last = next - 1;
     }
+    if (last < start || last >= reader.page_count())
+        return std::nullopt;
+    return std::make_pair(start, last);
 }
 
 int combined_rfp_tail_pages(PageTextReader& reader) {

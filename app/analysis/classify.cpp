@@ -47,7 +47,7 @@ std::string classify(std::string_view path, std::string_view text) {
 
     const std::string N = upper(base_name(path));
     const std::string U = N + "\n" + upper(text);
-    const std::string S = _squash(U);
+    const std::string S = squash(U);
 
     if (has_any(N,
                 {"CORRIGENDUM", "ADDENDUM", "CLARIFICATION", "ORRIGENDUM", "PRE-BID", "PRE BID"}) ||
@@ -80,7 +80,7 @@ std::string classify(std::string_view path, std::string_view text) {
         return TYPE_GUMASTA;
     if (has_any(N, {"PROPRIETORSHIP", "BANK DETAILS"}))
         return TYPE_PROPRIETORSHIP;
-    if (has(_squash(N), "LETTERHEAD") || has_any(U, {"LETTER HEAD", "LETTERHEAD"}))
+    if (has(squash(N), "LETTERHEAD") || has_any(U, {"LETTER HEAD", "LETTERHEAD"}))
         return TYPE_LETTERHEAD;
     return TYPE_OTHER;
 }

@@ -6,7 +6,7 @@
 
 namespace ovn::analysis {
 
-std::vector<std::filesystem::path> _collect_pdfs(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> collect_pdfs(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::vector<fs::path> out;
     std::error_code ec;

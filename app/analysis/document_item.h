@@ -33,7 +33,7 @@ struct DocumentItem {
     std::string text;                        // whole extracted text; empty when unreadable
     std::string type;                        // one of the TYPE_ values
     std::string source;                      // one of the SOURCE_ values
-    std::optional<int> _upload_index;        // bidder items only
+    std::optional<int> upload_index;        // bidder items only
     std::optional<int> combined_tail_pages;  // tender RFP items only
 };
 

@@ -9,24 +9,23 @@ PageTextReader::PageTextReader(PageTextReader&&) noexcept = default;
 PageTextReader& PageTextReader::operator=(PageTextReader&&) noexcept = default;
 PageTextReader::~PageTextReader() = default;
 
-PageTextReader PageTextReader::open(const std::filesystem::path& path) noexcept {
+PageTextReader PageTextReader::open(const std::filesystem::path& path) {
     try {
         return adopt(pdf::Document::open(path));
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         return PageTextReader();
     }
 }
 
-PageTextReader PageTextReader::adopt(pdf::Document doc) noexcept {
+PageTextReader PageTextReader::adopt(pdf::Document doc) {
     PageTextReader r;
+    auto owned = std::make_unique<pdf::Document>(std::move(doc));
     try {
-        auto owned = std::make_unique<pdf::Document>(std::move(doc));
         const int n = owned->page_count();  // throws for a locked file
         r.pages_.resize(static_cast<size_t>(std::max(0, n)));
         r.doc_ = std::move(owned);
-    } catch (...) {
+    } catch (const pdf::PdfError&) {
         r.pages_.clear();
-        r.doc_.reset();
     }
     return r;
 }
@@ -42,7 +41,7 @@ const std::optional<std::string>& PageTextReader::page_text(int page) {
             pdf::TextPage t = doc_->load_page(page).text();
             if (t.errors() == 0)
                 slot.text = t.plain_text();
-        } catch (...) {
+        } catch (const pdf::PdfError&) {
             slot.text.reset();
         }
     }

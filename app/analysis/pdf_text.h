@@ -20,12 +20,12 @@ namespace ovn::analysis {
 // reports content errors) has no text. Belongs to the thread that opened it.
 class PageTextReader {
 public:
-    // Never throws: an unreadable, encrypted or empty file gives a reader
-    // that is not ok() and has no pages.
-    static PageTextReader open(const std::filesystem::path& path) noexcept;
+    // An unreadable, encrypted or empty file gives a reader that is not ok()
+    // and has no pages. Throws only std::bad_alloc.
+    static PageTextReader open(const std::filesystem::path& path);
     // Reads a document already open on this thread (a file in memory, the
-    // model RFP); takes it over. Never throws.
-    static PageTextReader adopt(pdf::Document doc) noexcept;
+    // model RFP); takes it over. Throws only std::bad_alloc.
+    static PageTextReader adopt(pdf::Document doc);
 
     PageTextReader(PageTextReader&&) noexcept;
     PageTextReader& operator=(PageTextReader&&) noexcept;

@@ -50,7 +50,7 @@ int run_analyse(const std::vector<std::string>& args) {
         std::error_code ec;
         std::vector<fs::path> found;
         if (fs::is_directory(in, ec)) {
-            found = analysis::_collect_pdfs(in);
+            found = analysis::collect_pdfs(in);
         } else if (fs::exists(in, ec)) {
             found.push_back(in);
         } else {

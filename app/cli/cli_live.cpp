@@ -92,7 +92,7 @@ int run_live(const std::vector<std::string>& args) {
     if (!parse_options(args, o))
         return 2;
     if (o.cached) {
-        const live::LiveTenderCache cache = live::_load_live_tender_cache(o.data_dir);
+        const live::LiveTenderCache cache = live::load_live_tender_cache(o.data_dir);
         if (cache.records.empty()) {
             std::cerr << "No cached live tenders in " << o.data_dir.string() << "\n";
             return 1;
@@ -103,10 +103,10 @@ int run_live(const std::vector<std::string>& args) {
         return 0;
     }
     try {
-        const live::LiveTenderRead read = live::_portal_fetch_live_tenders(
+        const live::LiveTenderRead read = live::portal_fetch_live_tenders(
             live::live_tender_org_page(o.portal),
             [](const std::string& line) { std::cerr << line << "\n"; });
-        live::_save_live_tender_cache(read.records, o.data_dir);
+        live::save_live_tender_cache(read.records, o.data_dir);
         std::cerr << read.records.size() << " active LSK tender(s)\n";
         print_records(read.records, o.json);
         return 0;

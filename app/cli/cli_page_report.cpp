@@ -25,7 +25,7 @@ int run_inspect(const std::vector<std::string>& args) {
     }
     try {
         options.page_number = std::stoi(positional[1]);
-    } catch (...) {
+    } catch (const std::logic_error&) {  // std::stoi: not a number, or out of range
         std::cerr << "orvane-cli: PAGE must be a page number (1 = first page)\n";
         return 2;
     }

@@ -34,10 +34,10 @@ int usage() {
 }
 
 void print_notice(const Notice& n) {
-    std::ostream& out = n.kind == Notice::Kind::info ? std::cout : std::cerr;
-    if (n.kind == Notice::Kind::warning)
+    std::ostream& out = n.kind == Notice::Kind::Info ? std::cout : std::cerr;
+    if (n.kind == Notice::Kind::Warning)
         out << "WARNING: ";
-    if (n.kind == Notice::Kind::error)
+    if (n.kind == Notice::Kind::Error)
         out << "ERROR: ";
     out << n.text << "\n";
 }
@@ -118,7 +118,7 @@ int run_profile(const std::vector<std::string>& all_args) {
         const SaveOutcome outcome =
             store.save_current_profile(bidder_record_from_text(read), std::string_view());
         print_notice(save_outcome_notice(outcome));
-        if (outcome.status != SaveOutcome::Status::saved)
+        if (outcome.status != SaveOutcome::Status::Saved)
             return 1;
         std::cout << outcome.key << "\n";
         return 0;
@@ -133,11 +133,11 @@ int run_profile(const std::vector<std::string>& all_args) {
     if (cmd == "restore" && args.size() == 2) {
         std::optional<DuplicatePolicy> policy;
         if (policy_text == "replace")
-            policy = DuplicatePolicy::replace_all;
+            policy = DuplicatePolicy::ReplaceAll;
         if (policy_text == "keep")
-            policy = DuplicatePolicy::keep_all;
+            policy = DuplicatePolicy::KeepAll;
         if (policy_text == "skip")
-            policy = DuplicatePolicy::skip_all;
+            policy = DuplicatePolicy::SkipAll;
         if (policy_text && !policy)
             return usage();
         const RestorePlan plan = store.read_restore_file(args[1]);
@@ -148,7 +148,7 @@ int run_profile(const std::vector<std::string>& all_args) {
             return 2;
         }
         const RestoreReport report =
-            store.apply_restore(plan, policy.value_or(DuplicatePolicy::replace_all), {});
+            store.apply_restore(plan, policy.value_or(DuplicatePolicy::ReplaceAll), {});
         print_notice(restore_notice(report));
         return 0;
     }

@@ -89,10 +89,10 @@ std::string read_whole_file(const std::filesystem::path& path) {
     return out;
 }
 
-std::optional<std::string> try_read_whole_file(const std::filesystem::path& path) noexcept {
+std::optional<std::string> try_read_whole_file(const std::filesystem::path& path) {
     try {
         return read_whole_file(path);
-    } catch (...) {
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
 }

@@ -16,7 +16,8 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 // Reads a whole file. Throws std::system_error naming the operation and path.
 std::string read_whole_file(const std::filesystem::path& path);
 
-// Reads a whole file, or nothing when it cannot be read. Never throws.
-std::optional<std::string> try_read_whole_file(const std::filesystem::path& path) noexcept;
+// Reads a whole file, or nothing when it cannot be read. Throws only
+// std::bad_alloc.
+std::optional<std::string> try_read_whole_file(const std::filesystem::path& path);
 
 }  // namespace ovn

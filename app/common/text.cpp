@@ -210,7 +210,7 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::string _squash(std::string_view s) {
+std::string squash(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {

@@ -28,7 +28,7 @@ std::string first(std::string_view pattern, std::string_view text);
 std::string upper(std::string_view s);
 
 // The squashed form: upper case with every character but A-Z and 0-9 removed.
-std::string _squash(std::string_view s);
+std::string squash(std::string_view s);
 
 // Removes characters found in `chars` (ASCII) from both ends.
 std::string strip_chars(std::string_view s, std::string_view chars);

@@ -1,14 +1,16 @@
 #include "app/live/portal_handoff.h"
+#include "app/live/portal_handoff_p.h"
 
 #include "app/live/live_text.h"
+#include "app/live/portal_reader_p.h"
 #include "app/live/portal_url.h"
 
 namespace ovn::live {
 
-std::map<std::string, FreshTender> _PORTAL_DOWNLOAD_SESSIONS;
-std::recursive_mutex _PORTAL_SESSION_LOCK;
+std::map<std::string, FreshTender> PORTAL_DOWNLOAD_SESSIONS;
+std::recursive_mutex PORTAL_SESSION_LOCK;
 
-LiveTenderRecord _portal_match_record(const std::vector<LiveTenderRecord>& records,
+LiveTenderRecord portal_match_record(const std::vector<LiveTenderRecord>& records,
                                       const LiveTenderRecord& target) {
     const std::string key = norm(target.tender_id);
     std::vector<const LiveTenderRecord*> found;
@@ -28,29 +30,29 @@ LiveTenderRecord _portal_match_record(const std::vector<LiveTenderRecord>& recor
     return *found.front();
 }
 
-FreshTender _portal_fresh_record(const LiveTenderRecord& target, const std::string& org_page) {
-    std::lock_guard lock(_PORTAL_SESSION_LOCK);
+FreshTender portal_fresh_record(const LiveTenderRecord& target, const std::string& org_page) {
+    std::lock_guard lock(PORTAL_SESSION_LOCK);
     const std::string key = norm(target.tender_id);
     const bool real = is_real_tender_id(key);
     if (real) {
-        if (auto it = _PORTAL_DOWNLOAD_SESSIONS.find(key); it != _PORTAL_DOWNLOAD_SESSIONS.end()) {
+        if (auto it = PORTAL_DOWNLOAD_SESSIONS.find(key); it != PORTAL_DOWNLOAD_SESSIONS.end()) {
             return it->second;
         }
     }
-    PortalOpener opener = _portal_opener();
-    const std::string list_url = _portal_discover_org_url(*opener, org_page);
-    const PortalPage list = _portal_fetch(*opener, list_url);
-    auto records = portal_records_from_page(_portal_parse(list.text), list.final_url);
+    PortalOpener opener = portal_opener();
+    const std::string list_url = portal_discover_org_url(*opener, org_page);
+    const PortalPage list = portal_fetch(*opener, list_url);
+    auto records = portal_records_from_page(portal_parse(list.text), list.final_url);
     // The same rows the reader folds into one record must not make the
     // tender ambiguous here.
     dedupe_live_records(records);
-    FreshTender fresh{_portal_match_record(records, target), opener};
+    FreshTender fresh{portal_match_record(records, target), opener};
     if (real)
-        _PORTAL_DOWNLOAD_SESSIONS[key] = fresh;
+        PORTAL_DOWNLOAD_SESSIONS[key] = fresh;
     return fresh;
 }
 
-std::string _portal_browser_url(PortalClient& opener, const std::string& url) {
+std::string portal_browser_url(PortalClient& opener, const std::string& url) {
     std::string session;
     bool found = false;
     for (const auto& c : opener.cookies()) {
@@ -78,19 +80,19 @@ std::string _portal_browser_url(PortalClient& opener, const std::string& url) {
     return head + ";jsessionid=" + percent_encode(session) + rest;
 }
 
-std::string _portal_browser_org_url(const std::string& org_page) {
-    PortalOpener opener = _portal_opener();
-    const std::string list_url = _portal_discover_org_url(*opener, org_page);
-    return _portal_browser_url(*opener, list_url);
+std::string portal_browser_org_url(const std::string& org_page) {
+    PortalOpener opener = portal_opener();
+    const std::string list_url = portal_discover_org_url(*opener, org_page);
+    return portal_browser_url(*opener, list_url);
 }
 
-std::string _portal_browser_tender_url(const LiveTenderRecord& target,
+std::string portal_browser_tender_url(const LiveTenderRecord& target,
                                        const std::string& org_page) {
-    std::lock_guard lock(_PORTAL_SESSION_LOCK);
-    auto [record, opener] = _portal_fresh_record(target, org_page);
+    std::lock_guard lock(PORTAL_SESSION_LOCK);
+    auto [record, opener] = portal_fresh_record(target, org_page);
     if (record.detail_url.empty())
         throw PortalError("The tender detail link is unavailable.");
-    return _portal_browser_url(*opener, record.detail_url);
+    return portal_browser_url(*opener, record.detail_url);
 }
 
 }  // namespace ovn::live

@@ -132,7 +132,7 @@ std::string decode_html_references(std::string_view text) {
     return out;
 }
 
-struct _PortalHTMLParser::State {
+struct PortalHTMLParser::State {
     std::string buffer;
     std::size_t pos = 0;         // where reading goes on
     std::size_t text_start = 0;  // start of text not yet passed on
@@ -343,21 +343,21 @@ struct _PortalHTMLParser::State {
     }
 };
 
-_PortalHTMLParser::_PortalHTMLParser() : s_(std::make_unique<State>()) {}
-_PortalHTMLParser::~_PortalHTMLParser() = default;
+PortalHTMLParser::PortalHTMLParser() : s_(std::make_unique<State>()) {}
+PortalHTMLParser::~PortalHTMLParser() = default;
 
-void _PortalHTMLParser::feed(std::string_view chunk) {
+void PortalHTMLParser::feed(std::string_view chunk) {
     s_->buffer.append(chunk);
     s_->run(false);
 }
 
-ParsedPage _PortalHTMLParser::finish() {
+ParsedPage PortalHTMLParser::finish() {
     s_->run(true);
     return std::move(s_->page);
 }
 
-ParsedPage _portal_parse(std::string_view html) {
-    _PortalHTMLParser parser;
+ParsedPage portal_parse(std::string_view html) {
+    PortalHTMLParser parser;
     parser.feed(html);
     return parser.finish();
 }

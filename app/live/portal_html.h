@@ -34,12 +34,12 @@ struct ParsedPage {
 // then finish(). Only innermost table rows are kept (an inner "tr" replaces
 // the outer row in progress). Script and style contents are not text.
 // Never throws on malformed input.
-class _PortalHTMLParser {
+class PortalHTMLParser {
 public:
-    _PortalHTMLParser();
-    ~_PortalHTMLParser();
-    _PortalHTMLParser(const _PortalHTMLParser&) = delete;
-    _PortalHTMLParser& operator=(const _PortalHTMLParser&) = delete;
+    PortalHTMLParser();
+    ~PortalHTMLParser();
+    PortalHTMLParser(const PortalHTMLParser&) = delete;
+    PortalHTMLParser& operator=(const PortalHTMLParser&) = delete;
 
     void feed(std::string_view chunk);
     // Reads what is left (an unfinished tag counts as text) and gives the page.
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<State> s_;
 };
 
-ParsedPage _portal_parse(std::string_view html);
+ParsedPage portal_parse(std::string_view html);
 
 // Character references of HTML text decoded (named, decimal and hex).
 std::string decode_html_references(std::string_view text);

@@ -302,11 +302,11 @@ std::vector<PortalCookie> PortalClient::cookies() {
     return out;
 }
 
-PortalOpener _portal_opener() {
+PortalOpener portal_opener() {
     return std::make_shared<PortalClient>();
 }
 
-PortalPage _portal_fetch(PortalClient& opener, const std::string& url, long timeout) {
+PortalPage portal_fetch(PortalClient& opener, const std::string& url, long timeout) {
     return opener.get(url, timeout);
 }
 

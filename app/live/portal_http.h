@@ -57,8 +57,8 @@ inline constexpr std::size_t PORTAL_MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 inline constexpr long PORTAL_TIMEOUT_SECONDS = 25;
 inline constexpr long PORTAL_DETAIL_TIMEOUT_SECONDS = 5;
 
-PortalOpener _portal_opener();
-PortalPage _portal_fetch(PortalClient& opener, const std::string& url,
+PortalOpener portal_opener();
+PortalPage portal_fetch(PortalClient& opener, const std::string& url,
                          long timeout = PORTAL_TIMEOUT_SECONDS);
 
 // The body as UTF-8, decoded with the charset that `content_type` names

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "app/live/live_text.h"
+#include "app/live/portal_reader_p.h"
+#include "app/live/portal_record_p.h"
 #include "app/live/portal_url.h"
 
 namespace ovn::live {
@@ -49,9 +51,9 @@ std::string live_tender_org_page(std::string_view portal) {
     return std::string(base) + std::string(LIVE_TENDER_ORG_PATH);
 }
 
-std::string _portal_discover_org_url(PortalClient& opener, const std::string& org_page) {
-    const PortalPage org = _portal_fetch(opener, org_page);
-    const ParsedPage page = _portal_parse(org.text);
+std::string portal_discover_org_url(PortalClient& opener, const std::string& org_page) {
+    const PortalPage org = portal_fetch(opener, org_page);
+    const ParsedPage page = portal_parse(org.text);
     const std::string wanted = lower(LIVE_TENDER_ORG_NAME);
     for (const PortalRow& row : page.rows) {
         std::string joined;
@@ -83,7 +85,7 @@ std::vector<LiveTenderRecord> portal_records_from_page(const ParsedPage& page,
                                                        const std::string& base_url) {
     std::vector<LiveTenderRecord> out;
     for (const PortalRow& row : page.rows) {
-        if (auto r = _portal_record_from_row(row, base_url))
+        if (auto r = portal_record_from_row(row, base_url))
             out.push_back(std::move(*r));
     }
     return out;
@@ -102,17 +104,17 @@ void dedupe_live_records(std::vector<LiveTenderRecord>& records) {
     records = std::move(kept);
 }
 
-LiveTenderRead _portal_fetch_live_tenders(const std::string& org_page,
+LiveTenderRead portal_fetch_live_tenders(const std::string& org_page,
                                           const LiveProgress& progress) {
     LiveTenderRead read;
-    read.opener = _portal_opener();
+    read.opener = portal_opener();
     report(progress, "Connecting to MP Tenders...");
-    const std::string org_url = _portal_discover_org_url(*read.opener, org_page);
+    const std::string org_url = portal_discover_org_url(*read.opener, org_page);
     report(progress, "Reading the District Collectorate tender list...");
-    const PortalPage list = _portal_fetch(*read.opener, org_url);
+    const PortalPage list = portal_fetch(*read.opener, org_url);
     read.list_url = list.final_url;
 
-    for (auto& r : portal_records_from_page(_portal_parse(list.text), list.final_url)) {
+    for (auto& r : portal_records_from_page(portal_parse(list.text), list.final_url)) {
         bool seen = false;
         for (const auto& e : read.records) {
             seen = seen ||
@@ -128,11 +130,11 @@ LiveTenderRead _portal_fetch_live_tenders(const std::string& org_page,
         report(progress, "Reading tender details of " + r.tender_id + "...");
         try {
             const PortalPage detail =
-                _portal_fetch(*read.opener, r.detail_url, PORTAL_DETAIL_TIMEOUT_SECONDS);
+                portal_fetch(*read.opener, r.detail_url, PORTAL_DETAIL_TIMEOUT_SECONDS);
             LiveTenderRecord completed = r;
-            _portal_enrich_record(completed, detail.text);
+            portal_enrich_record(completed, detail.text);
             r = std::move(completed);
-        } catch (const std::exception& e) {
+        } catch (const PortalError& e) {
             report(progress, "Tender details of " + r.tender_id + " unavailable: " + e.what());
         }
     }

@@ -22,11 +22,6 @@ std::string live_tender_org_page(std::string_view portal = ORVANE_PORTAL_URL);
 // Progress lines for the operator; may be empty.
 using LiveProgress = std::function<void(const std::string&)>;
 
-// Absolute URL of the District Collectorate's tender list, read from the
-// organisation page with `opener` (which so opens its session). Throws PortalError.
-std::string _portal_discover_org_url(PortalClient& opener,
-                                     const std::string& org_page = live_tender_org_page());
-
 // Records of every LSK row of a list page, in page order, duplicates kept.
 std::vector<LiveTenderRecord> portal_records_from_page(const ParsedPage& page,
                                                        const std::string& base_url);
@@ -43,7 +38,7 @@ struct LiveTenderRead {
 
 // Reads the live tenders in a fresh session, completing nameless records from
 // their detail pages. Throws PortalError, also when no LSK row was found.
-LiveTenderRead _portal_fetch_live_tenders(const std::string& org_page = live_tender_org_page(),
+LiveTenderRead portal_fetch_live_tenders(const std::string& org_page = live_tender_org_page(),
                                           const LiveProgress& progress = {});
 
 }  // namespace ovn::live

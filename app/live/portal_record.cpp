@@ -1,4 +1,5 @@
 #include "app/live/portal_record.h"
+#include "app/live/portal_record_p.h"
 
 #include <algorithm>
 #include <tuple>
@@ -9,7 +10,7 @@
 
 namespace ovn::live {
 
-const std::array<std::string_view, 56> _MP_DISTRICTS = {
+const std::array<std::string_view, 56> MP_DISTRICTS = {
     "AGAR MALWA", "ALIRAJPUR", "ANUPPUR",      "ASHOKNAGAR",  "BALAGHAT",   "BARWANI",
     "BETUL",      "BHIND",     "BHOPAL",       "BURHANPUR",   "CHHATARPUR", "CHHINDWARA",
     "DAMOH",      "DATIA",     "DEWAS",        "DHAR",        "DINDORI",    "GUNA",
@@ -187,7 +188,7 @@ std::optional<PortalDateTime> parse_form(std::string_view s, char sep, MonthForm
 }
 
 std::tuple<bool, PortalDateTime> closing_key(const LiveTenderRecord& r) {
-    auto dt = _portal_parse_dt(r.closing_date);
+    auto dt = portal_parse_dt(r.closing_date);
     return {!dt.has_value(), dt.value_or(PortalDateTime{})};
 }
 
@@ -198,7 +199,7 @@ bool is_real_tender_id(std::string_view tender_id) {
     return !t.empty() && t != VERIFY;
 }
 
-std::vector<std::string> _portal_dates(std::string_view text) {
+std::vector<std::string> portal_dates(std::string_view text) {
     static const Regex r(
         R"(\b\d{1,2}[-/](?:[A-Za-z]{3}|\d{1,2})[-/]\d{4}(?:\s+\d{1,2}:\d{2}(?:\s*[APap][Mm])?)?)");
     std::vector<std::string> out;
@@ -210,7 +211,7 @@ std::vector<std::string> _portal_dates(std::string_view text) {
     return out;
 }
 
-std::optional<PortalDateTime> _portal_parse_dt(std::string_view text) {
+std::optional<PortalDateTime> portal_parse_dt(std::string_view text) {
     const std::string s = norm(text);
     using MF = MonthForm;
     using TF = TimeForm;
@@ -227,9 +228,9 @@ std::optional<PortalDateTime> _portal_parse_dt(std::string_view text) {
     return std::nullopt;
 }
 
-std::string _portal_extract_district(std::string_view text) {
+std::string portal_extract_district(std::string_view text) {
     static const std::vector<std::string_view> longest_first = [] {
-        std::vector<std::string_view> v(_MP_DISTRICTS.begin(), _MP_DISTRICTS.end());
+        std::vector<std::string_view> v(MP_DISTRICTS.begin(), MP_DISTRICTS.end());
         std::stable_sort(v.begin(), v.end(), [](std::string_view a, std::string_view b) {
             return a.size() > b.size();
         });
@@ -257,7 +258,7 @@ std::string _portal_extract_district(std::string_view text) {
     return std::string(VERIFY);
 }
 
-std::string _portal_extract_lsk(std::string_view title, std::string_view district) {
+std::string portal_extract_lsk(std::string_view title, std::string_view district) {
     static const Regex after_rx(
         R"(\b(?:LOK\s+SE[WV]A\s+KENDRA|LSK)\b\s*[,\-:@]*\s*(?:(?:AT|IN)\s+)?([^\]\[|;\n]+))");
     static const Regex cut_rx(R"(\b(?:DISTRICT|THROUGH|UNDER|FOR|REF(?:ERENCE)?|TENDER|NIT)\b)");
@@ -285,7 +286,7 @@ std::string _portal_extract_lsk(std::string_view title, std::string_view distric
     return std::string(VERIFY);
 }
 
-std::string _portal_clean_ref(std::string_view value, std::string_view tender_id) {
+std::string portal_clean_ref(std::string_view value, std::string_view tender_id) {
     static const Regex empty_brackets(R"(\[\s*\])");
     std::string s = norm(value);
     if (!tender_id.empty() && tender_id != VERIFY)
@@ -295,7 +296,7 @@ std::string _portal_clean_ref(std::string_view value, std::string_view tender_id
     return std::string(trim_chars(s, " []|;-"));
 }
 
-std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::string_view joined,
+std::string portal_ref_from_parts(const std::vector<std::string>& parts, std::string_view joined,
                                    std::string_view tender_id) {
     static const Regex group_rx(R"(\[([^\]]+)\])");
     static const Regex ref_rx(
@@ -309,21 +310,21 @@ std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::s
             if (piece.find(tender_id) == std::string::npos)
                 continue;
             for (const auto& m : group_rx.find_all(piece)) {
-                std::string v = _portal_clean_ref(m.group(1), tender_id);
+                std::string v = portal_clean_ref(m.group(1), tender_id);
                 if (!v.empty() && v != tender_id && has_digit(v))
                     return v;
             }
         }
     }
     if (auto m = ref_rx.search(joined)) {
-        std::string v = _portal_clean_ref(m->group(1), tender_id);
+        std::string v = portal_clean_ref(m->group(1), tender_id);
         if (!v.empty())
             return v;
     }
     std::string best;
     std::size_t best_len = 0;
     for (const std::string& piece : parts) {
-        std::string v = _portal_clean_ref(piece, tender_id);
+        std::string v = portal_clean_ref(piece, tender_id);
         const std::size_t len = char_count(v);
         if (v.empty() || v == tender_id || date_rx.found_in(v) ||
             v.find('/') == std::string::npos || !ref_word_rx.found_in(v) || len > 140)
@@ -336,7 +337,7 @@ std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::s
     return best;
 }
 
-std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
+std::optional<LiveTenderRecord> portal_record_from_row(const PortalRow& row,
                                                         const std::string& base_url) {
     std::vector<std::string> texts;
     std::vector<std::string> pieces;
@@ -362,8 +363,8 @@ std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
         }
     }
 
-    const std::string ref = _portal_ref_from_parts(pieces, joined, tender_id);
-    const auto dates = _portal_dates(joined);
+    const std::string ref = portal_ref_from_parts(pieces, joined, tender_id);
+    const auto dates = portal_dates(joined);
 
     std::string detail;
     for (const PortalCell& c : row) {
@@ -385,8 +386,8 @@ std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
     }
 
     LiveTenderRecord r;
-    r.district = _portal_extract_district(title + " " + ref + " " + joined);
-    r.lsk = _portal_extract_lsk(title, r.district);
+    r.district = portal_extract_district(title + " " + ref + " " + joined);
+    r.lsk = portal_extract_lsk(title, r.district);
     r.ref_no = ref.empty() ? std::string(VERIFY) : ref;
     r.tender_id = tender_id.empty() ? std::string(VERIFY) : tender_id;
     r.publish_date = dates.size() > 0 ? dates[0] : "";
@@ -399,9 +400,9 @@ std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
     return r;
 }
 
-void _portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
+void portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
     static const Regex explicit_rx(R"(\bLSK\b|LOK\s+SE[WV]A\s+KENDRA)");
-    const ParsedPage page = _portal_parse(html);
+    const ParsedPage page = portal_parse(html);
     for (const PortalRow& row : page.rows) {
         std::vector<std::string> cells;
         for (const PortalCell& c : row)
@@ -411,12 +412,12 @@ void _portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
             const std::string label(trim_chars(lower(trim_chars(cells[i], ":")), " :"));
             const std::string& value = cells[i + 1];
             if (label == "title" || label == "work description") {
-                std::string name = _portal_extract_lsk(value);
+                std::string name = portal_extract_lsk(value);
                 if (name != VERIFY)
                     record.lsk = std::move(name);
             } else if (label == "location" && record.lsk == VERIFY) {
                 const bool is_explicit = explicit_rx.found_in(value);
-                std::string name = _portal_extract_lsk(is_explicit ? value : "LSK " + value);
+                std::string name = portal_extract_lsk(is_explicit ? value : "LSK " + value);
                 if (name != VERIFY && (is_explicit || name != record.district)) {
                     record.lsk = std::move(name);
                 }

@@ -6,19 +6,16 @@
 
 #include <array>
 #include <compare>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/live/portal_html.h"
 
 namespace ovn::live {
 
 inline constexpr std::string_view LIVE_TENDER_ORG_NAME = "District Collectorate";
 inline constexpr std::string_view VERIFY = "VERIFY";
 
-extern const std::array<std::string_view, 56> _MP_DISTRICTS;
+extern const std::array<std::string_view, 56> MP_DISTRICTS;
 
 // One active LSK tender. Every value is text; parser_version is 2 on a record
 // completed from its detail page and 0 (absent) otherwise.
@@ -46,22 +43,6 @@ struct PortalDateTime {
 
 // A tender ID that names a tender: non-empty and not "VERIFY".
 bool is_real_tender_id(std::string_view tender_id);
-
-std::vector<std::string> _portal_dates(std::string_view text);
-std::optional<PortalDateTime> _portal_parse_dt(std::string_view text);
-std::string _portal_extract_district(std::string_view text);
-std::string _portal_extract_lsk(std::string_view title, std::string_view district = {});
-std::string _portal_clean_ref(std::string_view value, std::string_view tender_id = {});
-std::string _portal_ref_from_parts(const std::vector<std::string>& parts, std::string_view joined,
-                                   std::string_view tender_id = {});
-
-// A live tender record for a row of the organisation tender list, or nothing
-// for a row that is not an LSK tender. `base_url` is the list's final URL.
-std::optional<LiveTenderRecord> _portal_record_from_row(const PortalRow& row,
-                                                        const std::string& base_url);
-
-// Completes the LSK name from the tender's detail page; marks parser_version 2.
-void _portal_enrich_record(LiveTenderRecord& record, std::string_view html);
 
 // Closing date-time (unreadable last), then district, then LSK name; stable.
 void sort_live_records(std::vector<LiveTenderRecord>& records);

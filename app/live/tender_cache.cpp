@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/common/atomic_file.h"
+#include "app/live/portal_record_p.h"
 
 namespace ovn::live {
 namespace {
@@ -88,7 +89,7 @@ std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& reco
     return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-void _save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
+void save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
                              const std::filesystem::path& data_root) {
     // An empty list never replaces the last good one.
     if (records.empty())
@@ -97,12 +98,12 @@ void _save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
         std::filesystem::create_directories(data_root);
         write_file_atomically(live_tender_cache_file(data_root),
                               live_tender_cache_document(records, local_now()), ".tmp");
-    } catch (...) {
+    } catch (const std::system_error&) {
         // Background write: the previous cache stays.
     }
 }
 
-LiveTenderCache _load_live_tender_cache(const std::filesystem::path& data_root) {
+LiveTenderCache load_live_tender_cache(const std::filesystem::path& data_root) {
     try {
         const auto content = try_read_whole_file(live_tender_cache_file(data_root));
         if (!content)
@@ -116,11 +117,11 @@ LiveTenderCache _load_live_tender_cache(const std::filesystem::path& data_root) 
                 auto r = live_record_from_json(item);
                 if (!r)
                     return {};
-                r->ref_no = _portal_clean_ref(r->ref_no, r->tender_id);
+                r->ref_no = portal_clean_ref(r->ref_no, r->tender_id);
                 if (r->ref_no.empty())
                     r->ref_no = std::string(VERIFY);
                 if (r->parser_version != 2)
-                    r->lsk = _portal_extract_lsk(r->title);
+                    r->lsk = portal_extract_lsk(r->title);
                 cache.records.push_back(std::move(*r));
             }
         }
@@ -128,7 +129,7 @@ LiveTenderCache _load_live_tender_cache(const std::filesystem::path& data_root) 
             cache.saved_at = it->get<std::string>();
         }
         return cache;
-    } catch (...) {
+    } catch (const Json::exception&) {
         return {};
     }
 }

@@ -33,7 +33,7 @@ std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& reco
 
 // Writes the cache through a ".tmp" file and one rename, creating the folder.
 // Never throws: a failure (or an empty list) leaves the previous file.
-void _save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
+void save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
                              const std::filesystem::path& data_root);
 
 struct LiveTenderCache {
@@ -44,6 +44,6 @@ struct LiveTenderCache {
 // Reads the cache, cleaning each reference and re-reading the LSK name of
 // records not completed from a detail page. A missing, damaged or foreign
 // file gives no records and empty text. Never throws.
-LiveTenderCache _load_live_tender_cache(const std::filesystem::path& data_root);
+LiveTenderCache load_live_tender_cache(const std::filesystem::path& data_root);
 
 }  // namespace ovn::live

@@ -33,10 +33,9 @@ fz_context* base_context() {
         fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
         if (ctx) {
             silence(ctx);
-            fz_try(ctx) {
-                fz_register_document_handlers(ctx);
-            }
-            fz_catch(ctx) {
+            try {
+                call(ctx, [](fz_context* c) { fz_register_document_handlers(c); });
+            } catch (const PdfError&) {
                 fz_drop_context(ctx);
                 ctx = nullptr;
             }

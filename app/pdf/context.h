@@ -77,6 +77,3 @@ auto call(Fn&& fn) {
 }
 
 }  // namespace ovn::pdf
-
-// Statement form for code that prefers it: OVN_FZ(ctx, fz_drop_page(ctx, p));
-#define OVN_FZ(ctx, ...) ::ovn::pdf::call((ctx), [&](fz_context*) { __VA_ARGS__; })

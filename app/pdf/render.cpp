@@ -32,7 +32,7 @@ PixmapPtr render_page_clip(const Page& page, float zoom, const fz_rect& clip, Co
                                   return fz_new_pixmap_with_bbox(c, cs, box, nullptr, 0);
                               }));
     fz_pixmap* target = pix.get();
-    OVN_FZ(ctx, fz_clear_pixmap_with_value(ctx, target, 0xFF));
+    call(ctx, [&](fz_context* c) { fz_clear_pixmap_with_value(c, target, 0xFF); });
     auto dev = own<DevicePtr>(ctx, call(ctx, [&](fz_context* c) {
                                   return fz_new_draw_device_with_bbox(c, fz_identity, target, &box);
                               }));

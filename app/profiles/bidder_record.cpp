@@ -199,7 +199,7 @@ std::vector<std::string> missing_profile_fields(const BidderRecord& firm) {
         bool empty = false;
         if (key == "net_worth") {
             auto it = firm.is_object() ? firm.find(key) : firm.end();
-            empty = it == firm.end() || _money_decimal(*it).is_zero();
+            empty = it == firm.end() || money_decimal(*it).is_zero();
         } else {
             empty = norm(field_text(firm, key)).empty();
         }

@@ -194,7 +194,7 @@ BidderTextResult parse_bidder_text_blob(std::string_view text,
     for (const auto& line : kept) {
         if (line.find(':') != std::string::npos || !net_worth_line().full_match(line))
             continue;
-        const Money amount = _money_decimal(line);
+        const Money amount = money_decimal(line);
         if (amount >= Money::from_rupees(100'000) && amount <= Money::from_rupees(1'000'000'000)) {
             found["net_worth"] = money_json(amount);
             break;
@@ -288,7 +288,7 @@ std::string bidder_profile_to_text(const BidderRecord& firm) {
     auto value = [&](const char* key) {
         if (std::string_view(key) == "net_worth") {
             auto it = firm.is_object() ? firm.find(key) : firm.end();
-            if (it == firm.end() || (it->is_number() && _money_decimal(*it).is_zero()))
+            if (it == firm.end() || (it->is_number() && money_decimal(*it).is_zero()))
                 return std::string();
         }
         return norm(field_text(firm, key));

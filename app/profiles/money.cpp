@@ -1,4 +1,5 @@
 #include "app/profiles/money.h"
+#include "app/profiles/money_p.h"
 
 #include <array>
 #include <charconv>
@@ -209,17 +210,17 @@ Money MoneyInput::read(const nlohmann::ordered_json& value) {
     return Money{};
 }
 
-Money _money_decimal(const MoneyInput& n) {
+Money money_decimal(const MoneyInput& n) {
     return n.value();
 }
 
-std::string _integer_words_indian(Money::Paise n) {
+std::string integer_words_indian(Money::Paise n) {
     std::string out;
     const Money::Paise crore = 10'000'000;
     if (n >= crore) {
         Money::Paise count = n / crore;
         if (count >= 1000) {
-            append_word(out, _integer_words_indian(count));
+            append_word(out, integer_words_indian(count));
         } else {
             below_thousand(out, static_cast<unsigned>(count));
         }
@@ -243,10 +244,10 @@ std::string _integer_words_indian(Money::Paise n) {
 
 std::string money_words_indian(const MoneyInput& n) {
     const Money m = n.value();
-    std::string out = _integer_words_indian(m.rupees());
+    std::string out = integer_words_indian(m.rupees());
     if (m.paise_part() != 0) {
         out += " and ";
-        out += _integer_words_indian(m.paise_part());
+        out += integer_words_indian(m.paise_part());
         out += " Paise";
     }
     return out + " Only";

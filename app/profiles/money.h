@@ -56,13 +56,7 @@ private:
 // and a customary trailing "/-" are dropped, the rest is read as a decimal
 // number (sign, point, exponent) and rounded to paise, halves away from zero.
 // Negative amounts and text that is no number give 0.00. Never throws.
-Money _money_decimal(const MoneyInput& n);
-
-// Words of a whole number in the Indian system: "Twelve Lakh Thirty Four
-// Thousand Five Hundred Sixty Seven"; "Zero" for 0. Crore counts of a
-// thousand and more are themselves spelled in the Indian system ("One
-// Thousand Crore", "One Lakh Crore").
-std::string _integer_words_indian(Money::Paise n);
+Money money_decimal(const MoneyInput& n);
 
 // Rupee words with paise, ending in " Only": "Zero and Fifty Paise Only".
 std::string money_words_indian(const MoneyInput& n);

@@ -20,7 +20,7 @@ std::string ProfileStore::backup_text(const ProfileDb& db) const {
     return dump_json(backup);
 }
 
-void ProfileStore::_write_profile_backup(const fs::path& path,
+void ProfileStore::write_profile_backup(const fs::path& path,
                                          const std::optional<ProfileDb>& db) const {
     try {
         const std::string text = backup_text(db ? *db : load_profile_db());
@@ -34,7 +34,7 @@ void ProfileStore::_write_profile_backup(const fs::path& path,
     }
 }
 
-fs::path ProfileStore::_configured_backup_dir() const {
+fs::path ProfileStore::configured_backup_dir() const {
     auto text = try_read_whole_file(config_path());
     if (!text)
         return {};
@@ -51,7 +51,7 @@ fs::path ProfileStore::_configured_backup_dir() const {
     return dir;
 }
 
-void ProfileStore::_set_backup_dir(const fs::path& dir) const {
+void ProfileStore::set_backup_dir(const fs::path& dir) const {
     Json config = Json::object();
     config["directory"] = dir.string();
     try {
@@ -66,12 +66,12 @@ void ProfileStore::_set_backup_dir(const fs::path& dir) const {
 
 bool ProfileStore::auto_backup_profiles(const std::optional<ProfileDb>& db) const {
     try {
-        const fs::path dir = _configured_backup_dir();
+        const fs::path dir = configured_backup_dir();
         if (dir.empty())
             return false;  // not set up, or the drive is away for now
-        _write_profile_backup(dir / PERMANENT_BACKUP_NAME, db);
+        write_profile_backup(dir / PERMANENT_BACKUP_NAME, db);
         return true;
-    } catch (...) {
+    } catch (const ProfileStoreError&) {
         return false;
     }
 }
@@ -82,7 +82,7 @@ bool ProfileStore::auto_backup_local(const std::optional<ProfileDb>& db) const {
         fs::create_directories(dir);
         const std::string name =
             std::string(AUTO_BACKUP_PREFIX) + timestamp_compact() + std::string(BACKUP_EXTENSION);
-        _write_profile_backup(dir / name, db);
+        write_profile_backup(dir / name, db);
 
         std::vector<std::string> series;
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -101,8 +101,10 @@ bool ProfileStore::auto_backup_local(const std::optional<ProfileDb>& db) const {
             }
         }
         return true;
-    } catch (...) {
+    } catch (const ProfileStoreError&) {
         return false;
+    } catch (const std::system_error&) {
+        return false;  // the folder could not be made or listed
     }
 }
 
@@ -112,8 +114,8 @@ fs::path ProfileStore::backup_all_profiles(const fs::path& dir) const {
     std::error_code ec;
     const fs::path folder = fs::absolute(dir, ec);  // remembered beyond this working folder
     const fs::path file = (ec ? dir : folder) / PERMANENT_BACKUP_NAME;
-    _write_profile_backup(file, load_profile_db());
-    _set_backup_dir(file.parent_path());
+    write_profile_backup(file, load_profile_db());
+    set_backup_dir(file.parent_path());
     return file;
 }
 

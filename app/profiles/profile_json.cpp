@@ -100,13 +100,13 @@ private:
 
 }  // namespace
 
-std::optional<nlohmann::ordered_json> parse_json_document(std::string_view text) noexcept {
+std::optional<nlohmann::ordered_json> parse_json_document(std::string_view text) {
     try {
         LinearBuilder builder;
         if (!Json::sax_parse(text, &builder, Json::input_format_t::json, true))
             return std::nullopt;
         return builder.take();
-    } catch (...) {
+    } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
 }

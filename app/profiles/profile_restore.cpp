@@ -73,27 +73,27 @@ RestoreReport ProfileStore::apply_restore(const RestorePlan& plan, DuplicatePoli
             ++report.added;
             continue;
         }
-        DuplicateChoice choice = DuplicateChoice::replace;
+        DuplicateChoice choice = DuplicateChoice::Replace;
         switch (policy) {
-            case DuplicatePolicy::replace_all:
-                choice = DuplicateChoice::replace;
+            case DuplicatePolicy::ReplaceAll:
+                choice = DuplicateChoice::Replace;
                 break;
-            case DuplicatePolicy::keep_all:
-                choice = DuplicateChoice::keep_both;
+            case DuplicatePolicy::KeepAll:
+                choice = DuplicateChoice::KeepBoth;
                 break;
-            case DuplicatePolicy::skip_all:
-                choice = DuplicateChoice::skip;
+            case DuplicatePolicy::SkipAll:
+                choice = DuplicateChoice::Skip;
                 break;
-            case DuplicatePolicy::ask: {
+            case DuplicatePolicy::Ask: {
                 std::string shown = text_member(record, "_title");
-                choice = ask ? ask(shown.empty() ? key : shown) : DuplicateChoice::skip;
+                choice = ask ? ask(shown.empty() ? key : shown) : DuplicateChoice::Skip;
                 break;
             }
         }
-        if (choice == DuplicateChoice::replace) {
+        if (choice == DuplicateChoice::Replace) {
             db.put(key, std::move(record));
             ++report.updated;
-        } else if (choice == DuplicateChoice::keep_both) {
+        } else if (choice == DuplicateChoice::KeepBoth) {
             const std::string base = base_of(key);
             std::string new_key;
             for (unsigned long long n = 2;; ++n) {
@@ -118,7 +118,7 @@ RestoreReport ProfileStore::apply_restore(const RestorePlan& plan, DuplicatePoli
 
     if (!save_profile_db(db, &report.set_aside))
         throw ProfileStoreError(std::string(MSG_RESTORE_WRITE_FAILED));
-    report.permanent_backup_configured = !_configured_backup_dir().empty();
+    report.permanent_backup_configured = !configured_backup_dir().empty();
     report.permanent_backup_written = auto_backup_profiles(db);
     return report;
 }
@@ -127,7 +127,7 @@ std::optional<RestoreReport> ProfileStore::restore_profiles(
     const fs::path& file, const std::function<std::optional<DuplicatePolicy>()>& choose_policy,
     const AskDuplicateFn& ask) {
     RestorePlan plan = read_restore_file(file);
-    DuplicatePolicy policy = DuplicatePolicy::replace_all;
+    DuplicatePolicy policy = DuplicatePolicy::ReplaceAll;
     if (plan.duplicates > 0) {
         auto chosen = choose_policy ? choose_policy() : std::nullopt;
         if (!chosen)
@@ -138,7 +138,7 @@ std::optional<RestoreReport> ProfileStore::restore_profiles(
 }
 
 Notice restore_notice(const RestoreReport& r) {
-    Notice n{Notice::Kind::info,
+    Notice n{Notice::Kind::Info,
              "Restore completed.\nAdded: " + std::to_string(r.added) + "\nReplaced: " +
                  std::to_string(r.updated) + "\nSkipped: " + std::to_string(r.skipped) +
                  "\n\nSaved Profile list is sorted A-Z. Selecting a saved bidder now loads it "
@@ -149,7 +149,7 @@ Notice restore_notice(const RestoreReport& r) {
             "be updated. Please use Backup All Profiles once.";
     }
     if (!r.set_aside.empty()) {
-        n.kind = Notice::Kind::warning;
+        n.kind = Notice::Kind::Warning;
         n.text += "\n\n" + set_aside_text(r.set_aside);
     }
     return n;

@@ -210,7 +210,7 @@ bool ProfileStore::save_profile_db(const ProfileDb& db, fs::path* set_aside) {
         }
         write_file_atomically(db_path(), dump_json(db.json()));
         return true;
-    } catch (...) {
+    } catch (const std::system_error&) {
         return false;
     }
 }
@@ -259,12 +259,12 @@ SaveOutcome ProfileStore::save_current_profile(const BidderRecord& firm,
         SaveResult saved = save_bidder_profile(firm, active_key);
         out.set_aside = saved.set_aside;
         if (saved.key.empty()) {
-            out.status = SaveOutcome::Status::no_key;
+            out.status = SaveOutcome::Status::NoKey;
             return out;
         }
         out.key = saved.key;
-    } catch (const std::exception& e) {
-        out.status = SaveOutcome::Status::failed;
+    } catch (const ProfileStoreError& e) {
+        out.status = SaveOutcome::Status::Failed;
         out.error = e.what();
         return out;
     }
@@ -290,13 +290,13 @@ SaveOutcome ProfileStore::save_current_profile(const BidderRecord& firm,
         }
     }
     if (!out.mismatched_keys.empty()) {
-        out.status = SaveOutcome::Status::verify_failed;
+        out.status = SaveOutcome::Status::VerifyFailed;
         return out;
     }
-    out.status = SaveOutcome::Status::saved;
-    if (!_configured_backup_dir().empty()) {
-        out.permanent_backup = auto_backup_profiles(db) ? SaveOutcome::PermanentBackup::updated
-                                                        : SaveOutcome::PermanentBackup::failed;
+    out.status = SaveOutcome::Status::Saved;
+    if (!configured_backup_dir().empty()) {
+        out.permanent_backup = auto_backup_profiles(db) ? SaveOutcome::PermanentBackup::Updated
+                                                        : SaveOutcome::PermanentBackup::Failed;
     }
     return out;
 }
@@ -315,29 +315,29 @@ std::string set_aside_text(const fs::path& set_aside) {
 Notice save_outcome_notice(const SaveOutcome& o) {
     Notice n;
     switch (o.status) {
-        case SaveOutcome::Status::no_key:
-            n = {Notice::Kind::warning,
+        case SaveOutcome::Status::NoKey:
+            n = {Notice::Kind::Warning,
                  "Enter at least Bidder/Entity Name or PAN before saving bidder profile."};
             break;
-        case SaveOutcome::Status::failed:
-            n = {Notice::Kind::error, "Bidder profile could not be saved:\n" + o.error};
+        case SaveOutcome::Status::Failed:
+            n = {Notice::Kind::Error, "Bidder profile could not be saved:\n" + o.error};
             break;
-        case SaveOutcome::Status::verify_failed: {
+        case SaveOutcome::Status::VerifyFailed: {
             std::string keys;
             for (const auto& k : o.mismatched_keys)
                 keys += (keys.empty() ? "" : ", ") + k;
-            n = {Notice::Kind::error,
+            n = {Notice::Kind::Error,
                  "Profile save verification failed for: " + keys +
                      ".\nThe old profile has not been reported as successfully updated."};
             break;
         }
-        case SaveOutcome::Status::saved:
-            n = {Notice::Kind::info,
+        case SaveOutcome::Status::Saved:
+            n = {Notice::Kind::Info,
                  "Bidder profile saved and reloaded successfully. All profile fields including "
                  "Entity Registration No./Date were verified. Saved Profile list is A-Z."};
-            if (o.permanent_backup == SaveOutcome::PermanentBackup::updated) {
+            if (o.permanent_backup == SaveOutcome::PermanentBackup::Updated) {
                 n.text += "\nPermanent backup was also updated.";
-            } else if (o.permanent_backup == SaveOutcome::PermanentBackup::failed) {
+            } else if (o.permanent_backup == SaveOutcome::PermanentBackup::Failed) {
                 n.text +=
                     "\nWARNING: Local save is OK, but permanent backup update failed. Please use "
                     "Backup All Profiles once.";
@@ -345,8 +345,8 @@ Notice save_outcome_notice(const SaveOutcome& o) {
             break;
     }
     if (!o.set_aside.empty()) {
-        if (n.kind == Notice::Kind::info)
-            n.kind = Notice::Kind::warning;
+        if (n.kind == Notice::Kind::Info)
+            n.kind = Notice::Kind::Warning;
         n.text += "\n\n" + set_aside_text(o.set_aside);
     }
     return n;

@@ -87,8 +87,8 @@ BidderRecord without_never_stored_keys(BidderRecord record);
 
 // What the operator is told after an operation.
 struct Notice {
-    enum class Kind { info, warning, error };
-    Kind kind = Kind::info;
+    enum class Kind { Info, Warning, Error };
+    Kind kind = Kind::Info;
     std::string text;
 };
 
@@ -100,19 +100,19 @@ struct SaveResult {
 
 // Result of the Save Bidder Profile command with its read-back check.
 struct SaveOutcome {
-    enum class Status { saved, no_key, failed, verify_failed };
-    enum class PermanentBackup { not_configured, updated, failed };
-    Status status = Status::failed;
-    std::string key;                           // saved under (also for verify_failed)
-    std::string error;                         // the reason, for failed
-    std::vector<std::string> mismatched_keys;  // first 12, for verify_failed
-    PermanentBackup permanent_backup = PermanentBackup::not_configured;
+    enum class Status { Saved, NoKey, Failed, VerifyFailed };
+    enum class PermanentBackup { NotConfigured, Updated, Failed };
+    Status status = Status::Failed;
+    std::string key;                           // saved under (also for VerifyFailed)
+    std::string error;                         // the reason, for Failed
+    std::vector<std::string> mismatched_keys;  // first 12, for VerifyFailed
+    PermanentBackup permanent_backup = PermanentBackup::NotConfigured;
     std::filesystem::path set_aside;
 };
 
-enum class DuplicatePolicy { replace_all, keep_all, ask, skip_all };
-enum class DuplicateChoice { replace, keep_both, skip };
-// Asked once per duplicate under DuplicatePolicy::ask, with the incoming
+enum class DuplicatePolicy { ReplaceAll, KeepAll, Ask, SkipAll };
+enum class DuplicateChoice { Replace, KeepBoth, Skip };
+// Asked once per duplicate under DuplicatePolicy::Ask, with the incoming
 // record's title (or its key); see duplicate_question().
 using AskDuplicateFn = std::function<DuplicateChoice(const std::string& title_or_key)>;
 
@@ -170,7 +170,7 @@ public:
 
     // Writes a backup file of `db` (the current store when none is given).
     // Throws ProfileStoreError with the reason.
-    void _write_profile_backup(const std::filesystem::path& path,
+    void write_profile_backup(const std::filesystem::path& path,
                                const std::optional<ProfileDb>& db = std::nullopt) const;
     // Writes the permanent backup; false when no folder is configured or the
     // write failed. Never throws.
@@ -179,9 +179,9 @@ public:
     // Never throws.
     bool auto_backup_local(const std::optional<ProfileDb>& db = std::nullopt) const;
     // The permanent backup folder when configured and present, else empty.
-    std::filesystem::path _configured_backup_dir() const;
+    std::filesystem::path configured_backup_dir() const;
     // Remembers the permanent backup folder. Throws ProfileStoreError.
-    void _set_backup_dir(const std::filesystem::path& dir) const;
+    void set_backup_dir(const std::filesystem::path& dir) const;
     // The Backup All Profiles command for a chosen folder: writes the
     // permanent backup there, then remembers the folder; gives the file's
     // path. Refuses (MSG_DB_UNREADABLE_FOR_BACKUP) when the store exists but
@@ -193,7 +193,7 @@ public:
     // (MSG_INVALID_BACKUP when the profiles are not an object). Changes nothing.
     RestorePlan read_restore_file(const std::filesystem::path& file) const;
     // Restore, second half: applies the plan with the policy (`ask` is called
-    // for each duplicate under DuplicatePolicy::ask, and may be empty
+    // for each duplicate under DuplicatePolicy::Ask, and may be empty
     // otherwise), writes the store and the permanent backup. Throws
     // ProfileStoreError (MSG_RESTORE_WRITE_FAILED); the store is then as before.
     RestoreReport apply_restore(const RestorePlan& plan, DuplicatePolicy policy,

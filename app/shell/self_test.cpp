@@ -18,17 +18,20 @@ std::string run_pdf_self_test() {
                                                                   fz_make_rect(0, 0, 595, 842), 0,
                                                                   nullptr, nullptr);
                                           }));
-        OVN_FZ(ctx, pdf_insert_page(ctx, doc.get(), -1, page.get()));
+        pdf_document* raw_doc = doc.get();
+        pdf_obj* raw_page = page.get();
+        pdf::call(ctx, [&](fz_context* c) { pdf_insert_page(c, raw_doc, -1, raw_page); });
         auto buf = pdf::own<pdf::BufferPtr>(
             ctx, pdf::call(ctx, [](fz_context* c) { return fz_new_buffer(c, 1024); }));
         {
             auto out = pdf::own<pdf::OutputPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
                                                     return fz_new_output_with_buffer(c, buf.get());
                                                 }));
-            OVN_FZ(ctx, {
+            fz_output* raw_out = out.get();
+            pdf::call(ctx, [&](fz_context* c) {
                 pdf_write_options opts = pdf_default_write_options;
-                pdf_write_document(ctx, doc.get(), out.get(), &opts);
-                fz_close_output(ctx, out.get());
+                pdf_write_document(c, raw_doc, raw_out, &opts);
+                fz_close_output(c, raw_out);
             });
         }
         const auto written = pdf::Document::open_memory(pdf::buffer_to_string(ctx, buf.get()));

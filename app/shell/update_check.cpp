@@ -140,7 +140,7 @@ bool curl_ready() {
 
 }  // namespace
 
-VersionTuple _version_tuple(std::string_view version) {
+VersionTuple version_tuple(std::string_view version) {
     VersionTuple t;
     std::size_t i = 0;
     while (i < version.size() && t.size() < 4) {
@@ -159,7 +159,7 @@ VersionTuple _version_tuple(std::string_view version) {
 }
 
 bool version_is_newer(std::string_view candidate, std::string_view running) {
-    return _version_tuple(candidate) > _version_tuple(running);
+    return version_tuple(candidate) > version_tuple(running);
 }
 
 std::optional<UpdateOffer> read_version_reply(std::string_view body,

@@ -16,7 +16,7 @@ using VersionTuple = std::vector<std::uint64_t>;
 
 // The first four runs of decimal digits of `version`, as integers; (0) when
 // there is none. A run too large for 64 bits counts as the largest value.
-VersionTuple _version_tuple(std::string_view version);
+VersionTuple version_tuple(std::string_view version);
 
 // True when `candidate` is a newer version than `running` (tuples compared
 // element by element, a longer tuple beating its own prefix).

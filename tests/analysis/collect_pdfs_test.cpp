@@ -20,8 +20,8 @@ TEST(CollectPdfs, RecursiveSortedSkippingFinalOutput) {
     }
     const std::vector<fs::path> expected = {d / "A.PDF", d / "FINAL_OUTPUTS/kept.pdf", d / "b.pdf",
                                             d / "sub/c.Pdf", d / "sub/deeper/d.pdf"};
-    EXPECT_EQ(_collect_pdfs(d), expected);
-    EXPECT_TRUE(_collect_pdfs(d / "missing").empty());
+    EXPECT_EQ(collect_pdfs(d), expected);
+    EXPECT_TRUE(collect_pdfs(d / "missing").empty());
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST(ParseRfp, BidderSideRfpIsNotParsed) {
     EXPECT_EQ(d.item.type, TYPE_RFP);
     EXPECT_FALSE(d.rfp);
     EXPECT_FALSE(d.item.combined_tail_pages);
-    EXPECT_EQ(d.item._upload_index, 3);
+    EXPECT_EQ(d.item.upload_index, 3);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(PdfText, RunSplittingProducersReadAlike) {
         const fs::path p =
             write_pdf("style.pdf", {text_page({"LOK SEVA KENDRA", "Request for Proposal"}, s)});
         const std::string text = pdf_text(p);
-        EXPECT_EQ(_squash(text), "LOKSEVAKENDRAREQUESTFORPROPOSAL")
+        EXPECT_EQ(squash(text), "LOKSEVAKENDRAREQUESTFORPROPOSAL")
             << static_cast<int>(s) << ": " << text;
     }
     // Plain, word and letter runs keep the words and their spaces.

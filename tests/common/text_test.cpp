@@ -104,11 +104,11 @@ TEST(Text, First) {
 }
 
 TEST(Text, SquashAndUpper) {
-    EXPECT_EQ(_squash("Annexure-III: Financial"), "ANNEXUREIIIFINANCIAL");
-    EXPECT_EQ(_squash("R E Q U E S T\nfor"), "REQUESTFOR");
-    EXPECT_EQ(_squash("\xE0\xA4\xB2\xE0\xA5\x8B\xE0\xA4\x95 LSK 12"),
+    EXPECT_EQ(squash("Annexure-III: Financial"), "ANNEXUREIIIFINANCIAL");
+    EXPECT_EQ(squash("R E Q U E S T\nfor"), "REQUESTFOR");
+    EXPECT_EQ(squash("\xE0\xA4\xB2\xE0\xA5\x8B\xE0\xA4\x95 LSK 12"),
               "LSK12");  // Devanagari vanishes
-    EXPECT_EQ(_squash("Stra\xC3\x9F"
+    EXPECT_EQ(squash("Stra\xC3\x9F"
                       "e \xEF\xAC\x81nal"),
               "STRASSEFINAL");
     EXPECT_EQ(upper("gwalior \xC3\xA9t\xC4\x81"), "GWALIOR \xC3\x89T\xC4\x80");

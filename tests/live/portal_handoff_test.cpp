@@ -1,4 +1,5 @@
 #include "app/live/portal_handoff.h"
+#include "app/live/portal_handoff_p.h"
 
 #include <future>
 #include <string>
@@ -19,8 +20,8 @@ using testing::PortalOptions;
 class PortalHandoff : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::lock_guard lock(_PORTAL_SESSION_LOCK);
-        _PORTAL_DOWNLOAD_SESSIONS.clear();
+        std::lock_guard lock(PORTAL_SESSION_LOCK);
+        PORTAL_DOWNLOAD_SESSIONS.clear();
     }
     void TearDown() override { SetUp(); }
 
@@ -46,15 +47,15 @@ TEST_F(PortalHandoff, MatchByTenderIdOrByReferenceDistrictAndName) {
         target("2025_A_2_1", "R/2b", "REWA", "Y"),
         target("VERIFY", "R/3", "SATNA", "VERIFY"),
     };
-    EXPECT_EQ(_portal_match_record(fresh, target(" 2025_A_1_1 ", "", "", "")).ref_no, "R/1");
-    EXPECT_EQ(_portal_match_record(fresh, target("VERIFY", "R/3", "SATNA", "VERIFY")).ref_no,
+    EXPECT_EQ(portal_match_record(fresh, target(" 2025_A_1_1 ", "", "", "")).ref_no, "R/1");
+    EXPECT_EQ(portal_match_record(fresh, target("VERIFY", "R/3", "SATNA", "VERIFY")).ref_no,
               "R/3");
-    EXPECT_EQ(_portal_match_record(fresh, target("", "R/1", "REWA", "X")).tender_id, "2025_A_1_1");
+    EXPECT_EQ(portal_match_record(fresh, target("", "R/1", "REWA", "X")).tender_id, "2025_A_1_1");
     for (const auto& missing : {target("2025_A_2_1", "R/2", "REWA", "Y"),  // twice in the list
                                 target("2025_A_9_1", "R/1", "REWA", "X"),  // gone
                                 target("VERIFY", "R/3", "SATNA", "Z")}) {
         try {
-            _portal_match_record(fresh, missing);
+            portal_match_record(fresh, missing);
             ADD_FAILURE() << missing.tender_id;
         } catch (const PortalError& e) {
             EXPECT_EQ(e.what(), UNIQUE_FAILURE);
@@ -64,8 +65,8 @@ TEST_F(PortalHandoff, MatchByTenderIdOrByReferenceDistrictAndName) {
 
 TEST_F(PortalHandoff, BrowserUrlCarriesTheSession) {
     LoopbackPortal portal;
-    auto opener = _portal_opener();
-    _portal_fetch(*opener, portal.org_page());
+    auto opener = portal_opener();
+    portal_fetch(*opener, portal.org_page());
     const std::string s = ";jsessionid=6F1A2B3C4D5E1.node1";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"https://h.example/nicgep/app?page=X&service=page#top",
@@ -77,10 +78,10 @@ TEST_F(PortalHandoff, BrowserUrlCarriesTheSession) {
         {"https://h.example?q=1", "https://h.example" + s + "?q=1"},
     };
     for (const auto& [url, want] : cases)
-        EXPECT_EQ(_portal_browser_url(*opener, url), want) << url;
+        EXPECT_EQ(portal_browser_url(*opener, url), want) << url;
 
     try {
-        _portal_browser_url(*_portal_opener(), "https://h.example/");
+        portal_browser_url(*portal_opener(), "https://h.example/");
         ADD_FAILURE() << "no session";
     } catch (const PortalError& e) {
         EXPECT_STREQ(e.what(), "MP Tenders did not provide a public session. Please retry.");
@@ -93,7 +94,7 @@ TEST_F(PortalHandoff, PercentEncodingLeavesOnlyUnreservedCharacters) {
 
 TEST_F(PortalHandoff, CollectorateListInAFreshSession) {
     LoopbackPortal portal;
-    const std::string url = _portal_browser_org_url(portal.org_page());
+    const std::string url = portal_browser_org_url(portal.org_page());
     // The list link already carries the session in its path: replaced, not doubled.
     EXPECT_EQ(url, portal.base() +
                        "/nicgep/app;jsessionid=6F1A2B3C4D5E1.node1?component=%24DirectLink_1"
@@ -106,21 +107,21 @@ TEST_F(PortalHandoff, TenderSessionIsResolvedOnceAndReused) {
     LoopbackPortal portal;
     const LiveTenderRecord khilchipur =
         target("2025_DCRAJ_482311_1", "old ref", "RAJGARH", "KHILCHIPUR");
-    const std::string first = _portal_browser_tender_url(khilchipur, portal.org_page());
+    const std::string first = portal_browser_tender_url(khilchipur, portal.org_page());
     EXPECT_EQ(first, portal.base() +
                          "/nicgep/app;jsessionid=6F1A2B3C4D5E1.node1?component=%24DirectLink_0"
                          "&page=FrontEndViewTender&service=direct&session=T"
                          "&sp=SL6F1A2B3C4D5E1.node1&tid=101");
-    EXPECT_EQ(_portal_browser_tender_url(khilchipur, portal.org_page()), first);
+    EXPECT_EQ(portal_browser_tender_url(khilchipur, portal.org_page()), first);
     EXPECT_EQ(portal.org_hits(), 1);
     EXPECT_EQ(portal.list_hits(), 1);
 
     // Without a real tender ID the tender is found afresh every time.
     const LiveTenderRecord nameless = target("VERIFY", "DEGS/SEH/2025/12", "SEHORE", "VERIFY");
     portal.set_list(ListPage::Tenders);
-    LiveTenderRecord found = _portal_fresh_record(nameless, portal.org_page()).first;
+    LiveTenderRecord found = portal_fresh_record(nameless, portal.org_page()).first;
     EXPECT_EQ(found.tender_id, "2025_DCSEH_482905_1");
-    _portal_fresh_record(nameless, portal.org_page());
+    portal_fresh_record(nameless, portal.org_page());
     EXPECT_EQ(portal.list_hits(), 3);
 }
 
@@ -128,9 +129,9 @@ TEST_F(PortalHandoff, ConcurrentOpeningsShareOneResolution) {
     LoopbackPortal portal;
     const LiveTenderRecord sironj = target("2025_DCVID_482400_1", "", "", "");
     auto a = std::async(std::launch::async,
-                        [&] { return _portal_browser_tender_url(sironj, portal.org_page()); });
+                        [&] { return portal_browser_tender_url(sironj, portal.org_page()); });
     auto b = std::async(std::launch::async,
-                        [&] { return _portal_browser_tender_url(sironj, portal.org_page()); });
+                        [&] { return portal_browser_tender_url(sironj, portal.org_page()); });
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(portal.list_hits(), 1);
 }
@@ -167,17 +168,17 @@ TEST_F(PortalHandoff, TenderThatCannotBeOpened) {
     for (const auto& c : cases) {
         LoopbackPortal portal(c.options);
         try {
-            _portal_browser_tender_url(c.target, portal.org_page());
+            portal_browser_tender_url(c.target, portal.org_page());
             ADD_FAILURE() << c.name;
         } catch (const PortalError& e) {
             EXPECT_EQ(e.what(), c.message) << c.name;
         }
         // Only a tender found in its fresh session keeps that session.
-        std::lock_guard lock(_PORTAL_SESSION_LOCK);
-        EXPECT_EQ(_PORTAL_DOWNLOAD_SESSIONS.size(),
+        std::lock_guard lock(PORTAL_SESSION_LOCK);
+        EXPECT_EQ(PORTAL_DOWNLOAD_SESSIONS.size(),
                   std::string(c.name) == "no detail link" ? 1u : 0u)
             << c.name;
-        _PORTAL_DOWNLOAD_SESSIONS.clear();
+        PORTAL_DOWNLOAD_SESSIONS.clear();
     }
 }
 

@@ -57,12 +57,12 @@ TEST(PortalHtml, RowAndCellEvents) {
         {"self-closing cell", "<tr><td/><td>x</td></tr>", {{"", "x"}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cell_texts(_portal_parse(c.html)), c.rows) << c.name;
+        EXPECT_EQ(cell_texts(portal_parse(c.html)), c.rows) << c.name;
     }
 }
 
 TEST(PortalHtml, AnchorsBelongToCellAndPage) {
-    const ParsedPage page = _portal_parse(
+    const ParsedPage page = portal_parse(
         "<a href='/top'>Top</a><tr><td>x <a href=\"/a?b=1&amp;c=2\">Go &amp; see</a> y "
         "<a>no href</a></td><td><a href=/u>open</td></tr><a href=v>w</a>");
     ASSERT_EQ(page.rows.size(), 1u);
@@ -93,10 +93,10 @@ TEST(PortalHtml, CharacterReferences) {
 
 TEST(PortalHtml, ChunkedFeedGivesTheSamePage) {
     const std::string html = testing::list_page_html(ListPage::Tenders, "TOKEN", true);
-    const ParsedPage whole = _portal_parse(html);
+    const ParsedPage whole = portal_parse(html);
     ASSERT_GT(whole.rows.size(), 10u);
     for (std::size_t chunk : {1u, 2u, 7u, 64u, 4096u}) {
-        _PortalHTMLParser parser;
+        PortalHTMLParser parser;
         for (std::size_t at = 0; at < html.size(); at += chunk) {
             parser.feed(std::string_view(html).substr(at, chunk));
         }
@@ -105,7 +105,7 @@ TEST(PortalHtml, ChunkedFeedGivesTheSamePage) {
 }
 
 TEST(PortalHtml, RealisticListPageKeepsOnlyDataRows) {
-    const ParsedPage page = _portal_parse(testing::list_page_html(ListPage::Tenders, "T", false));
+    const ParsedPage page = portal_parse(testing::list_page_html(ListPage::Tenders, "T", false));
     const auto rows = cell_texts(page);
     // Menu row, header, ten tenders, the pager; the layout rows around the
     // tables are replaced by their inner rows and the scripts add nothing.
@@ -135,7 +135,7 @@ TEST(PortalHtml, RealisticListPageKeepsOnlyDataRows) {
 }
 
 TEST(PortalHtml, OrganisationPageRowHoldsTheCountLink) {
-    const ParsedPage page = _portal_parse(testing::org_page_html(OrgPage::Normal, "SID9"));
+    const ParsedPage page = portal_parse(testing::org_page_html(OrgPage::Normal, "SID9"));
     bool found = false;
     for (const auto& row : page.rows) {
         if (row.size() == 3 && row[1].text == "District Collectorate") {
@@ -153,12 +153,12 @@ TEST(PortalHtml, HostileInputEndsWithoutFault) {
     std::string binary;
     for (int i = 0; i < 200000; ++i)
         binary.push_back(static_cast<char>((i * 131) & 0xFF));
-    EXPECT_NO_THROW(_portal_parse(binary));
+    EXPECT_NO_THROW(portal_parse(binary));
     const std::string deep = std::string(100000, '<') + "tr" + std::string(5000, '"');
-    EXPECT_NO_THROW(_portal_parse(deep));
-    EXPECT_NO_THROW(_portal_parse("<script>never closed <tr><td>x</td></tr>"));
-    EXPECT_TRUE(_portal_parse("<script>never closed <tr><td>x</td></tr>").rows.empty());
-    EXPECT_NO_THROW(_portal_parse("<!-- never closed <tr><td>x</td></tr>"));
+    EXPECT_NO_THROW(portal_parse(deep));
+    EXPECT_NO_THROW(portal_parse("<script>never closed <tr><td>x</td></tr>"));
+    EXPECT_TRUE(portal_parse("<script>never closed <tr><td>x</td></tr>").rows.empty());
+    EXPECT_NO_THROW(portal_parse("<!-- never closed <tr><td>x</td></tr>"));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void expect_records(const std::vector<LiveTenderRecord>& got, const std::vector<
 TEST(PortalReader, ReadsTheCollectorateListEndToEnd) {
     LoopbackPortal portal;
     std::vector<std::string> progress;
-    const LiveTenderRead read = _portal_fetch_live_tenders(
+    const LiveTenderRead read = portal_fetch_live_tenders(
         portal.org_page(), [&](const std::string& line) { progress.push_back(line); });
     expect_records(read.records, LIST_RECORDS);
 
@@ -92,8 +92,8 @@ TEST(PortalReader, ReadsTheCollectorateListEndToEnd) {
 
 TEST(PortalReader, SendsThePortalHeaders) {
     LoopbackPortal portal;
-    auto opener = _portal_opener();
-    _portal_fetch(*opener, portal.org_page());
+    auto opener = portal_opener();
+    portal_fetch(*opener, portal.org_page());
     auto headers = portal.org_request_headers();
     auto value = [&](const std::string& name) {
         std::string found;
@@ -115,18 +115,18 @@ TEST(PortalReader, SendsThePortalHeaders) {
     EXPECT_EQ(value("Cache-Control"), "no-cache");
     EXPECT_EQ(value("Pragma"), "no-cache");
     // The session cookie goes back on the next request of the same client only.
-    _portal_fetch(*opener, portal.org_page());
+    portal_fetch(*opener, portal.org_page());
     headers = portal.org_request_headers();
     EXPECT_EQ(value("Cookie"), "JSESSIONID=6F1A2B3C4D5E1.node1");
-    _portal_fetch(*_portal_opener(), portal.org_page());
+    portal_fetch(*portal_opener(), portal.org_page());
     EXPECT_EQ(portal.sessions_opened(), 2);
 }
 
 TEST(PortalReader, ListInLatin1ReadsLikeUtf8) {
     LoopbackPortal utf8;
     LoopbackPortal latin1(PortalOptions{.latin1 = true});
-    const auto a = _portal_fetch_live_tenders(utf8.org_page()).records;
-    const auto b = _portal_fetch_live_tenders(latin1.org_page()).records;
+    const auto a = portal_fetch_live_tenders(utf8.org_page()).records;
+    const auto b = portal_fetch_live_tenders(latin1.org_page()).records;
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].title, b[i].title);
@@ -137,7 +137,7 @@ TEST(PortalReader, ListInLatin1ReadsLikeUtf8) {
 
 TEST(PortalReader, OtherValidMarkupGivesTheSameRecords) {
     LoopbackPortal portal(PortalOptions{.list = ListPage::RecastMarkup});
-    const auto records = _portal_fetch_live_tenders(portal.org_page()).records;
+    const auto records = portal_fetch_live_tenders(portal.org_page()).records;
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].lsk, "KHILCHIPUR");
     EXPECT_EQ(records[0].ref_no, "DEGS/RJG/LSK/2025/118");
@@ -156,12 +156,12 @@ TEST(PortalReader, OtherValidMarkupGivesTheSameRecords) {
 
 TEST(PortalReader, OrganisationLinkFoundByItsText) {
     LoopbackPortal portal(PortalOptions{.org = OrgPage::LinkByNameOnly});
-    EXPECT_EQ(_portal_fetch_live_tenders(portal.org_page()).records.size(), LIST_RECORDS.size());
+    EXPECT_EQ(portal_fetch_live_tenders(portal.org_page()).records.size(), LIST_RECORDS.size());
 }
 
 TEST(PortalReader, TruncatedListKeepsTheCompleteRows) {
     LoopbackPortal portal(PortalOptions{.list = ListPage::Truncated});
-    const auto records = _portal_fetch_live_tenders(portal.org_page()).records;
+    const auto records = portal_fetch_live_tenders(portal.org_page()).records;
     EXPECT_EQ(records.size(), LIST_RECORDS.size() - 1);
     for (const auto& r : records)
         EXPECT_NE(r.tender_id, "2025_DCDAT_483002_1");
@@ -195,7 +195,7 @@ TEST(PortalReader, FailuresEndInTheirMessages) {
     for (const auto& c : cases) {
         LoopbackPortal portal(c.options);
         try {
-            _portal_fetch_live_tenders(portal.org_page());
+            portal_fetch_live_tenders(portal.org_page());
             ADD_FAILURE() << c.name << ": no failure";
         } catch (const PortalError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << c.name;
@@ -223,12 +223,12 @@ struct RawSocket {
 };
 
 TEST(PortalReader, RefusedConnectionAndStalledReadFail) {
-    auto opener = _portal_opener();
+    auto opener = portal_opener();
     {
         RawSocket closed(false);
         const std::string url = "http://127.0.0.1:" + std::to_string(closed.port) + "/";
         try {
-            _portal_fetch(*opener, url);
+            portal_fetch(*opener, url);
             ADD_FAILURE() << "refused connection read";
         } catch (const PortalError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Could not read 127.0.0.1:", 0), 0u) << e.what();
@@ -237,7 +237,7 @@ TEST(PortalReader, RefusedConnectionAndStalledReadFail) {
     RawSocket silent(true);
     const auto start = std::chrono::steady_clock::now();
     try {
-        _portal_fetch(*opener, "http://127.0.0.1:" + std::to_string(silent.port) + "/", 1);
+        portal_fetch(*opener, "http://127.0.0.1:" + std::to_string(silent.port) + "/", 1);
         ADD_FAILURE() << "silent server read";
     } catch (const PortalError& e) {
         EXPECT_EQ(std::string(e.what()), "Timed out after 1 seconds waiting for 127.0.0.1:" +
@@ -249,7 +249,7 @@ TEST(PortalReader, RefusedConnectionAndStalledReadFail) {
 TEST(PortalReader, StalledDetailPageLeavesItsRecordUnchanged) {
     LoopbackPortal portal(PortalOptions{.slow_detail = true});
     const auto start = std::chrono::steady_clock::now();
-    const auto records = _portal_fetch_live_tenders(portal.org_page()).records;
+    const auto records = portal_fetch_live_tenders(portal.org_page()).records;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::seconds(4));
     EXPECT_LT(elapsed, std::chrono::seconds(8));

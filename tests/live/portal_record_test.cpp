@@ -1,4 +1,5 @@
 #include "app/live/portal_record.h"
+#include "app/live/portal_record_p.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ TEST(PortalRecord, LskNameFromTitle) {
         {"", "", "VERIFY"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_portal_extract_lsk(c.title, c.district), c.lsk) << c.title;
+        EXPECT_EQ(portal_extract_lsk(c.title, c.district), c.lsk) << c.title;
     }
 }
 
@@ -51,16 +52,16 @@ TEST(PortalRecord, DistrictFromText) {
         {"", "VERIFY"},
     };
     for (const auto& [text, district] : cases) {
-        EXPECT_EQ(_portal_extract_district(text), district) << text;
+        EXPECT_EQ(portal_extract_district(text), district) << text;
     }
 }
 
 TEST(PortalRecord, DatesInText) {
-    EXPECT_EQ(_portal_dates("12-Dec-2025   10:30\n AM | 05-Jan-2026 05:00PM | 12-Dec-2025 10:30 AM "
+    EXPECT_EQ(portal_dates("12-Dec-2025   10:30\n AM | 05-Jan-2026 05:00PM | 12-Dec-2025 10:30 AM "
                             "| 6/1/2026 | 7-1-2026 | 2025-12-01 | 1/2/25"),
               (std::vector<std::string>{"12-Dec-2025 10:30 AM", "05-Jan-2026 05:00PM", "6/1/2026",
                                         "7-1-2026"}));
-    EXPECT_TRUE(_portal_dates("no dates here").empty());
+    EXPECT_TRUE(portal_dates("no dates here").empty());
 }
 
 TEST(PortalRecord, DateTimeForms) {
@@ -91,7 +92,7 @@ TEST(PortalRecord, DateTimeForms) {
         {"", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(_portal_parse_dt(c.text), c.dt) << c.text;
+        EXPECT_EQ(portal_parse_dt(c.text), c.dt) << c.text;
 }
 
 TEST(PortalRecord, ReferenceCleaning) {
@@ -108,7 +109,7 @@ TEST(PortalRecord, ReferenceCleaning) {
         {"[2025_X_1_1]", "VERIFY", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_portal_clean_ref(c.value, c.tender_id), c.clean) << c.value;
+        EXPECT_EQ(portal_clean_ref(c.value, c.tender_id), c.clean) << c.value;
     }
 }
 
@@ -139,7 +140,7 @@ TEST(PortalRecord, ReferenceOfRow) {
         std::string joined;
         for (const auto& p : c.parts)
             joined += (joined.empty() ? "" : " | ") + p;
-        EXPECT_EQ(_portal_ref_from_parts(c.parts, joined, c.tender_id), c.ref) << c.name;
+        EXPECT_EQ(portal_ref_from_parts(c.parts, joined, c.tender_id), c.ref) << c.name;
     }
 }
 
@@ -163,7 +164,7 @@ TEST(PortalRecord, RecordFromListRow) {
              {{"/other?component=%24DirectLink", "Corrigendum"},
               {"app?page=FrontEndViewTender&tid=1", "[Lok Sewa Kendra Khilchipur]"}}),
     };
-    const auto r = _portal_record_from_row(row, "https://portal.example/nicgep/list?x=1");
+    const auto r = portal_record_from_row(row, "https://portal.example/nicgep/list?x=1");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->district, "RAJGARH");
     EXPECT_EQ(r->lsk, "KHILCHIPUR");
@@ -178,13 +179,13 @@ TEST(PortalRecord, RecordFromListRow) {
     EXPECT_EQ(r->organisation, "District Collectorate");
     EXPECT_EQ(r->parser_version, 0);
 
-    EXPECT_FALSE(_portal_record_from_row({cell({"Supply of computers, Tender 2025_A_1_1"})}, "b"));
-    EXPECT_FALSE(_portal_record_from_row({cell({"BLSKS and lskx"})}, "b"));
+    EXPECT_FALSE(portal_record_from_row({cell({"Supply of computers, Tender 2025_A_1_1"})}, "b"));
+    EXPECT_FALSE(portal_record_from_row({cell({"BLSKS and lskx"})}, "b"));
 }
 
 TEST(PortalRecord, RecordWithoutIdentifiersUsesPlaceholders) {
     const std::string long_text(300, 'x');
-    const auto r = _portal_record_from_row({cell({"lsk"}), cell({long_text})}, "b");
+    const auto r = portal_record_from_row({cell({"lsk"}), cell({long_text})}, "b");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->tender_id, "VERIFY");
     EXPECT_EQ(r->ref_no, "VERIFY");
@@ -214,7 +215,7 @@ TEST(PortalRecord, DetailLinkRules) {
     };
     for (const auto& c : cases) {
         const PortalRow row = {cell({"LSK Kurwai [R/1/2025][2025_AB_1_1]"}, c.links)};
-        const auto r = _portal_record_from_row(row, "http://h/list");
+        const auto r = portal_record_from_row(row, "http://h/list");
         ASSERT_TRUE(r) << c.name;
         EXPECT_EQ(r->detail_url, c.detail) << c.name;
     }
@@ -259,13 +260,13 @@ TEST(PortalRecord, EnrichFromDetailPage) {
     };
     for (const auto& c : cases) {
         LiveTenderRecord r = verify_record(c.district);
-        _portal_enrich_record(r, detail_page(c.rows));
+        portal_enrich_record(r, detail_page(c.rows));
         EXPECT_EQ(r.lsk, c.lsk) << c.name;
         EXPECT_EQ(r.parser_version, 2) << c.name;
     }
     LiveTenderRecord named = verify_record("DEWAS");
     named.lsk = "BAGLI";
-    _portal_enrich_record(named, detail_page({{"Location", "Sonkatch"}}));
+    portal_enrich_record(named, detail_page({{"Location", "Sonkatch"}}));
     EXPECT_EQ(named.lsk, "BAGLI");  // location only fills a missing name
 }
 

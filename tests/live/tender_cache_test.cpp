@@ -50,7 +50,7 @@ LiveTenderRecord sample(const char* lsk, int parser_version) {
 
 TEST_F(TenderCache, SavesAndLoadsTheRecords) {
     const std::vector<LiveTenderRecord> records = {sample("KHILCHIPUR", 0), sample("BIAORA", 2)};
-    _save_live_tender_cache(records, dir_ / "new" / "folder");
+    save_live_tender_cache(records, dir_ / "new" / "folder");
     const fs::path file = live_tender_cache_file(dir_ / "new" / "folder");
     const std::string text = read_whole_file(file);
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
@@ -63,7 +63,7 @@ TEST_F(TenderCache, SavesAndLoadsTheRecords) {
     EXPECT_NE(text.find("\"parser_version\": 2"), std::string::npos);
     EXPECT_EQ(text.find("\"parser_version\": 0"), std::string::npos);
 
-    const LiveTenderCache cache = _load_live_tender_cache(dir_ / "new" / "folder");
+    const LiveTenderCache cache = load_live_tender_cache(dir_ / "new" / "folder");
     EXPECT_EQ(cache.records, records);
     EXPECT_EQ(cache.saved_at.size(), 19u);
 }
@@ -77,7 +77,7 @@ TEST_F(TenderCache, LoadingCleansReferencesAndRereadsUncompletedNames) {
         {"tender_id": 5, "ref_no": null, "title": "Lok Seva Kendra Kurwai", "lsk": "OLD",
          "parser_version": "2"}
     ]})");
-    const LiveTenderCache cache = _load_live_tender_cache(dir_);
+    const LiveTenderCache cache = load_live_tender_cache(dir_);
     ASSERT_EQ(cache.records.size(), 3u);
     EXPECT_EQ(cache.saved_at, "2026-01-02T10:11:12");
     EXPECT_EQ(cache.records[0].ref_no, "NIT/7/2025");
@@ -102,26 +102,26 @@ TEST_F(TenderCache, DamagedOrForeignFilesGiveNothing) {
     };
     for (const auto& [name, content] : cases) {
         write_cache(content);
-        const LiveTenderCache cache = _load_live_tender_cache(dir_);
+        const LiveTenderCache cache = load_live_tender_cache(dir_);
         EXPECT_TRUE(cache.records.empty()) << name;
         EXPECT_EQ(cache.saved_at, name == "records not a list" ? "x" : "") << name;
     }
     fs::remove_all(dir_);
-    EXPECT_TRUE(_load_live_tender_cache(dir_).records.empty());
+    EXPECT_TRUE(load_live_tender_cache(dir_).records.empty());
 }
 
 TEST_F(TenderCache, FailedOrEmptySaveKeepsThePreviousCache) {
-    _save_live_tender_cache({sample("KHILCHIPUR", 0)}, dir_);
+    save_live_tender_cache({sample("KHILCHIPUR", 0)}, dir_);
     const std::string good = read_whole_file(live_tender_cache_file(dir_));
-    _save_live_tender_cache({}, dir_);
+    save_live_tender_cache({}, dir_);
     EXPECT_EQ(read_whole_file(live_tender_cache_file(dir_)), good);
     // A data folder that is a file: the write fails silently.
-    EXPECT_NO_THROW(_save_live_tender_cache({sample("X", 0)}, live_tender_cache_file(dir_)));
+    EXPECT_NO_THROW(save_live_tender_cache({sample("X", 0)}, live_tender_cache_file(dir_)));
     EXPECT_EQ(read_whole_file(live_tender_cache_file(dir_)), good);
     // The cache name taken by a folder: the rename fails, nothing else changes.
     const fs::path blocked = dir_ / "blocked";
     fs::create_directories(live_tender_cache_file(blocked) / "inside");
-    EXPECT_NO_THROW(_save_live_tender_cache({sample("X", 0)}, blocked));
+    EXPECT_NO_THROW(save_live_tender_cache({sample("X", 0)}, blocked));
     EXPECT_TRUE(fs::is_directory(live_tender_cache_file(blocked)));
 }
 

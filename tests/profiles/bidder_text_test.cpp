@@ -62,7 +62,7 @@ TEST(BidderTextImport, RealNoteWithPortalLogins) {
     EXPECT_EQ(text_of(f, "gstin"), "23ABCDE1234F1Z5");
     EXPECT_EQ(text_of(f, "email"), "sharma.ent@gmail.com");
     EXPECT_EQ(text_of(f, "mobile"), "9876543210");
-    EXPECT_EQ(_money_decimal(f["net_worth"]).to_string(), "1500000.00");  // "/-" read as the amount
+    EXPECT_EQ(money_decimal(f["net_worth"]).to_string(), "1500000.00");  // "/-" read as the amount
     EXPECT_EQ(text_of(f, "entity_regs"),
               "MSME-UDYAM-MP-12-0012345 Dt.01/04/2021\nGUMASTA-MP-1234567890");
     EXPECT_EQ(text_of(f, "state"), "Madhya Pradesh");
@@ -181,7 +181,7 @@ TEST(BidderTextImport, NetWorthLines) {
         if (c.amount) {
             ASSERT_TRUE(r.fields.contains("net_worth")) << c.text;
             EXPECT_TRUE(r.fields["net_worth"].is_number()) << c.text;
-            EXPECT_EQ(_money_decimal(r.fields["net_worth"]).to_string(), c.amount) << c.text;
+            EXPECT_EQ(money_decimal(r.fields["net_worth"]).to_string(), c.amount) << c.text;
         } else {
             EXPECT_FALSE(r.fields.contains("net_worth")) << c.text;
         }
@@ -238,7 +238,7 @@ BidderRecord full_record() {
     r["district"] = "Bhopal";
     r["locality"] = "Kolar";
     r["pin"] = "462042";
-    r["net_worth"] = money_json(_money_decimal("2500000.75"));
+    r["net_worth"] = money_json(money_decimal("2500000.75"));
     r["place"] = "Bhopal";
     r["entity_regs"] = "MSME-UDYAM-MP-12-0012345 Dt.01/04/2021\n\n  GSTN-23ABCDE1234F1Z5 ";
     r["entity_reg_manual_no"] = "REG/77";
@@ -289,7 +289,7 @@ TEST(BidderTextExport, ReadsBackItsOwnText) {
         EXPECT_EQ(text_of(back.fields, key), text_of(original, key)) << key;
     }
     EXPECT_EQ(text_of(back.fields, "firm_name"), "Sharma Traders");
-    EXPECT_EQ(_money_decimal(back.fields["net_worth"]), _money_decimal(original["net_worth"]));
+    EXPECT_EQ(money_decimal(back.fields["net_worth"]), money_decimal(original["net_worth"]));
     for (const char* key : {"division", "tehsil", "block", "gram_panchayat"})
         EXPECT_EQ(text_of(back.fields, key), "-") << key;  // the export's placeholder
     EXPECT_EQ(text_of(back.fields, "entity_regs"),

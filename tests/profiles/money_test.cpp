@@ -1,4 +1,5 @@
 #include "app/profiles/money.h"
+#include "app/profiles/money_p.h"
 
 #include <charconv>
 #include <random>
@@ -50,18 +51,18 @@ TEST(MoneyDecimal, ReadsLooseAmounts) {
         {"99999999999999999999999999.995", "0.00"},                       // rounds past the limit
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_money_decimal(c.text).to_string(), c.expected) << c.text;
+        EXPECT_EQ(money_decimal(c.text).to_string(), c.expected) << c.text;
     }
 }
 
 TEST(MoneyDecimal, ReadsJsonValues) {
-    EXPECT_EQ(_money_decimal(Json(1500000.0)).to_string(), "1500000.00");
-    EXPECT_EQ(_money_decimal(Json(1500000.75)).to_string(), "1500000.75");
-    EXPECT_EQ(_money_decimal(Json(250)).to_string(), "250.00");
-    EXPECT_EQ(_money_decimal(Json(-250)).to_string(), "0.00");
-    EXPECT_EQ(_money_decimal(Json("Rs. 15,00,000")).to_string(), "1500000.00");
-    EXPECT_EQ(_money_decimal(Json(nullptr)).to_string(), "0.00");
-    EXPECT_EQ(_money_decimal(Json::array()).to_string(), "0.00");
+    EXPECT_EQ(money_decimal(Json(1500000.0)).to_string(), "1500000.00");
+    EXPECT_EQ(money_decimal(Json(1500000.75)).to_string(), "1500000.75");
+    EXPECT_EQ(money_decimal(Json(250)).to_string(), "250.00");
+    EXPECT_EQ(money_decimal(Json(-250)).to_string(), "0.00");
+    EXPECT_EQ(money_decimal(Json("Rs. 15,00,000")).to_string(), "1500000.00");
+    EXPECT_EQ(money_decimal(Json(nullptr)).to_string(), "0.00");
+    EXPECT_EQ(money_decimal(Json::array()).to_string(), "0.00");
 }
 
 TEST(MoneyWords, IndianSystem) {
@@ -90,7 +91,7 @@ TEST(MoneyWords, IndianSystem) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(money_words_indian(c.amount), c.words) << c.amount;
-    EXPECT_EQ(_integer_words_indian(0), "Zero");
+    EXPECT_EQ(integer_words_indian(0), "Zero");
 }
 
 TEST(MoneyFigures, IndianGrouping) {
@@ -120,7 +121,7 @@ TEST(MoneyFigures, IndianGrouping) {
 TEST(MoneyJson, RoundTripIsExactBelowTenToTheThirteen) {
     auto round_trip = [](const Money& m) {
         const std::string text = money_json(m).dump();
-        return _money_decimal(Json::parse(text));
+        return money_decimal(Json::parse(text));
     };
     std::mt19937_64 rng(12345);
     for (int i = 0; i < 5000; ++i) {
@@ -135,10 +136,10 @@ TEST(MoneyJson, RoundTripIsExactBelowTenToTheThirteen) {
     }
     for (const char* edge : {"0", "0.01", "0.1", "9999999999999.99", "1000000000000.01", "100000",
                              "1000000000", "4503599627370496", "9007199254740992"}) {
-        const Money m = _money_decimal(edge);
+        const Money m = money_decimal(edge);
         EXPECT_EQ(round_trip(m), m) << edge;
     }
-    EXPECT_EQ(money_json(_money_decimal("1500000")).dump(), "1500000.0");
+    EXPECT_EQ(money_json(money_decimal("1500000")).dump(), "1500000.0");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(StoreTest, RecordWithoutKeyWritesNothing) {
     EXPECT_EQ(s.save_bidder_profile(firm).key, "");
     EXPECT_FALSE(fs::exists(s.db_path()));
     const SaveOutcome o = s.save_current_profile(firm, "");
-    EXPECT_EQ(o.status, SaveOutcome::Status::no_key);
+    EXPECT_EQ(o.status, SaveOutcome::Status::NoKey);
     EXPECT_EQ(save_outcome_notice(o).text,
               "Enter at least Bidder/Entity Name or PAN before saving bidder profile.");
     EXPECT_FALSE(fs::exists(s.db_path()));
@@ -170,13 +170,13 @@ TEST_F(StoreTest, UnreadableStoreIsKeptAsideBeforeTheNextSave) {
         EXPECT_TRUE(s.store_is_unreadable());
 
         const SaveOutcome o = s.save_current_profile(bidder("B Traders", "BBBBB2222B"), "");
-        ASSERT_EQ(o.status, SaveOutcome::Status::saved);
+        ASSERT_EQ(o.status, SaveOutcome::Status::Saved);
         ASSERT_FALSE(o.set_aside.empty());
         EXPECT_EQ(read(o.set_aside), bad);  // the old bytes, untouched
         EXPECT_EQ(o.set_aside.parent_path(), data_);
         EXPECT_EQ(s.load_profile_db().size(), 1u);
         const Notice notice = save_outcome_notice(o);
-        EXPECT_EQ(notice.kind, Notice::Kind::warning);
+        EXPECT_EQ(notice.kind, Notice::Kind::Warning);
         EXPECT_NE(notice.text.find(o.set_aside.string()), std::string::npos);
 
         // The next save finds a good store and moves nothing.
@@ -208,7 +208,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheStoreAndReports) {
     EXPECT_EQ(read(s.db_path()), before);
     EXPECT_EQ(local_backups(), backups_before);  // no backup of a store that wasn't written
     const SaveOutcome o = s.save_current_profile(bidder("B", "BBBBB2222B"), "");
-    EXPECT_EQ(o.status, SaveOutcome::Status::failed);
+    EXPECT_EQ(o.status, SaveOutcome::Status::Failed);
     EXPECT_EQ(save_outcome_notice(o).text,
               std::string("Bidder profile could not be saved:\n") + MSG_DB_WRITE_FAILED.data());
 }
@@ -219,15 +219,15 @@ TEST_F(StoreTest, VerificationReportsValuesTheFileCannotHold) {
     firm["net_worth"] = std::numeric_limits<double>::quiet_NaN();  // written as null
     firm["address"] = std::string("bad \xff byte");                // written with U+FFFD
     const SaveOutcome o = s.save_current_profile(firm, "");
-    EXPECT_EQ(o.status, SaveOutcome::Status::verify_failed);
+    EXPECT_EQ(o.status, SaveOutcome::Status::VerifyFailed);
     EXPECT_EQ(o.mismatched_keys, (std::vector<std::string>{"net_worth", "address"}));
     EXPECT_EQ(save_outcome_notice(o).text,
               "Profile save verification failed for: net_worth, address.\nThe old profile has "
               "not been reported as successfully updated.");
 
     const SaveOutcome ok = s.save_current_profile(bidder("A", "AAAAA1111A"), "");
-    EXPECT_EQ(ok.status, SaveOutcome::Status::saved);
-    EXPECT_EQ(ok.permanent_backup, SaveOutcome::PermanentBackup::not_configured);
+    EXPECT_EQ(ok.status, SaveOutcome::Status::Saved);
+    EXPECT_EQ(ok.permanent_backup, SaveOutcome::PermanentBackup::NotConfigured);
     EXPECT_EQ(save_outcome_notice(ok).text,
               "Bidder profile saved and reloaded successfully. All profile fields including "
               "Entity Registration No./Date were verified. Saved Profile list is A-Z.");
@@ -236,13 +236,13 @@ TEST_F(StoreTest, VerificationReportsValuesTheFileCannotHold) {
 TEST_F(StoreTest, PermanentBackupFollowsTheConfiguredFolder) {
     auto s = store();
     const fs::path drive = root_ / "PenDrive" / "Backups";
-    EXPECT_TRUE(s._configured_backup_dir().empty());
+    EXPECT_TRUE(s.configured_backup_dir().empty());
     EXPECT_FALSE(s.auto_backup_profiles());
 
     s.save_bidder_profile(bidder("A", "AAAAA1111A"));
     const fs::path file = s.backup_all_profiles(drive);
     EXPECT_EQ(file, drive / PERMANENT_BACKUP_NAME);
-    EXPECT_EQ(s._configured_backup_dir(), drive);
+    EXPECT_EQ(s.configured_backup_dir(), drive);
     EXPECT_EQ(read(s.config_path()), "{\n  \"directory\": \"" + drive.string() + "\"\n}");
 
     auto backup = parse_json_document(read(file));
@@ -257,18 +257,18 @@ TEST_F(StoreTest, PermanentBackupFollowsTheConfiguredFolder) {
 
     // Every save refreshes it; the command says so.
     const SaveOutcome o = s.save_current_profile(bidder("B", "BBBBB2222B"), "");
-    EXPECT_EQ(o.permanent_backup, SaveOutcome::PermanentBackup::updated);
+    EXPECT_EQ(o.permanent_backup, SaveOutcome::PermanentBackup::Updated);
     EXPECT_TRUE((*parse_json_document(read(file)))["profiles"].contains("PAN:BBBBB2222B"));
     EXPECT_NE(save_outcome_notice(o).text.find("\nPermanent backup was also updated."),
               std::string::npos);
 
     // The drive is unplugged: saves go on, the backup pauses silently.
     fs::remove_all(root_ / "PenDrive");
-    EXPECT_TRUE(s._configured_backup_dir().empty());
+    EXPECT_TRUE(s.configured_backup_dir().empty());
     EXPECT_FALSE(s.auto_backup_profiles());
     const SaveOutcome away = s.save_current_profile(bidder("C", "CCCCC3333C"), "");
-    EXPECT_EQ(away.status, SaveOutcome::Status::saved);
-    EXPECT_EQ(away.permanent_backup, SaveOutcome::PermanentBackup::not_configured);
+    EXPECT_EQ(away.status, SaveOutcome::Status::Saved);
+    EXPECT_EQ(away.permanent_backup, SaveOutcome::PermanentBackup::NotConfigured);
     EXPECT_FALSE(fs::exists(drive));  // nothing re-created where the drive was
 
     // Back again: the next save writes it.
@@ -280,8 +280,8 @@ TEST_F(StoreTest, PermanentBackupFollowsTheConfiguredFolder) {
     fs::remove(file);
     fs::create_directories(file);
     const SaveOutcome failed = s.save_current_profile(bidder("E", "EEEEE5555E"), "");
-    EXPECT_EQ(failed.status, SaveOutcome::Status::saved);
-    EXPECT_EQ(failed.permanent_backup, SaveOutcome::PermanentBackup::failed);
+    EXPECT_EQ(failed.status, SaveOutcome::Status::Saved);
+    EXPECT_EQ(failed.permanent_backup, SaveOutcome::PermanentBackup::Failed);
     EXPECT_NE(save_outcome_notice(failed).text.find("WARNING: Local save is OK"),
               std::string::npos);
 }
@@ -291,7 +291,7 @@ TEST_F(StoreTest, BadConfigMeansNoPermanentBackup) {
     for (const char* config : {"", "{", "[]", "{\"directory\": 5}", "{\"directory\": \"\"}",
                                "{\"directory\": \"/no/such/folder/anywhere\"}"}) {
         write(s.config_path(), config);
-        EXPECT_TRUE(s._configured_backup_dir().empty()) << config;
+        EXPECT_TRUE(s.configured_backup_dir().empty()) << config;
         EXPECT_FALSE(s.auto_backup_profiles()) << config;
     }
 }

@@ -62,9 +62,9 @@ TEST_F(RestoreTest, PoliciesAndCounts) {
     const std::vector<std::string> base = {"PAN:AAAAA1111A", "PAN:BBBBB2222B", "PAN:BBBBB2222B#2",
                                            "PAN:NEWNN0000N"};
     const Case cases[] = {
-        {DuplicatePolicy::replace_all, 1, 2, 0, base},
-        {DuplicatePolicy::skip_all, 1, 0, 2, base},
-        {DuplicatePolicy::keep_all,
+        {DuplicatePolicy::ReplaceAll, 1, 2, 0, base},
+        {DuplicatePolicy::SkipAll, 1, 0, 2, base},
+        {DuplicatePolicy::KeepAll,
          3,
          0,
          0,
@@ -99,9 +99,9 @@ TEST_F(RestoreTest, PoliciesAndCounts) {
 TEST_F(RestoreTest, AskOneByOne) {
     auto s = store();
     std::vector<std::string> asked;
-    std::vector<DuplicateChoice> answers = {DuplicateChoice::skip, DuplicateChoice::replace};
+    std::vector<DuplicateChoice> answers = {DuplicateChoice::Skip, DuplicateChoice::Replace};
     const RestoreReport r = s.apply_restore(s.read_restore_file(backup_file(incoming())),
-                                            DuplicatePolicy::ask, [&](const std::string& shown) {
+                                            DuplicatePolicy::Ask, [&](const std::string& shown) {
                                                 asked.push_back(shown);
                                                 DuplicateChoice a = answers.front();
                                                 answers.erase(answers.begin());
@@ -175,7 +175,7 @@ TEST_F(RestoreTest, BadFilesFailAndChangeNothing) {
         const fs::path p = root_ / "bad.ovnbackup";
         write(p, bad);
         try {
-            s.restore_profiles(p, [] { return DuplicatePolicy::replace_all; }, {});
+            s.restore_profiles(p, [] { return DuplicatePolicy::ReplaceAll; }, {});
             ADD_FAILURE() << "restore of a bad file succeeded";
         } catch (const ProfileStoreError& e) {
             EXPECT_STREQ(e.what(), MSG_INVALID_BACKUP.data());
@@ -215,7 +215,7 @@ TEST_F(RestoreTest, UnreadableStoreIsKeptAsideByARestore) {
     EXPECT_EQ(r->added, 3);
     ASSERT_FALSE(r->set_aside.empty());
     EXPECT_EQ(read(r->set_aside), "{ damaged");
-    EXPECT_EQ(restore_notice(*r).kind, Notice::Kind::warning);
+    EXPECT_EQ(restore_notice(*r).kind, Notice::Kind::Warning);
 }
 
 TEST_F(RestoreTest, FailedWriteLeavesTheStore) {
@@ -226,7 +226,7 @@ TEST_F(RestoreTest, FailedWriteLeavesTheStore) {
         {
             try {
                 s.restore_profiles(backup_file(incoming()),
-                                   [] { return DuplicatePolicy::replace_all; }, {});
+                                   [] { return DuplicatePolicy::ReplaceAll; }, {});
             } catch (const ProfileStoreError& e) {
                 EXPECT_STREQ(e.what(), MSG_RESTORE_WRITE_FAILED.data());
                 throw;

@@ -63,13 +63,13 @@ TEST(WindowRules, ProgressKeepsTheWholeNumberPartWithin0To100) {
 }
 
 TEST(VersionTuple, TakesTheFirstFourDigitRuns) {
-    EXPECT_EQ(_version_tuple("2.4.48"), (VersionTuple{2, 4, 48}));
-    EXPECT_EQ(_version_tuple("v2.5-rc1"), (VersionTuple{2, 5, 1}));
-    EXPECT_EQ(_version_tuple("1.2.3.4.5.6"), (VersionTuple{1, 2, 3, 4}));
-    EXPECT_EQ(_version_tuple("beta"), (VersionTuple{0}));
-    EXPECT_EQ(_version_tuple(""), (VersionTuple{0}));
-    EXPECT_EQ(_version_tuple("007.10"), (VersionTuple{7, 10}));
-    EXPECT_EQ(_version_tuple("99999999999999999999999.1"),
+    EXPECT_EQ(version_tuple("2.4.48"), (VersionTuple{2, 4, 48}));
+    EXPECT_EQ(version_tuple("v2.5-rc1"), (VersionTuple{2, 5, 1}));
+    EXPECT_EQ(version_tuple("1.2.3.4.5.6"), (VersionTuple{1, 2, 3, 4}));
+    EXPECT_EQ(version_tuple("beta"), (VersionTuple{0}));
+    EXPECT_EQ(version_tuple(""), (VersionTuple{0}));
+    EXPECT_EQ(version_tuple("007.10"), (VersionTuple{7, 10}));
+    EXPECT_EQ(version_tuple("99999999999999999999999.1"),
               (VersionTuple{std::numeric_limits<std::uint64_t>::max(), 1}));
 }
 
