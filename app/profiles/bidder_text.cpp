@@ -86,18 +86,86 @@ std::string digits_only(std::string_view s, std::size_t max) {
     return out;
 }
 
-}  // namespace
+// What one reading has found so far.
+struct Reading {
+    std::vector<std::string> kept;        // lines left after dropping credentials
+    std::optional<std::size_t> header;    // index of the line with the names
+    std::string type;
+    Json found = Json::object();
 
-BidderTextResult parse_bidder_text_blob(std::string_view text,
-                                        std::string_view current_constitution) {
+    void set(const char* key, std::string value) { found[key] = std::move(value); }
+    bool has(const char* key) const { return found.contains(key); }
+    std::string get(const char* key) const {
+        return has(key) ? found[key].get<std::string>() : std::string();
+    }
+};
+
+// Portal logins, passwords and UDIN lines are counted and never read.
+void drop_unsafe_lines(std::string_view text, Reading& r, BidderTextResult& result) {
     static const Pattern udin_line(R"(^UDIN\s*:)");
+    for (auto& line : split_lines(decode_text_bytes(text))) {
+        if (credential_line().match_start(line)) {
+            ++result.ignored_credentials;
+        } else if (udin_line.match_start(line)) {
+            ++result.ignored_udin;
+        } else {
+            r.kept.push_back(std::move(line));
+        }
+    }
+}
+
+// The bidder type from a "TYPE:" line, else the panel's, else a proprietorship.
+void read_type(std::string_view current_constitution, Reading& r) {
     static const Pattern type_line(R"(^(?:BIDDER\s+TYPE|CONSTITUTION|TYPE)\s*:\s*([^\n]+)$)");
+    if (auto m = first_full(r.kept, type_line))
+        r.type = type_from_value(m->group(1));
+    if (r.type.empty()) {
+        r.type = is_bidder_type(current_constitution) ? std::string(current_constitution)
+                                                      : "Proprietorship";
+    }
+}
+
+// The first unlabelled line near the top: "FIRM (PERSON S/O FATHER) DOB"
+// or "PERSON S/O FATHER DOB".
+void read_header_names(std::string_view current_constitution, Reading& r) {
     static const Pattern header_label(
         R"(^(?:PAN|AADHAAR|AADHAR|GST|GSTIN|EMAIL|E-?MAIL|MOB|MOBILE|PHONE|TELEPHONE|ADD|ADDRESS|MSME|UDYAM|SHOP|GUMASTA|STATE|DIVISION|DISTRICT|TEHSIL|BLOCK|LOCALITY|PIN|PLACE|BIDDER\s+TYPE|CONSTITUTION|TYPE|ENTITY\s+REG)\s*:)");
     static const Pattern header_firm_person(
         R"(^(.+?)\s*\(\s*(.+?)\s+(?:S/O\.?|D/O\.?|W/O\.?)\s*([^\)]+)\)\s*(\d{1,2}[./-]\d{1,2}[./-]\d{4})\s*$)");
     static const Pattern header_person(
         R"(^(.+?)\s+(?:S/O\.?|D/O\.?|W/O\.?)\s*(.+?)\s+(\d{1,2}[./-]\d{1,2}[./-]\d{4})\s*$)");
+    for (std::size_t i = 0; i < r.kept.size() && i < HEADER_SEARCH_LINES; ++i) {
+        if (!header_label.match_start(r.kept[i])) {
+            r.header = i;
+            break;
+        }
+    }
+    if (!r.header) {
+        return;
+    }
+    const std::string& h = r.kept[*r.header];
+    if (auto m = header_firm_person.full_match(h)) {
+        const std::string outer = norm(m->group(1));
+        const std::string person = norm(m->group(2));
+        if (r.type == "Individual") {
+            r.set("firm_name", person.empty() ? outer : person);
+        } else {
+            r.set("firm_name", outer);
+            r.set("proprietor_name", person);
+        }
+        r.set("father_name", norm(m->group(3)));
+        r.set("dob", normalize_date(m->group(4)));
+    } else if (auto p = header_person.full_match(h)) {
+        r.set("firm_name", norm(p->group(1)));
+        r.set("father_name", norm(p->group(2)));
+        r.set("dob", normalize_date(p->group(3)));
+        if (current_constitution == "Individual")
+            r.type = "Individual";
+    }
+}
+
+// "PAN:", "GSTIN:", "EMAIL:" and the other labelled lines.
+void read_labelled_fields(Reading& r) {
     static const Pattern pan_line(R"(^PAN\s*:\s*([A-Z]{5}\d{4}[A-Z])\s*$)");
     static const Pattern aadhaar_line(R"(^(?:AADHAAR|AADHAR)\s*:\s*([0-9 ]{12,16})\s*$)");
     static const Pattern gst_line(
@@ -108,124 +176,71 @@ BidderTextResult parse_bidder_text_blob(std::string_view text,
     static const Pattern address_line(R"(^(?:ADD|ADDRESS)\s*:\s*(.+)$)");
     static const Pattern reg_no_line(R"(^ENTITY\s+REG\s+NO\s*:\s*(.+)$)");
     static const Pattern reg_date_line(R"(^ENTITY\s+REG\s+DATE\s*:\s*(.+)$)");
-    static const Pattern reg_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA|ENTITY\s+REG)\b)");
-    static const Pattern reg_manual_line(R"(^ENTITY\s+REG\s+(?:NO|DATE)\s*:)");
-    static const Pattern tail_label(
-        R"(^(?:PAN|AADHAAR|AADHAR|GST|GSTIN|EMAIL|E-?MAIL|MOB|MOBILE|PHONE|TELEPHONE|ADD|ADDRESS|BIDDER\s+TYPE|CONSTITUTION|TYPE)\s*:)");
-    static const Pattern cert_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA)\b)");
-    static const Pattern words_line(R"(\(?[A-Za-z][A-Za-z -]+Only\)?\.?)");
-    static const Pattern amount_line(R"((?:RS\.?\s*|₹\s*)?[0-9,]+(?:\.\d{1,2})?(?:\s*/-)?)");
-    static const Pattern pin_word(R"(\b(\d{6})\b)");
-    static const Pattern place_line(R"(^PLACE\s*:\s*(.+)$)");
+    if (auto m = first_full(r.kept, pan_line))
+        r.set("pan", upper(norm(m->group(1))));
+    if (auto m = first_full(r.kept, aadhaar_line))
+        r.set("aadhaar", digits_only(m->group(1), 12));
+    if (auto m = first_full(r.kept, gst_line))
+        r.set("gstin", upper(norm(m->group(1))));
+    if (auto m = first_full(r.kept, email_line))
+        r.set("email", norm(m->group(1)));
+    if (auto m = first_full(r.kept, mobile_line))
+        r.set("mobile", norm(m->group(1)));
+    if (auto m = first_full(r.kept, telephone_line))
+        r.set("telephone", norm(m->group(1)));
+    if (auto m = first_full(r.kept, address_line))
+        r.set("address", norm(m->group(1)));
+    if (auto m = first_full(r.kept, reg_no_line))
+        r.set("entity_reg_manual_no", norm(m->group(1)));
+    if (auto m = first_full(r.kept, reg_date_line))
+        r.set("entity_reg_manual_date", normalize_date(norm(m->group(1))));
+}
 
-    BidderTextResult result;
-    std::vector<std::string> kept;
-    for (auto& line : split_lines(decode_text_bytes(text))) {
-        if (credential_line().match_start(line)) {
-            ++result.ignored_credentials;
-        } else if (udin_line.match_start(line)) {
-            ++result.ignored_udin;
-        } else {
-            kept.push_back(std::move(line));
-        }
-    }
-
-    Json found = Json::object();
-    auto set = [&](const char* key, std::string value) { found[key] = std::move(value); };
-    auto has = [&](const char* key) { return found.contains(key); };
-    auto get = [&](const char* key) { return has(key) ? found[key].get<std::string>() : ""; };
-
-    // Type
-    std::string type;
-    if (auto m = first_full(kept, type_line))
-        type = type_from_value(m->group(1));
-    if (type.empty()) {
-        type = is_bidder_type(current_constitution) ? std::string(current_constitution)
-                                                    : "Proprietorship";
-    }
-
-    // Header with the names
-    std::optional<std::size_t> header;
-    for (std::size_t i = 0; i < kept.size() && i < HEADER_SEARCH_LINES; ++i) {
-        if (!header_label.match_start(kept[i])) {
-            header = i;
-            break;
-        }
-    }
-    if (header) {
-        const std::string& h = kept[*header];
-        if (auto m = header_firm_person.full_match(h)) {
-            const std::string outer = norm(m->group(1));
-            const std::string person = norm(m->group(2));
-            if (type == "Individual") {
-                set("firm_name", person.empty() ? outer : person);
-            } else {
-                set("firm_name", outer);
-                set("proprietor_name", person);
-            }
-            set("father_name", norm(m->group(3)));
-            set("dob", normalize_date(m->group(4)));
-        } else if (auto p = header_person.full_match(h)) {
-            set("firm_name", norm(p->group(1)));
-            set("father_name", norm(p->group(2)));
-            set("dob", normalize_date(p->group(3)));
-            if (current_constitution == "Individual")
-                type = "Individual";
-        }
-    }
-
-    // Labelled fields
-    if (auto m = first_full(kept, pan_line))
-        set("pan", upper(norm(m->group(1))));
-    if (auto m = first_full(kept, aadhaar_line))
-        set("aadhaar", digits_only(m->group(1), 12));
-    if (auto m = first_full(kept, gst_line))
-        set("gstin", upper(norm(m->group(1))));
-    if (auto m = first_full(kept, email_line))
-        set("email", norm(m->group(1)));
-    if (auto m = first_full(kept, mobile_line))
-        set("mobile", norm(m->group(1)));
-    if (auto m = first_full(kept, telephone_line))
-        set("telephone", norm(m->group(1)));
-    if (auto m = first_full(kept, address_line))
-        set("address", norm(m->group(1)));
-
-    // Net worth: the first bare amount in range
-    for (const auto& line : kept) {
+// The first bare amount between one lakh and a hundred crore.
+void read_net_worth(Reading& r) {
+    for (const auto& line : r.kept) {
         if (line.find(':') != std::string::npos || !net_worth_line().full_match(line))
             continue;
         const Money amount = money_decimal(line);
         if (amount >= Money::from_rupees(100'000) && amount <= Money::from_rupees(1'000'000'000)) {
-            found["net_worth"] = money_json(amount);
+            r.found["net_worth"] = money_json(amount);
             break;
         }
     }
+}
 
-    // Manual registration number and date
-    if (auto m = first_full(kept, reg_no_line))
-        set("entity_reg_manual_no", norm(m->group(1)));
-    if (auto m = first_full(kept, reg_date_line))
-        set("entity_reg_manual_date", normalize_date(norm(m->group(1))));
-
-    // Registration lines
+// Every line naming a registration (MSME, Udyam, GSTN, shop establishment).
+void read_registrations(Reading& r) {
+    static const Pattern reg_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA|ENTITY\s+REG)\b)");
+    static const Pattern reg_manual_line(R"(^ENTITY\s+REG\s+(?:NO|DATE)\s*:)");
     std::string reg_text;
     bool any_reg = false;
-    for (const auto& line : kept) {
+    for (const auto& line : r.kept) {
         if (reg_word.contains(line) && !reg_manual_line.match_start(line)) {
             reg_text += (any_reg ? "\n" : "") + line;
             any_reg = true;
         }
     }
     if (any_reg)
-        set("entity_regs", format_entity_regs(reg_text));
+        r.set("entity_regs", format_entity_regs(reg_text));
+}
 
-    // Address tail: state, division, district, tehsil, block, locality,
-    // gram panchayat, address, PIN as the last nine candidate lines
+// State, division, district, tehsil, block, locality, gram panchayat,
+// address and PIN as the last nine unlabelled lines; else the PIN found in
+// the address.
+void read_address_tail(Reading& r) {
+    static const Pattern tail_label(
+        R"(^(?:PAN|AADHAAR|AADHAR|GST|GSTIN|EMAIL|E-?MAIL|MOB|MOBILE|PHONE|TELEPHONE|ADD|ADDRESS|BIDDER\s+TYPE|CONSTITUTION|TYPE)\s*:)");
+    static const Pattern cert_word(R"(\b(?:MSME|UDYAM|GSTN|SHOP\s*EST|GUMASTA)\b)");
+    static const Pattern words_line(R"(\(?[A-Za-z][A-Za-z -]+Only\)?\.?)");
+    static const Pattern amount_line(R"((?:RS\.?\s*|₹\s*)?[0-9,]+(?:\.\d{1,2})?(?:\s*/-)?)");
+    static const Pattern pin_word(R"(\b(\d{6})\b)");
     std::vector<const std::string*> candidates;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const std::string& line = kept[i];
-        if (tail_label.match_start(line) || (header && *header == i) || cert_word.contains(line) ||
-            words_line.full_match(line) || (amount_line.full_match(line) && !is_six_digits(line)))
+    for (std::size_t i = 0; i < r.kept.size(); ++i) {
+        const std::string& line = r.kept[i];
+        if (tail_label.match_start(line) || (r.header && *r.header == i) ||
+            cert_word.contains(line) || words_line.full_match(line) ||
+            (amount_line.full_match(line) && !is_six_digits(line)))
             continue;
         candidates.push_back(&line);
     }
@@ -239,48 +254,72 @@ BidderTextResult parse_bidder_text_blob(std::string_view text,
             static const char* const keys[7] = {"state", "division", "district",      "tehsil",
                                                 "block", "locality", "gram_panchayat"};
             for (std::size_t k = 0; k < 7; ++k)
-                set(keys[k], *candidates[base + k]);
+                r.set(keys[k], *candidates[base + k]);
             const std::string& tail_address = *candidates[base + 7];
-            if (!has("address") || utf8_length(tail_address) > utf8_length(get("address")))
-                set("address", tail_address);
-            set("pin", *candidates[base + 8]);
+            if (!r.has("address") || utf8_length(tail_address) > utf8_length(r.get("address")))
+                r.set("address", tail_address);
+            r.set("pin", *candidates[base + 8]);
         }
     }
-    if (!has("pin") && has("address")) {
-        const std::string address = get("address");
+    if (!r.has("pin") && r.has("address")) {
+        // The match refers into the text searched: keep it alive.
+        const std::string address = r.get("address");
         if (auto m = pin_word.search(address))
-            set("pin", std::string(m->group(1)));
+            r.set("pin", std::string(m->group(1)));
     }
+}
 
-    // Place
-    if (auto m = first_full(kept, place_line)) {
-        set("place", norm(m->group(1)));
-    } else if (has("locality") && has("district")) {
-        set("place", get("locality") + ", " + get("district"));
-    } else if (has("locality")) {
-        set("place", get("locality"));
-    } else if (has("district")) {
-        set("place", get("district"));
-    } else if (has("tehsil")) {
-        set("place", get("tehsil"));
+// A "PLACE:" line, else the locality and district read from the address tail.
+void read_place(Reading& r) {
+    static const Pattern place_line(R"(^PLACE\s*:\s*(.+)$)");
+    if (auto m = first_full(r.kept, place_line)) {
+        r.set("place", norm(m->group(1)));
+    } else if (r.has("locality") && r.has("district")) {
+        r.set("place", r.get("locality") + ", " + r.get("district"));
+    } else if (r.has("locality")) {
+        r.set("place", r.get("locality"));
+    } else if (r.has("district")) {
+        r.set("place", r.get("district"));
+    } else if (r.has("tehsil")) {
+        r.set("place", r.get("tehsil"));
     }
+}
 
-    if ((type == "Proprietorship" || type == "Individual") && !has("proprietor_name") &&
-        has("firm_name"))
-        set("proprietor_name", get("firm_name"));
-
-    // The record in field order
-    result.fields["constitution"] = type;
+// The fields found, in field order, with the type first.
+BidderRecord in_field_order(Reading& r) {
+    if ((r.type == "Proprietorship" || r.type == "Individual") && !r.has("proprietor_name") &&
+        r.has("firm_name"))
+        r.set("proprietor_name", r.get("firm_name"));
+    BidderRecord fields = BidderRecord::object();
+    fields["constitution"] = r.type;
     for (const auto& f : FIELDS) {
         const std::string key(f.key);
-        if (key != "constitution" && found.contains(key))
-            result.fields[key] = found[key];
+        if (key != "constitution" && r.found.contains(key))
+            fields[key] = r.found[key];
     }
     for (auto k : REGISTRATION_KEYS) {
         const std::string key(k);
-        if (found.contains(key))
-            result.fields[key] = found[key];
+        if (r.found.contains(key))
+            fields[key] = r.found[key];
     }
+    return fields;
+}
+
+}  // namespace
+
+BidderTextResult parse_bidder_text_blob(std::string_view text,
+                                        std::string_view current_constitution) {
+    BidderTextResult result;
+    Reading r;
+    drop_unsafe_lines(text, r, result);
+    read_type(current_constitution, r);
+    read_header_names(current_constitution, r);
+    read_labelled_fields(r);
+    read_net_worth(r);
+    read_registrations(r);
+    read_address_tail(r);
+    read_place(r);
+    result.fields = in_field_order(r);
     return result;
 }
 
