@@ -72,6 +72,43 @@ RgbaImage decode_webp(std::string_view bytes) {
     return out;
 }
 
+bool is_gif(std::string_view b) {
+    return b.size() >= 13 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0);
+}
+
+// MuPDF paints every frame of an animation onto one canvas; a signature is
+// the first frame, so the file is cut after it. Malformed files are passed on
+// whole for MuPDF to judge.
+std::string_view first_gif_frame(std::string_view b, std::string& cut) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    size_t i = 13;
+    if (byte(10) & 0x80)
+        i += 3u << ((byte(10) & 7) + 1);
+    auto skip_blocks = [&](size_t at) {
+        while (at < b.size() && byte(at) != 0)
+            at += 1 + byte(at);
+        return at + 1;
+    };
+    while (i < b.size()) {
+        if (byte(i) == 0x21 && i + 1 < b.size()) {
+            i = skip_blocks(i + 2);
+        } else if (byte(i) == 0x2C && i + 10 <= b.size()) {
+            size_t at = i + 10;
+            if (byte(i + 9) & 0x80)
+                at += 3u << ((byte(i + 9) & 7) + 1);
+            at = skip_blocks(at + 1);  // after the LZW code size byte
+            if (at > b.size())
+                return b;
+            cut.assign(b.substr(0, at));
+            cut.push_back(0x3B);
+            return cut;
+        } else {
+            break;
+        }
+    }
+    return b;
+}
+
 RgbaImage decode_with_mupdf(std::string_view bytes) {
     fz_context* ctx = context();
     BufferPtr buf = buffer_from_bytes(ctx, bytes);
@@ -164,6 +201,10 @@ RgbaImage decode_image(std::string_view bytes) {
         throw PdfError("The picture file is empty");
     if (is_webp(bytes))
         return decode_webp(bytes);
+    if (is_gif(bytes)) {
+        std::string cut;
+        return decode_with_mupdf(first_gif_frame(bytes, cut));
+    }
     return decode_with_mupdf(bytes);
 }
 
