@@ -61,7 +61,6 @@ RgbaImage decode_webp(std::string_view bytes) {
     RgbaImage out;
     out.width = features.width;
     out.height = features.height;
-    out.had_alpha = features.has_alpha != 0;
     out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
     const int stride = out.width * 4;
     const bool decoded =
@@ -69,6 +68,8 @@ RgbaImage decode_webp(std::string_view bytes) {
     WebPDemuxDelete(demux);
     if (!decoded)
         throw PdfError("The WebP picture is damaged");
+    for (size_t i = 3; i < out.rgba.size() && !out.had_alpha && features.has_alpha; i += 4)
+        out.had_alpha = out.rgba[i] != 255;
     return out;
 }
 
@@ -122,7 +123,6 @@ RgbaImage decode_with_mupdf(std::string_view bytes) {
                                   return fz_get_pixmap_from_image(c, img, nullptr, nullptr,
                                                                   nullptr, nullptr);
                               }));
-    const bool had_alpha = pix->alpha != 0;
     fz_colorspace* cs = pix->colorspace;
     if (cs && (fz_colorspace_n(ctx, cs) != 3 || !fz_colorspace_is_rgb(ctx, cs))) {
         fz_pixmap* src = pix.get();
@@ -140,7 +140,6 @@ RgbaImage decode_with_mupdf(std::string_view bytes) {
     RgbaImage out;
     out.width = p->w;
     out.height = p->h;
-    out.had_alpha = had_alpha;
     out.rgba.resize(static_cast<size_t>(p->w) * static_cast<size_t>(p->h) * 4);
     const int n = p->n;
     std::uint8_t* dst = out.rgba.data();
@@ -161,6 +160,7 @@ RgbaImage decode_with_mupdf(std::string_view bytes) {
                 dst[k] = static_cast<std::uint8_t>(v);
             }
             dst[3] = static_cast<std::uint8_t>(a);
+            out.had_alpha = out.had_alpha || a != 255;
         }
     }
     return out;

@@ -25,7 +25,9 @@ struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
-    bool had_alpha = false;  // the file carried its own transparency
+    // Some pixel of the file is not fully opaque. An alpha channel whose
+    // every pixel is opaque (BMP and GIF readers always make one) does not count.
+    bool had_alpha = false;
 };
 
 // Decodes the picture in `bytes`; an animated or multi-page file gives its
