@@ -67,8 +67,15 @@ std::optional<VisualProbe> visual_signature_probe(EditSession& session, const Pd
     const ShownFrame frame = shown_frame(page);
     std::optional<VisualProbe> probe;
     try {
+        // The page tree names its pages by reference; the engine holds the
+        // resolved dictionary.
+        const int num = pdf_obj_parent_num(ctx, page.obj);
+        auto ref = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                             return pdf_new_indirect(c, session.document(), num, 0);
+                                         }));
+        pdf_obj* r = ref.get();
         const int number = pdf::call(ctx, [&](fz_context* c) {
-            return pdf_lookup_page_number(c, session.document(), page.obj);
+            return pdf_lookup_page_number(c, session.document(), r);
         });
         if (number < 0)
             return std::nullopt;
@@ -109,7 +116,7 @@ std::vector<OccupiedBox> text_boxes(EditSession& session, const PdfPage& page,
         const std::string text = pdfedit::norm(run.text);
         if (text.empty())
             continue;
-        const pdfedit::Placement pl = pdfedit::cm_place(run.ctm, run.tm, run.font_size, 10);
+        const pdfedit::Placement pl = pdfedit::_cm_place(run.ctm, run.tm, run.font_size, 10);
         const double s = pl.size;
         const double tw = std::max(8.0, std::min(W, pdfedit::approx_text_width(text, s)));
         // The run's baseline direction and its upright side on the shown page.
@@ -321,9 +328,15 @@ std::vector<OccupiedBox> occupied_object_boxes(EditSession& session, const PdfPa
         return out;
     const ShownFrame frame = shown_frame(page);
     const double Hm = mp->height();
+    const double page_area = frame.width * frame.height;
     auto add = [&](const std::vector<fz_rect>& rects) {
         for (const fz_rect& r : rects) {
             if (r.x1 - r.x0 < 3 || r.y1 - r.y0 < 3)
+                continue;
+            // A scan or a background under the whole page, or a frame
+            // round it, would leave no spot free; the probe sees where
+            // its ink really is.
+            if (static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0) > 0.5 * page_area)
                 continue;
             // Measured frame to user space (y = H - y), then to the shown page.
             const fz_rect user = fz_make_rect(r.x0, static_cast<float>(Hm - r.y1), r.x1,

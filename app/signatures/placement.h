@@ -33,7 +33,9 @@ struct Position {
 
 // Pictures and drawings of the page's measured page, widened by `pad`;
 // empty when the page is not measured or nothing could be read. Rules and
-// lines thinner than 3 pt do not count. Never throws.
+// lines thinner than 3 pt do not count, nor does anything covering more
+// than half the page (a scan, a background, a frame round the page), whose
+// ink the rendering judges. Never throws.
 std::vector<OccupiedBox> occupied_object_boxes(pdfedit::EditSession& session,
                                                const pdfedit::PdfPage& page, double pad = 5.0);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "app/pdfedit/overlay.h"
 #include "app/signatures/placement_p.h"
 #include "app/signatures/shown_frame.h"
@@ -35,7 +38,7 @@ std::string page_of(double w, double h, const std::function<void(fixtures::Conte
 }
 
 TEST(Placement, BlankA4GivesTheSpecifiedSpots) {
-    SignedPdf pdf("signatures/pages/blank.pdf");
+    SignedPdf pdf(page_of(595.28, 841.89), true);
     const SignatureAsset& sig = default_sized();
     const auto footer = detail::smart_signature_placement(pdf.session(), pdf.page(), sig);
     EXPECT_NEAR(footer.x, 258.49, 0.005);
@@ -241,7 +244,7 @@ TEST(Placement, LeftFreeFootGoesLeftAndTheScanToItsCleanestFoot) {
 }
 
 TEST(Placement, SmallInitialIsDrawnAtTheOrdinarySpot) {
-    SignedPdf pdf("signatures/pages/blank.pdf");
+    SignedPdf pdf(page_of(595.28, 841.89), true);
     EXPECT_FALSE(add_small_initial(pdf.session(), pdf.page(), nullptr));
     EXPECT_EQ(pdf.streams().size(), 1u);
     const SignatureAsset& sig = default_sized();
