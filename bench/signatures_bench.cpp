@@ -18,12 +18,9 @@ namespace fs = std::filesystem;
 using namespace ovn;
 
 fs::path bench_dir() {
-    static const fs::path d = [] {
-        fs::path p = fs::temp_directory_path() / ("ovn-signatures-bench-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return d;
+    fs::path p = fs::temp_directory_path() / ("ovn-signatures-bench-" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
 }
 
 struct Cleanup {

@@ -110,7 +110,7 @@ std::string_view first_gif_frame(std::string_view b, std::string& cut) {
     return b;
 }
 
-RgbaImage decode_with_mupdf(std::string_view bytes) {
+RgbaImage decode_with_mupdf(std::string_view bytes, int min_side) {
     fz_context* ctx = context();
     BufferPtr buf = buffer_from_bytes(ctx, bytes);
     fz_buffer* raw = buf.get();
@@ -119,8 +119,15 @@ RgbaImage decode_with_mupdf(std::string_view bytes) {
         ctx, call(ctx, [&](fz_context* c) { return fz_new_image_from_buffer(c, raw); }));
     check_size(image->w, image->h);
     fz_image* img = image.get();
+    // The size asked for steers MuPDF's choice of a power-of-two reduction.
+    const int longer = std::max(image->w, image->h);
+    fz_matrix want = fz_scale(static_cast<float>(image->w), static_cast<float>(image->h));
+    if (min_side > 0 && longer > 2 * min_side) {
+        const float k = static_cast<float>(min_side) / static_cast<float>(longer);
+        want = fz_scale(static_cast<float>(image->w) * k, static_cast<float>(image->h) * k);
+    }
     auto pix = own<PixmapPtr>(ctx, call(ctx, [&](fz_context* c) {
-                                  return fz_get_pixmap_from_image(c, img, nullptr, nullptr,
+                                  return fz_get_pixmap_from_image(c, img, nullptr, &want,
                                                                   nullptr, nullptr);
                               }));
     fz_colorspace* cs = pix->colorspace;
@@ -145,6 +152,15 @@ RgbaImage decode_with_mupdf(std::string_view bytes) {
     std::uint8_t* dst = out.rgba.data();
     for (int y = 0; y < p->h; ++y) {
         const unsigned char* s = p->samples + static_cast<ptrdiff_t>(y) * p->stride;
+        if (!mask_only && !p->alpha && n == 3) {
+            for (int x = 0; x < p->w; ++x, s += 3, dst += 4) {
+                dst[0] = s[0];
+                dst[1] = s[1];
+                dst[2] = s[2];
+                dst[3] = 255;
+            }
+            continue;
+        }
         for (int x = 0; x < p->w; ++x, s += n, dst += 4) {
             if (mask_only) {
                 dst[0] = dst[1] = dst[2] = 0;
@@ -196,27 +212,27 @@ void jpeg_error_exit(j_common_ptr cinfo) {
 
 }  // namespace
 
-RgbaImage decode_image(std::string_view bytes) {
+RgbaImage decode_image(std::string_view bytes, int min_side) {
     if (bytes.empty())
         throw PdfError("The picture file is empty");
     if (is_webp(bytes))
         return decode_webp(bytes);
     if (is_gif(bytes)) {
         std::string cut;
-        return decode_with_mupdf(first_gif_frame(bytes, cut));
+        return decode_with_mupdf(first_gif_frame(bytes, cut), min_side);
     }
-    return decode_with_mupdf(bytes);
+    return decode_with_mupdf(bytes, min_side);
 }
 
-RgbaImage load_image(const std::filesystem::path& path) {
+RgbaImage load_image(const std::filesystem::path& path, int min_side) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > MAX_IMAGE_FILE_BYTES)
         throw PdfError("The picture file is too large");
-    return decode_image(read_whole_file(path));
+    return decode_image(read_whole_file(path), min_side);
 }
 
-std::string png_bytes_rgba(const RgbaImage& image) {
+std::string png_bytes_rgba(const RgbaImage& image, bool fast) {
     const size_t w = static_cast<size_t>(image.width);
     const size_t h = static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != w * h * 4)
@@ -231,7 +247,7 @@ std::string png_bytes_rgba(const RgbaImage& image) {
     std::string packed(packed_size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
                   reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+                  fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
         throw PdfError("Cannot compress the picture");
     packed.resize(packed_size);
 

@@ -31,18 +31,22 @@ struct RgbaImage {
 };
 
 // Decodes the picture in `bytes`; an animated or multi-page file gives its
-// first frame. Throws PdfError when the data is not a picture this build
-// reads, is damaged, or holds more than MAX_IMAGE_PIXELS pixels.
-RgbaImage decode_image(std::string_view bytes);
+// first frame. With `min_side` > 0 a large picture may come out reduced by a
+// power of two (JPEG decodes at that scale, which is much faster) as long as
+// its longer side stays at least `min_side` pixels. Throws PdfError when the
+// data is not a picture this build reads, is damaged, or holds more than
+// MAX_IMAGE_PIXELS pixels.
+RgbaImage decode_image(std::string_view bytes, int min_side = 0);
 
 // The same for a file. Throws PdfError, or std::system_error when the file
 // cannot be read.
-RgbaImage load_image(const std::filesystem::path& path);
+RgbaImage load_image(const std::filesystem::path& path, int min_side = 0);
 
-// An 8-bit RGBA PNG (filter None, zlib's default level) of `image`; colour
-// values under transparent pixels are kept. Throws PdfError when the
-// samples do not match the size.
-std::string png_bytes_rgba(const RgbaImage& image);
+// An 8-bit RGBA PNG (filter None) of `image`; colour values under
+// transparent pixels are kept. `fast` trades size for speed (zlib level 1
+// instead of the default). Throws PdfError when the samples do not match the
+// size.
+std::string png_bytes_rgba(const RgbaImage& image, bool fast = false);
 
 // A baseline JPEG of the colour samples (alpha dropped) at `quality` 1-100.
 // Throws PdfError.

@@ -119,10 +119,15 @@ bool knock_out_paper(pdf::RgbaImage& img, int* level) {
     // the photograph); full ink is reached a ramp's width further down.
     const int start = edge - 4;
     const int ramp = std::max(24, std::min(64, start / 3));
+    std::uint8_t paper_rgb[3];
+    for (int k = 0; k < 3; ++k)
+        paper_rgb[k] = static_cast<std::uint8_t>(std::clamp(std::lround(tint[k]), 0L, 255L));
     for (size_t i = 0; i < n; ++i) {
         std::uint8_t* p = &img.rgba[i * 4];
         const int lum = static_cast<int>(luminance(p));
         if (lum >= start) {
+            // One colour under all of the paper: its grain compresses to nothing.
+            std::copy(paper_rgb, paper_rgb + 3, p);
             p[3] = 0;
             continue;
         }
@@ -145,13 +150,31 @@ void crop_to_ink(pdf::RgbaImage& img) {
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = &img.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
-        for (int x = 0; x < w; ++x) {
-            if (row[x * 4 + 3] > 8) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
+        auto inked = [&](int x) { return row[x * 4 + 3] > 8; };
+        // Only the parts of the row left and right of the box found so far
+        // can widen it; the middle is read only to tell whether the row counts.
+        const int left_limit = x1 < 0 ? w : x0;
+        int l = 0;
+        while (l < left_limit && !inked(l))
+            ++l;
+        bool any = l < left_limit;
+        if (any)
+            x0 = l;
+        else if (x1 < 0)
+            continue;
+        const int right_limit = x1 < 0 ? x0 - 1 : x1;
+        int r = w - 1;
+        while (r > right_limit && !inked(r))
+            --r;
+        if (r > right_limit) {
+            x1 = r;
+            any = true;
+        }
+        for (int x = x0; !any && x <= x1; ++x)
+            any = inked(x);
+        if (any) {
+            y0 = std::min(y0, y);
+            y1 = y;
         }
     }
     if (x1 < 0 || x1 - x0 + 1 < 4 || y1 - y0 + 1 < 4)
@@ -221,7 +244,7 @@ NormalizedSignature normalize_signature_image(const fs::path& path, bool white_t
     }
     NormalizedSignature result;
     try {
-        pdf::RgbaImage img = pdf::load_image(path);
+        pdf::RgbaImage img = pdf::load_image(path, SIGNATURE_DECODE_MIN_SIDE);
         if (img.width == 0 || img.height == 0)
             return NormalizedSignature{path, 0, 0};
         if (white_to_transparent && !img.had_alpha) {
@@ -234,7 +257,7 @@ NormalizedSignature normalize_signature_image(const fs::path& path, bool white_t
         }
         crop_to_ink(img);
         result.path = normalized_signature_path(path, white_to_transparent, white_level);
-        write_file_atomically(result.path, pdf::png_bytes_rgba(img));
+        write_file_atomically(result.path, pdf::png_bytes_rgba(img, true));
         result.width = img.width;
         result.height = img.height;
     } catch (const pdf::PdfError&) {

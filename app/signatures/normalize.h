@@ -9,6 +9,10 @@
 namespace ovn::signatures {
 
 inline constexpr int SIGNATURE_WHITE_LEVEL = 245;
+// A large photograph is read at a power-of-two reduction that keeps its
+// longer side at least this many pixels: still over 700 dpi across the
+// 135 pt the signature is printed at, and several times faster to read.
+inline constexpr int SIGNATURE_DECODE_MIN_SIDE = 1600;
 
 struct NormalizedSignature {
     std::filesystem::path path;  // the picture to draw
@@ -21,7 +25,7 @@ struct NormalizedSignature {
 };
 
 // Normalises any raster file this build reads (PNG, JPEG, BMP, TIFF, GIF,
-// WebP, ...). Results are kept for the process by source path, modification
+// WebP, ...); see SIGNATURE_DECODE_MIN_SIDE for large photographs. Results are kept for the process by source path, modification
 // time, flag and level. A file that cannot be converted gives the source
 // itself with the size png_decode reads, or 0 x 0. Never throws a decoding
 // failure; may throw std::bad_alloc. Not for use by two threads at once on

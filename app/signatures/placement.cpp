@@ -4,7 +4,9 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/pdf/document.h"
 #include "app/pdf/handles.h"
+#include "app/pdf/render.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_geometry.h"
@@ -19,49 +21,69 @@ using pdfedit::PdfPage;
 
 namespace detail {
 
-VisualProbe::VisualProbe(int width, int height, double scale, double page_height,
+VisualProbe::VisualProbe(int width, int height, int x_off, int y_off, int page_width,
+                         int page_height, double scale, double page_height_pt,
                          const std::vector<unsigned char>& grey)
     : width_(width),
       height_(height),
+      x_off_(x_off),
+      y_off_(y_off),
+      page_w_(page_width),
+      page_h_(page_height),
       scale_(scale),
-      page_height_(page_height),
+      page_height_(page_height_pt),
       sums_(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), 0) {
     const size_t stride = static_cast<size_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
         long row = 0;
+        const unsigned char* g = grey.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        long* above = &sums_[static_cast<size_t>(y) * stride + 1];
+        long* here = &sums_[(static_cast<size_t>(y) + 1) * stride + 1];
         for (int x = 0; x < width; ++x) {
-            row += grey[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x)] < 218
-                       ? 1
-                       : 0;
-            sums_[(static_cast<size_t>(y) + 1) * stride + static_cast<size_t>(x) + 1] =
-                sums_[static_cast<size_t>(y) * stride + static_cast<size_t>(x) + 1] + row;
+            row += g[x] < 218 ? 1 : 0;
+            here[x] = above[x] + row;
         }
     }
 }
 
-ProbeScore VisualProbe::score(double x, double y, double w, double h, double pad) const {
+VisualProbe::Window VisualProbe::window(double x, double y, double w, double h, double pad) const {
     const double H = page_height_;
     auto clamp_to = [](double v, int hi) {
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi)));
     };
-    const int c0 = clamp_to(std::trunc((x - pad) * scale_), width_);
-    const int c1 = clamp_to(std::ceil((x + w + pad) * scale_), width_);
-    const int r0 = clamp_to(std::trunc(std::max(0.0, H - (y + h + pad)) * scale_), height_);
-    const int r1 = clamp_to(std::ceil(std::min(H, H - (y - pad)) * scale_), height_);
-    if (c1 <= c0 || r1 <= r0)
+    return Window{clamp_to(std::trunc((x - pad) * scale_), page_w_),
+                  clamp_to(std::ceil((x + w + pad) * scale_), page_w_),
+                  clamp_to(std::trunc(std::max(0.0, H - (y + h + pad)) * scale_), page_h_),
+                  clamp_to(std::ceil(std::min(H, H - (y - pad)) * scale_), page_h_)};
+}
+
+bool VisualProbe::covers(double x, double y, double w, double h, double pad) const {
+    const Window win = window(x, y, w, h, pad);
+    if (win.c1 <= win.c0 || win.r1 <= win.r0)
+        return true;  // empty everywhere
+    return win.c0 >= x_off_ && win.c1 <= x_off_ + width_ && win.r0 >= y_off_ &&
+           win.r1 <= y_off_ + height_;
+}
+
+ProbeScore VisualProbe::score(double x, double y, double w, double h, double pad) const {
+    const Window win = window(x, y, w, h, pad);
+    if (win.c1 <= win.c0 || win.r1 <= win.r0)
         return ProbeScore{1000000000L, 1.0};
+    // Only the rendered part counts; callers ask covers() first.
+    const int c0 = std::clamp(win.c0 - x_off_, 0, width_), c1 = std::clamp(win.c1 - x_off_, 0, width_);
+    const int r0 = std::clamp(win.r0 - y_off_, 0, height_), r1 = std::clamp(win.r1 - y_off_, 0, height_);
     const size_t stride = static_cast<size_t>(width_) + 1;
     auto at = [&](int r, int c) {
         return sums_[static_cast<size_t>(r) * stride + static_cast<size_t>(c)];
     };
-    const long dark = at(r1, c1) - at(r0, c1) - at(r1, c0) + at(r0, c0);
-    const double cells = static_cast<double>(c1 - c0) * static_cast<double>(r1 - r0);
+    const long dark = c1 > c0 && r1 > r0 ? at(r1, c1) - at(r0, c1) - at(r1, c0) + at(r0, c0) : 0;
+    const double cells =
+        static_cast<double>(win.c1 - win.c0) * static_cast<double>(win.r1 - win.r0);
     return ProbeScore{dark, static_cast<double>(dark) / cells};
 }
 
 std::optional<VisualProbe> visual_signature_probe(EditSession& session, const PdfPage& page,
-                                                  double dpi) {
+                                                  double dpi, double band) {
     fz_context* ctx = pdf::context();
     const double scale = std::max(0.35, dpi / 72.0);
     const ShownFrame frame = shown_frame(page);
@@ -81,29 +103,32 @@ std::optional<VisualProbe> visual_signature_probe(EditSession& session, const Pd
             return std::nullopt;
         // The output document is MuPDF's own: its page is rendered as it
         // stands, overlays included, without a copy.
-        auto loaded = pdf::own<pdf::PagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
-                                                 return reinterpret_cast<fz_page*>(
-                                                     pdf_load_page(c, session.document(), number));
-                                             }));
-        fz_page* p = loaded.get();
+        pdf::Page loaded(ctx, pdf::own<pdf::PagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                         return reinterpret_cast<fz_page*>(
+                                                             pdf_load_page(c, session.document(),
+                                                                           number));
+                                                     })));
         const auto z = static_cast<float>(scale);
-        auto pix = pdf::own<pdf::PixmapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
-                                                return fz_new_pixmap_from_page(
-                                                    c, p, fz_scale(z, z), fz_device_gray(c), 0);
-                                            }));
+        const fz_rect bounds = loaded.bounds();
+        const fz_irect whole = fz_round_rect(fz_transform_rect(bounds, fz_scale(z, z)));
+        fz_rect clip = bounds;
+        if (band > 0 && band < frame.height)
+            clip.y0 = static_cast<float>(bounds.y1 - band);
+        pdf::PixmapPtr pix = pdf::render_page_clip(loaded, z, clip, pdf::ColorMode::Grey);
         const fz_pixmap* px = pix.get();
         std::vector<unsigned char> grey(static_cast<size_t>(px->w) * static_cast<size_t>(px->h));
         for (int y = 0; y < px->h; ++y)
             std::copy(px->samples + static_cast<ptrdiff_t>(y) * px->stride,
                       px->samples + static_cast<ptrdiff_t>(y) * px->stride + px->w,
                       grey.begin() + static_cast<ptrdiff_t>(y) * px->w);
-        probe.emplace(px->w, px->h, scale, frame.height, grey);
+        probe.emplace(px->w, px->h, px->x - whole.x0, px->y - whole.y0, whole.x1 - whole.x0,
+                      whole.y1 - whole.y0, scale, frame.height, grey);
     } catch (const pdf::PdfError&) {
         probe.reset();
     }
-    // Pictures decoded for the rendering (a large scan) go now, not when
-    // the store fills up.
-    fz_empty_store(ctx);
+    // Pictures decoded for the rendering stay in MuPDF's store, whose size
+    // limit bounds them; emptying it after each page would also drop the
+    // fonts every next page needs again.
     return probe;
 }
 
@@ -173,16 +198,42 @@ double overlap_area(double x0, double y0, double x1, double y1,
     return total;
 }
 
+// The lowest part of the page the family spots lie in: rendered first, the
+// whole page only when the search must leave it.
+constexpr double PROBE_BAND = 200;
+
 // What the search knows of one page.
 struct Survey {
+    EditSession* session = nullptr;
+    PdfPage page;
     ShownFrame frame;
     double w = 0, h = 0;
     std::vector<OccupiedBox> boxes;
-    std::optional<VisualProbe> probe;
+    std::optional<VisualProbe> band;
+    std::optional<VisualProbe> whole;
+    bool band_tried = false, whole_tried = false;
+
+    // The probe that sees the window, rendered on first need; null when the
+    // page cannot be rendered.
+    const VisualProbe* probe_for(double x, double y) {
+        if (!band_tried) {
+            band_tried = true;
+            band = detail::visual_signature_probe(*session, page, 48, PROBE_BAND);
+        }
+        if (band && band->covers(x, y, w, h, 8))
+            return &*band;
+        if (!whole_tried) {
+            whole_tried = true;
+            whole = detail::visual_signature_probe(*session, page, 48);
+        }
+        return whole ? &*whole : nullptr;
+    }
 };
 
 Survey survey(EditSession& session, const PdfPage& page, const SignatureAsset& sig) {
     Survey s;
+    s.session = &session;
+    s.page = page;
     s.frame = shown_frame(page);
     const SignatureSize size = signature_size(sig);
     s.w = size.width;
@@ -190,7 +241,6 @@ Survey survey(EditSession& session, const PdfPage& page, const SignatureAsset& s
     s.boxes = detail::text_boxes(session, page, s.frame);
     const auto objects = occupied_object_boxes(session, page, 7);
     s.boxes.insert(s.boxes.end(), objects.begin(), objects.end());
-    s.probe = detail::visual_signature_probe(session, page, 48);
     return s;
 }
 
@@ -200,10 +250,10 @@ struct Candidate {
     ProbeScore ink;
 };
 
-Candidate measure(const Survey& s, double x, double y) {
+Candidate measure(Survey& s, double x, double y) {
     Candidate c{x, y, overlap_area(x - 7, y - 7, x + s.w + 7, y + s.h + 7, s.boxes), {}};
-    if (s.probe)
-        c.ink = s.probe->score(x, y, s.w, s.h, 8);
+    if (const VisualProbe* probe = s.probe_for(x, y))
+        c.ink = probe->score(x, y, s.w, s.h, 8);
     return c;
 }
 
@@ -231,7 +281,7 @@ std::vector<double> x_candidates(const std::vector<double>& preferred, double ma
     return xs;
 }
 
-detail::FooterPlacement footer_search(const Survey& s) {
+detail::FooterPlacement footer_search(Survey& s) {
     const double W = s.frame.width, H = s.frame.height, w = s.w, h = s.h;
     const double margin = 14;
     const double y = std::max(0.0, std::min(FOOTER_Y, H - h - margin));
@@ -254,7 +304,7 @@ detail::FooterPlacement footer_search(const Survey& s) {
 
 // The free spot nearest to (fx, fy) on the whole shown page, nearest in
 // height first: a signature belongs near the foot.
-std::optional<Candidate> nearest_free_spot(const Survey& s, double fx, double fy) {
+std::optional<Candidate> nearest_free_spot(Survey& s, double fx, double fy) {
     const double W = s.frame.width, H = s.frame.height, w = s.w, h = s.h;
     const double margin = 14;
     const auto xs = x_candidates({fx}, margin, W - w - margin, 18, 12);
@@ -262,23 +312,23 @@ std::optional<Candidate> nearest_free_spot(const Survey& s, double fx, double fy
     for (double y = std::max(0.0, std::min(8.0, H - h)); y <= H - h - 8 + 0.001; y += 10)
         if (std::fabs(y - fy) > 2)
             ys.push_back(y);
-    std::optional<Candidate> best;
-    std::pair<double, double> best_key;
+    // Rows nearest in height first: the first row with a free spot holds
+    // the answer, and the rows above it need not be read (nor rendered).
+    std::stable_sort(ys.begin(), ys.end(),
+                     [&](double a, double b) { return std::fabs(a - fy) < std::fabs(b - fy); });
     for (double y : ys) {
+        std::optional<Candidate> best;
         for (double x : xs) {
             if (x < 0 || x + w > W)
                 continue;
             const Candidate c = measure(s, x, y);
-            if (!is_free(c))
-                continue;
-            const std::pair<double, double> key{std::fabs(y - fy), std::fabs(x - fx)};
-            if (!best || key < best_key) {
+            if (is_free(c) && (!best || std::fabs(x - fx) < std::fabs(best->x - fx)))
                 best = c;
-                best_key = key;
-            }
         }
+        if (best)
+            return best;
     }
-    return best;
+    return std::nullopt;
 }
 
 SignatureSpot to_spot(const Survey& s, const Candidate& c, bool moved) {
@@ -315,7 +365,8 @@ namespace detail {
 
 FooterPlacement smart_signature_placement(EditSession& session, const PdfPage& page,
                                           const SignatureAsset& sig) {
-    return footer_search(survey(session, page, sig));
+    Survey s = survey(session, page, sig);
+    return footer_search(s);
 }
 
 }  // namespace detail
@@ -358,7 +409,7 @@ std::vector<OccupiedBox> occupied_object_boxes(EditSession& session, const PdfPa
 
 SignatureSpot choose_signature_spot(EditSession& session, const PdfPage& page,
                                     const SignatureAsset& sig, SignatureFamily family) {
-    const Survey s = survey(session, page, sig);
+    Survey s = survey(session, page, sig);
     const double W = s.frame.width, H = s.frame.height, w = s.w, h = s.h;
     double fx = 0, fy = 0;
     switch (family) {
@@ -396,7 +447,7 @@ bool add_small_initial(EditSession& session, const PdfPage& page, const Signatur
 
 std::optional<Position> smart_signature_position(EditSession& session, const PdfPage& page,
                                                  const SignatureAsset& sig) {
-    const Survey s = survey(session, page, sig);
+    Survey s = survey(session, page, sig);
     const double W = s.frame.width, H = s.frame.height, w = s.w, h = s.h;
     const double margin = 18;
     const double preferred = clamped((W - w) / 2 + COMMON_SIGNATURE_RIGHT_PT, margin, W - w - margin);

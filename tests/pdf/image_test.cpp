@@ -95,6 +95,20 @@ TEST(PictureDecode, OtherFormatsGiveTheirPixels) {
     EXPECT_FALSE(cmyk.had_alpha);
 }
 
+TEST(PictureDecode, LargePicturesMayComeOutReducedByAPowerOfTwo) {
+    const Raster wide(3500, 90, 10, 200, 30);
+    for (const std::string& bytes : {fixtures::png_file(wide, {2}), fixtures::jpeg_file(wide, 90)}) {
+        EXPECT_EQ(decode_image(bytes).width, 3500);
+        const RgbaImage half = decode_image(bytes, 1600);
+        EXPECT_EQ(half.width, 1750);
+        EXPECT_EQ(half.height, 45);
+        const std::uint8_t* p = &half.rgba[(20 * 1750 + 900) * 4];
+        EXPECT_NEAR(p[1], 200, 6);
+        // Never below the side asked for.
+        EXPECT_EQ(decode_image(bytes, 1800).width, 3500);
+    }
+}
+
 TEST(PictureDecode, AnimatedGifGivesItsFirstFrame) {
     Raster a(30, 20, 0, 0, 255), b(30, 20, 255, 0, 0);
     const RgbaImage img = decode_image(fixtures::gif_file({a, b}));
