@@ -8,6 +8,8 @@ find_package(Iconv REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
+find_package(ZLIB REQUIRED)
 
 # MuPDF ships as static archives; link what its static pkg-config entry lists.
 pkg_check_modules(MUPDF REQUIRED mupdf)

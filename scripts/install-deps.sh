@@ -8,7 +8,7 @@ PACKAGES=(
   clang-format
   libmupdf-dev mupdf-tools
   libmujs-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
-  libjpeg-dev libgumbo-dev libbrotli-dev zlib1g-dev
+  libjpeg-dev libwebp-dev libgumbo-dev libbrotli-dev zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcre2-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libxml2-dev
   libcpp-httplib-dev

@@ -333,6 +333,13 @@ const std::vector<DrawingItem>& MeasuredPage::drawings() {
     return *drawings_;
 }
 
+const pdf::PageObjects& MeasuredPage::objects() {
+    if (!objects_) {
+        objects_ = pdf::page_objects(pdf::context(), page_.get(), frame_);
+    }
+    return *objects_;
+}
+
 pdf::PixmapPtr MeasuredPage::render(float zoom) {
     fz_context* ctx = pdf::context();
     const fz_matrix m = fz_concat(frame_, fz_scale(zoom, zoom));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/pdf/handles.h"
+#include "app/pdf/objects.h"
 #include "app/pdfedit/page_ref.h"
 
 namespace ovn::pdfedit {
@@ -59,6 +60,8 @@ public:
     std::vector<fz_rect> search(const std::string& needle);
     // Lines and rectangles of the page's filled and stroked paths. Throws PdfError.
     const std::vector<DrawingItem>& drawings();
+    // Boxes of the page's pictures and of each of its paths. Throws PdfError.
+    const pdf::PageObjects& objects();
     // The page rendered in the measured frame at `zoom` (RGB, no alpha):
     // pixel = (x * zoom - pixmap x, y * zoom - pixmap y). Throws PdfError.
     pdf::PixmapPtr render(float zoom);
@@ -77,6 +80,7 @@ private:
     std::optional<std::vector<MeasuredSpan>> spans_;
     std::optional<std::vector<MeasuredWord>> words_;
     std::optional<std::vector<DrawingItem>> drawings_;
+    std::optional<pdf::PageObjects> objects_;
 };
 
 }  // namespace ovn::pdfedit
