@@ -141,7 +141,7 @@ std::vector<OccupiedBox> text_boxes(EditSession& session, const PdfPage& page,
         const std::string text = pdfedit::norm(run.text);
         if (text.empty())
             continue;
-        const pdfedit::Placement pl = pdfedit::_cm_place(run.ctm, run.tm, run.font_size, 10);
+        const pdfedit::Placement pl = pdfedit::cm_place(run.ctm, run.tm, run.font_size, 10);
         const double s = pl.size;
         const double tw = std::max(8.0, std::min(W, pdfedit::approx_text_width(text, s)));
         // The run's baseline direction and its upright side on the shown page.

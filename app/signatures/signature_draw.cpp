@@ -136,7 +136,7 @@ void add_png(EditSession& session, const PdfPage& page, const fs::path& path, do
                              "Signature / Seal PNG again.");
     const PngXObjectCache::Entry& img = embedded(session, path);
     fz_context* ctx = pdf::context();
-    pdf_obj* xobjects = pdfedit::_dict_resource(page, "XObject");
+    pdf_obj* xobjects = pdfedit::dict_resource(page, "XObject");
     const std::string name = image_name(ctx, xobjects);
     pdf_obj* ref = img.image.get();
     pdf::call(ctx, [&](fz_context* c) { pdf_dict_puts(c, xobjects, name.c_str(), ref); });
