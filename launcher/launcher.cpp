@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/common/build_settings.h"
 #include "launcher/environment.h"
 #include "launcher/integrity.h"
 #include "launcher/options.h"

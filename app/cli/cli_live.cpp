@@ -6,6 +6,7 @@
 
 #include "app/cli/command_registry.h"
 #include "app/common/app_folders.h"
+#include "app/common/build_settings.h"
 #include "app/live/live_text.h"
 #include "app/live/portal_reader.h"
 #include "app/live/tender_cache.h"

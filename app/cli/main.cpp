@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/command_registry.h"
+#include "app/common/build_settings.h"
 
 namespace ovn::cli {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/common/build_settings.h"
 #include "app/live/portal_html.h"
 #include "app/live/portal_http.h"
 #include "app/live/portal_record.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/common/build_settings.h"
+
 // Fixed texts and the maker's endpoints. The endpoints and contact details are
 // build settings (see the top CMakeLists.txt); everything here is read-only.
 namespace ovn::shell {

@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "app/common/build_settings.h"
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
