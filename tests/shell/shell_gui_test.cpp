@@ -1,17 +1,24 @@
 // The main window headless (Qt's offscreen platform): its texts, progress,
 // wheel rules, tray actions, update notice, about box and worker delivery.
+// Widgets are found as assistive technology finds them: by accessible name.
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -20,7 +27,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,7 +44,12 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "app/analysis/gui/document_source_box.h"
+#include "app/analysis/gui/rfp_list_panel.h"
+#include "app/assembly/gui/generation_options_box.h"
 #include "app/common/build_settings.h"
+#include "app/profiles/bidder_record.h"
+#include "app/profiles/gui/profile_row.h"
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
@@ -129,6 +143,75 @@ void click(QWidget* w) {
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
 }
+
+// Every accessible object below `iface`, depth first.
+void walk_accessible(QAccessibleInterface* iface,
+                     const std::function<void(QAccessibleInterface*)>& visit) {
+    if (iface == nullptr)
+        return;
+    visit(iface);
+    for (int i = 0; i < iface->childCount(); ++i)
+        walk_accessible(iface->child(i), visit);
+}
+
+// What assistive technology announces an object as: the label naming it
+// (the label whose buddy it is), else its accessible name.
+QString accessible_label(QAccessibleInterface* i) {
+    for (const auto& [other, relation] : i->relations(QAccessible::Label)) {
+        if (qobject_cast<QLabel*>(other->object()))
+            return other->text(QAccessible::Name);
+    }
+    return i->text(QAccessible::Name);
+}
+
+// The one widget of type T below `root` announced as `name`, or null when
+// there is none (more than one is a failure).
+template <class T>
+T* named(const QWidget* root, const QString& name) {
+    std::vector<T*> found;
+    walk_accessible(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(root)),
+                    [&](QAccessibleInterface* i) {
+                        if (accessible_label(i) != name)
+                            return;
+                        if (auto* w = qobject_cast<T*>(i->object()))
+                            found.push_back(w);
+                    });
+    if (found.size() > 1)
+        ADD_FAILURE() << found.size() << " widgets named " << name.toStdString();
+    return found.empty() ? nullptr : found.front();
+}
+
+// What the label after the control named `name` shows, in reading order.
+QString label_after(const QWidget* root, const QString& name) {
+    QAccessibleInterface* parent = nullptr;
+    int index = -1;
+    walk_accessible(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(root)),
+                    [&](QAccessibleInterface* i) {
+                        if (index < 0 && accessible_label(i) == name && i->parent()) {
+                            parent = i->parent();
+                            index = parent->indexOfChild(i);
+                        }
+                    });
+    for (int k = index + 1; parent != nullptr && k < parent->childCount(); ++k) {
+        QAccessibleInterface* next = parent->child(k);
+        if (qobject_cast<QLabel*>(next->object()))
+            return next->text(QAccessible::Name);
+    }
+    ADD_FAILURE() << "no label after " << name.toStdString();
+    return {};
+}
+
+// The input of a bidder field, named after its label.
+QWidget* field_input(const QWidget* root, std::string_view label) {
+    const QString name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    if (auto* combo = named<QComboBox>(root, name))
+        return combo;
+    return named<QLineEdit>(root, name);
+}
+
+const QString PROGRESS_BAR = QStringLiteral("Background processing progress");
+const QString STATUS_BESIDE = QStringLiteral("Review Documents");
+const QString UPDATE_NOTICE = QStringLiteral("Update notice");
 
 class ShellGui : public ::testing::Test {
 protected:
@@ -227,65 +310,175 @@ TEST_F(ShellGui, WindowBuildsWithItsTexts) {
     EXPECT_TRUE(help);
     EXPECT_TRUE(note);
 
-    const auto& ui = app->ui();
-    ASSERT_NE(ui.rfp_tree, nullptr);
+    auto* rfp_tree = named<QTreeWidget>(app.get(), "Detected tender RFPs");
+    ASSERT_NE(rfp_tree, nullptr);
     const QStringList headings = {"Apply",        "District", "LSK Name",
                                   "RFP Ref. No.", "Date",     "EMD/Fees Receipt"};
     const int widths[] = {58, 95, 175, 170, 80, 150};
-    ASSERT_EQ(ui.rfp_tree->columnCount(), 6);
+    ASSERT_EQ(rfp_tree->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(ui.rfp_tree->headerItem()->text(i), headings[i]);
-        EXPECT_EQ(ui.rfp_tree->columnWidth(i), widths[i]);
+        EXPECT_EQ(rfp_tree->headerItem()->text(i), headings[i]);
+        EXPECT_EQ(rfp_tree->columnWidth(i), widths[i]);
     }
-    EXPECT_EQ(ui.rfp_tree->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(rfp_tree->selectionMode(), QAbstractItemView::SingleSelection);
 
-    EXPECT_EQ(ui.profile_combo->itemText(0), QStringLiteral("New / Manual Entry"));
-    EXPECT_EQ(ui.field_widgets.size(), 22u);
-    auto* type = qobject_cast<QComboBox*>(ui.field_widgets.at("constitution"));
+    EXPECT_EQ(named<QComboBox>(app.get(), "Saved Bidder Profile:")->itemText(0),
+              QStringLiteral("New / Manual Entry"));
+    std::size_t field_inputs = 0;
+    for (const auto& f : profiles::FIELDS)
+        field_inputs += field_input(app.get(), f.label) != nullptr;
+    EXPECT_EQ(field_inputs, 22u);
+    auto* type = qobject_cast<QComboBox*>(field_input(app.get(), "Bidder Type / Constitution"));
     ASSERT_NE(type, nullptr);
     EXPECT_FALSE(type->isEditable());
     EXPECT_EQ(type->currentText(), QStringLiteral("Proprietorship"));
     EXPECT_EQ(type->count(), 6);
-    EXPECT_EQ(ui.sla_yesno->currentText(), QStringLiteral("No"));
-    EXPECT_EQ(ui.sla_yesno->count(), 2);
+    auto* sla_yesno = named<QComboBox>(app.get(), "Already signed SLA in this district?");
+    ASSERT_NE(sla_yesno, nullptr);
+    EXPECT_EQ(sla_yesno->currentText(), QStringLiteral("No"));
+    EXPECT_EQ(sla_yesno->count(), 2);
 
     // Highlighted buttons versus plain ones.
-    for (QPushButton* b :
-         {ui.tender_add_folder, ui.tender_add_files, ui.bidder_add_folder, ui.bidder_add_files,
-          ui.select_signature, ui.save_profile, ui.upload_receipt}) {
+    for (const char* name :
+         {"Add tender folder", "Add tender PDF files", "Add bidder folder", "Add bidder PDF files",
+          "Select Signature / Seal", "Save Bidder Profile", "Upload EMD/Tender Fees Receipt"}) {
+        auto* b = named<QPushButton>(app.get(), name);
+        ASSERT_NE(b, nullptr) << name;
         EXPECT_EQ(b->property("ovnStyle").toString(), QStringLiteral("highlight"))
             << b->text().toStdString();
     }
-    for (QPushButton* b : {ui.tender_clear, ui.bidder_clear, ui.backup_profiles, ui.edit_rfp}) {
+    for (const char* name : {"Clear tender documents", "Clear bidder documents",
+                             "Backup All Profiles", "Edit Selected RFP Details"}) {
+        auto* b = named<QPushButton>(app.get(), name);
+        ASSERT_NE(b, nullptr) << name;
         EXPECT_TRUE(b->property("ovnStyle").toString().isEmpty()) << b->text().toStdString();
     }
-    EXPECT_EQ(ui.generate->property("ovnStyle").toString(), QStringLiteral("generate"));
-    EXPECT_TRUE(ui.update_label->text().isEmpty());
-    EXPECT_NE(ui.logo, nullptr);
+    EXPECT_EQ(named<QPushButton>(app.get(), "GENERATE FINAL TECHNICAL BID")
+                  ->property("ovnStyle")
+                  .toString(),
+              QStringLiteral("generate"));
+    EXPECT_TRUE(named<ClickableLabel>(app.get(), UPDATE_NOTICE)->text().isEmpty());
+    EXPECT_NE(named<QLabel>(app.get(), "Logo"), nullptr);
     EXPECT_FALSE(app->windowIcon().isNull());
+}
+
+TEST_F(ShellGui, EveryControlHasItsOwnAccessibleName) {
+    auto app = make_app();
+    std::map<QString, int> names;
+    walk_accessible(QAccessible::queryAccessibleInterface(app.get()), [&](QAccessibleInterface* i) {
+        auto* w = qobject_cast<QWidget*>(i->object());
+        // A drop-down is one control with its edit field and its pop-up list.
+        if (w == nullptr || qobject_cast<QComboBox*>(w->parentWidget()) || w->window() != app.get())
+            return;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                             qobject_cast<QTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             qobject_cast<QProgressBar*>(w) || qobject_cast<QScrollArea*>(w) ||
+                             qobject_cast<ClickableLabel*>(w);
+        if (!control)
+            return;
+        const QString name = accessible_label(i);
+        EXPECT_FALSE(name.isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+        ++names[name];
+    });
+    // The walk reaches the header, the scrolled form and the right pane.
+    for (const char* deep :
+         {"Update notice", "Place", "Existing awarded LSK name(s) - comma separated",
+          "Bid readiness check"}) {
+        EXPECT_EQ(names.count(QString::fromUtf8(deep)), 1u) << deep;
+    }
+    for (const auto& [name, count] : names)
+        EXPECT_EQ(count, 1) << name.toStdString();
+}
+
+TEST_F(ShellGui, PanelsReportTheirCommands) {
+    auto app = make_app();
+    using analysis::gui::DocumentSide;
+    using analysis::gui::DocumentSourceBox;
+    analysis::gui::DocumentSourceBox* sides[2] = {nullptr, nullptr};
+    for (auto* box : app->findChildren<DocumentSourceBox*>())
+        sides[box->side() == DocumentSide::Tender ? 0 : 1] = box;
+    auto* rfp_list = app->findChild<analysis::gui::RfpListPanel*>();
+    auto* profile_row = app->findChild<profiles::gui::ProfileRow*>();
+    ASSERT_TRUE(sides[0] && sides[1] && rfp_list && profile_row);
+
+    struct Case {
+        const char* button;
+        QObject* panel;
+        QMetaMethod signal;
+    };
+    const Case cases[] = {
+        {"Add tender folder", sides[0],
+         QMetaMethod::fromSignal(&DocumentSourceBox::add_folder_requested)},
+        {"Add tender PDF files", sides[0],
+         QMetaMethod::fromSignal(&DocumentSourceBox::add_files_requested)},
+        {"Clear tender documents", sides[0],
+         QMetaMethod::fromSignal(&DocumentSourceBox::clear_requested)},
+        {"Add bidder folder", sides[1],
+         QMetaMethod::fromSignal(&DocumentSourceBox::add_folder_requested)},
+        {"Add bidder PDF files", sides[1],
+         QMetaMethod::fromSignal(&DocumentSourceBox::add_files_requested)},
+        {"Select Signature / Seal", sides[1],
+         QMetaMethod::fromSignal(&DocumentSourceBox::select_signature_requested)},
+        {"Clear bidder documents", sides[1],
+         QMetaMethod::fromSignal(&DocumentSourceBox::clear_requested)},
+        {"Edit Selected RFP Details", rfp_list,
+         QMetaMethod::fromSignal(&analysis::gui::RfpListPanel::edit_details_requested)},
+        {"Upload EMD/Tender Fees Receipt", rfp_list,
+         QMetaMethod::fromSignal(&analysis::gui::RfpListPanel::attach_receipt_requested)},
+        {"Remove Receipt", rfp_list,
+         QMetaMethod::fromSignal(&analysis::gui::RfpListPanel::remove_receipt_requested)},
+        {"Save Bidder Profile", profile_row,
+         QMetaMethod::fromSignal(&profiles::gui::ProfileRow::save_requested)},
+        {"Backup All Profiles", profile_row,
+         QMetaMethod::fromSignal(&profiles::gui::ProfileRow::backup_requested)},
+        {"Restore Profiles", profile_row,
+         QMetaMethod::fromSignal(&profiles::gui::ProfileRow::restore_requested)},
+        {"Import Bidder Details", profile_row,
+         QMetaMethod::fromSignal(&profiles::gui::ProfileRow::import_requested)},
+        {"Export Bidder Details", profile_row,
+         QMetaMethod::fromSignal(&profiles::gui::ProfileRow::export_requested)},
+    };
+    // Each button raises its own command and no other of its panel.
+    for (const auto& c : cases) {
+        std::vector<std::pair<const Case*, std::unique_ptr<QSignalSpy>>> spies;
+        for (const auto& other : cases) {
+            if (other.panel == c.panel)
+                spies.emplace_back(&other, std::make_unique<QSignalSpy>(other.panel, other.signal));
+        }
+        named<QPushButton>(app.get(), c.button)->click();
+        for (const auto& [which, spy] : spies) {
+            EXPECT_EQ(spy->count(), which == &c ? 1 : 0)
+                << c.button << " raised " << which->signal.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ShellGui, ProgressClampsAndShowsTheTextTwice) {
     auto app = make_app();
-    const auto& ui = app->ui();
+    auto* progress = named<QProgressBar>(app.get(), PROGRESS_BAR);
+    ASSERT_NE(progress, nullptr);
     const std::pair<double, int> cases[] = {{150, 100}, {-5, 0}, {42.9, 42}, {100, 100}};
     for (const auto& [in, want] : cases) {
         const QString text = QStringLiteral("step %1").arg(in);
         app->set_progress(in, text);
-        EXPECT_EQ(ui.progress->value(), want) << in;
-        EXPECT_EQ(ui.progress_text->text(), text);
-        EXPECT_EQ(ui.status->text(), text);
+        EXPECT_EQ(progress->value(), want) << in;
+        EXPECT_EQ(label_after(app.get(), PROGRESS_BAR), text);
+        EXPECT_EQ(label_after(app.get(), STATUS_BESIDE), text);
     }
 }
 
 TEST_F(ShellGui, ProgressFromAWorkerArrivesOnTheGuiThread) {
     auto app = make_app();
-    std::thread worker([&] { app->_progress_ts(57.5, "Reading tender files"); });
+    auto* progress = named<QProgressBar>(app.get(), PROGRESS_BAR);
+    ASSERT_NE(progress, nullptr);
+    std::thread worker([&] { app->progress_ts(57.5, "Reading tender files"); });
     worker.join();
-    EXPECT_NE(app->ui().progress->value(), 57);  // queued, not applied yet
+    EXPECT_NE(progress->value(), 57);  // queued, not applied yet
     QApplication::processEvents();
-    EXPECT_EQ(app->ui().progress->value(), 57);
-    EXPECT_EQ(app->ui().status->text(), QStringLiteral("Reading tender files"));
+    EXPECT_EQ(progress->value(), 57);
+    EXPECT_EQ(label_after(app.get(), STATUS_BESIDE), QStringLiteral("Reading tender files"));
 }
 
 TEST_F(ShellGui, WorkerFinishRunsOnTheGuiThreadAndIsDroppedAfterItsOwner) {
@@ -347,9 +540,11 @@ TEST_F(ShellGui, WheelOverTheBidderTypeScrollsThePanelNotTheValue) {
     app->resize(1040, 680);
     app->show();
     QApplication::processEvents();
-    const auto& ui = app->ui();
-    auto* type = qobject_cast<QComboBox*>(ui.field_widgets.at("constitution"));
-    QScrollBar* bar = ui.left_canvas->verticalScrollBar();
+    auto* type = qobject_cast<QComboBox*>(field_input(app.get(), "Bidder Type / Constitution"));
+    auto* left_pane = named<QScrollArea>(app.get(), "Tender RFPs and bidder details");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(left_pane, nullptr);
+    QScrollBar* bar = left_pane->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the panel must be taller than its view";
     bar->setValue(bar->maximum() / 2);
     const int before = bar->value();
@@ -373,31 +568,36 @@ TEST_F(ShellGui, WheelOverTheBidderTypeScrollsThePanelNotTheValue) {
     const int start = bar->value();
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(ui.field_widgets.at("pan"), &wheel);
+    QApplication::sendEvent(field_input(app.get(), "PAN"), &wheel);
     EXPECT_LT(bar->value(), start);
     const int mid = bar->value();
     QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(ui.left_canvas->viewport(), &down);
+    QApplication::sendEvent(left_pane->viewport(), &down);
     EXPECT_GT(bar->value(), mid);
 }
 
 TEST_F(ShellGui, GenerationOptionsDefaultsAndChanges) {
     auto app = make_app();
-    const auto& ui = app->ui();
-    EXPECT_FALSE(app->flatten_output);
-    EXPECT_FALSE(app->annexure_letterhead);
-    EXPECT_EQ(app->annex1_final_signs, 3);
-    EXPECT_FALSE(ui.flatten->isChecked());
-    EXPECT_FALSE(ui.letterhead->isChecked());
-    EXPECT_TRUE(ui.signs_3->isChecked());
+    auto* flatten = named<QCheckBox>(app.get(), "Flatten final PDF to image (recommended)");
+    auto* letterhead = named<QCheckBox>(app.get(), "Add letterhead on Annexure VIII & X");
+    auto* signs_2 = named<QRadioButton>(app.get(), "2 Sign");
+    auto* signs_3 = named<QRadioButton>(app.get(), "3 Sign (Recommended)");
+    ASSERT_TRUE(flatten && letterhead && signs_2 && signs_3);
+    const auto& options = app->generation_options();
+    EXPECT_FALSE(options.flatten_output);
+    EXPECT_FALSE(options.annexure_letterhead);
+    EXPECT_EQ(options.annex1_final_signs, 3);
+    EXPECT_FALSE(flatten->isChecked());
+    EXPECT_FALSE(letterhead->isChecked());
+    EXPECT_TRUE(signs_3->isChecked());
     QSignalSpy changed(app.get(), &App::generation_options_changed);
-    ui.flatten->click();
-    ui.letterhead->click();
-    ui.signs_2->click();
-    EXPECT_TRUE(app->flatten_output);
-    EXPECT_TRUE(app->annexure_letterhead);
-    EXPECT_EQ(app->annex1_final_signs, 2);
+    flatten->click();
+    letterhead->click();
+    signs_2->click();
+    EXPECT_TRUE(options.flatten_output);
+    EXPECT_TRUE(options.annexure_letterhead);
+    EXPECT_EQ(options.annex1_final_signs, 2);
     EXPECT_EQ(changed.count(), 3);
 }
 
@@ -419,11 +619,12 @@ TEST_F(ShellGui, MissingOrBrokenLogoLeavesNoGap) {
     with_logo->show();
     QApplication::processEvents();
     const int x_with_logo = title_x(*with_logo);
-    const int left_edge = with_logo->ui().logo->mapTo(with_logo.get(), QPoint(0, 0)).x();
+    const int left_edge =
+        named<QLabel>(with_logo.get(), "Logo")->mapTo(with_logo.get(), QPoint(0, 0)).x();
 
     for (const fs::path& dir : {empty.path(), broken.path(), empty.path() / "missing"}) {
         auto app = make_app(dir);
-        EXPECT_EQ(app->ui().logo, nullptr);
+        EXPECT_EQ(named<QLabel>(app.get(), "Logo"), nullptr);
         app->show();
         QApplication::processEvents();
         // The title moves to where the logo was: nothing is left in its place.
@@ -440,10 +641,10 @@ TEST_F(ShellGui, TrayActionsShowHideAndExit) {
     auto app = make_app();
     app->show();
     QApplication::processEvents();
-    app->_apply_tray_action("hide");
+    app->apply_tray_action("hide");
     EXPECT_FALSE(app->isVisible());
     app->showMinimized();
-    app->_apply_tray_action("show");
+    app->apply_tray_action("show");
     EXPECT_TRUE(app->isVisible());
     EXPECT_FALSE(app->isMinimized());
 
@@ -451,15 +652,15 @@ TEST_F(ShellGui, TrayActionsShowHideAndExit) {
     ASSERT_FALSE(app->tray_icon_present());
     app->showMinimized();
     QApplication::processEvents();
-    app->_hide_if_minimized();
+    app->hide_if_minimized();
     EXPECT_TRUE(app->isVisible());
 
-    app->_apply_tray_action("unknown");
+    app->apply_tray_action("unknown");
     EXPECT_TRUE(app->isVisible());
-    app->_apply_tray_action("exit");
+    app->apply_tray_action("exit");
     EXPECT_FALSE(app->isVisible());
     EXPECT_EQ(loop_ends_, 1);
-    app->_apply_tray_action("exit");  // a second exit is harmless
+    app->apply_tray_action("exit");  // a second exit is harmless
     EXPECT_EQ(loop_ends_, 1);
 }
 
@@ -493,7 +694,7 @@ protected:
     }
     static bool run_check(App& app, int wait_ms = 8000) {
         QSignalSpy done(&app, &App::update_check_finished);
-        app._start_update_check();
+        app.start_update_check();
         EXPECT_TRUE(done.wait(wait_ms));
         return !done.isEmpty() && done.first().first().toBool();
     }
@@ -516,9 +717,10 @@ TEST_F(UpdateNotice, NewerVersionShowsTheNoticeAndItsClickOpensThePage) {
         auto app = app_for(server.url());
         EXPECT_TRUE(run_check(*app));
         EXPECT_EQ(server.user_agent(), "Orvane/2.4.48");
-        EXPECT_EQ(app->ui().update_label->text(), QString::fromUtf8(c.text));
+        auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+        EXPECT_EQ(notice->text(), QString::fromUtf8(c.text));
         urls_.opened.clear();
-        click(app->ui().update_label);
+        click(notice);
         ASSERT_EQ(urls_.opened.size(), 1u);
         EXPECT_EQ(urls_.opened[0], QString::fromUtf8(c.opens));
     }
@@ -531,9 +733,10 @@ TEST_F(UpdateNotice, EqualBetaOrBrokenRepliesShowNothing) {
         test::LoopbackServer server(body);
         auto app = app_for(server.url());
         EXPECT_FALSE(run_check(*app)) << body;
-        EXPECT_TRUE(app->ui().update_label->text().isEmpty());
+        auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+        EXPECT_TRUE(notice->text().isEmpty());
         urls_.opened.clear();
-        click(app->ui().update_label);
+        click(notice);
         EXPECT_TRUE(urls_.opened.empty());
     }
 }
@@ -553,13 +756,13 @@ TEST_F(UpdateNotice, SilentServerLeavesTheLabelEmptyAndTheWindowResponsive) {
     EXPECT_LT(elapsed, 8500);
     // The GUI thread kept serving its timers the whole time.
     EXPECT_GE(ticks, static_cast<int>(elapsed / 100) - 10);
-    EXPECT_TRUE(app->ui().update_label->text().isEmpty());
+    EXPECT_TRUE(named<ClickableLabel>(app.get(), UPDATE_NOTICE)->text().isEmpty());
 }
 
 TEST_F(ShellGui, AboutBoxCopiesTheSupportText) {
     auto app = make_app();
     app->show();
-    EXPECT_EQ(app->_copy_support_info_text(), QString::fromStdString(support_info_text()));
+    EXPECT_EQ(app->copy_support_info_text(), QString::fromStdString(support_info_text()));
     AboutBox* box = app->show_about();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("About Orvane By OVN"));
@@ -607,10 +810,10 @@ TEST_F(ShellGui, AboutBoxIsCentredOnTheWindow) {
 TEST_F(ShellGui, LinksOpenTheirAddresses) {
     auto app = make_app();
     QWidget parent;
-    auto* site = app->_make_website_link(&parent);
+    auto* site = make_website_link(&parent);
     EXPECT_EQ(site->text(), QString::fromUtf8(OVN_WEBSITE_LABEL.data()));
     EXPECT_EQ(site->cursor().shape(), Qt::PointingHandCursor);
-    auto* other = app->_make_link_label(&parent, "portal", "https://portal.example.org/x");
+    auto* other = make_link_label(&parent, "portal", "https://portal.example.org/x");
     urls_.opened.clear();
     click(site);
     click(other);
@@ -618,14 +821,14 @@ TEST_F(ShellGui, LinksOpenTheirAddresses) {
     EXPECT_EQ(urls_.opened[0], QString::fromUtf8(OVN_WEBSITE_URL.data()));
     EXPECT_EQ(urls_.opened[1], QStringLiteral("https://portal.example.org/x"));
     urls_.opened.clear();
-    app->ui().all_tender_list->click();
+    named<QPushButton>(app.get(), "ALL TENDER LIST")->click();
     ASSERT_EQ(urls_.opened.size(), 1u);
     EXPECT_EQ(urls_.opened[0], QString::fromUtf8(OVN_TENDER_MONITOR_URL.data()));
 }
 
 TEST_F(ShellGui, SplashShowsFirstThenTheWindowAfter900Ms) {
     auto app = make_app();
-    app->_show_brand_splash();
+    app->show_brand_splash();
     const auto splashes = [] {
         std::vector<BrandSplash*> found;
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/gui/brand_style.h"
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/qt_convert.h"
+#include "app/common/gui/wrapped_label.h"
 #include "app/shell/gui/link_label.h"
 #include "app/shell/shell_settings.h"
 #include "app/shell/support_info.h"
@@ -20,16 +22,13 @@
 namespace ovn::shell {
 namespace {
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using gui::to_qstring;
+using gui::ui_font;
 
 QLabel* wrapped(const QString& text, const char* style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new gui::WrappedLabel(text, 390, parent);
     if (style != nullptr)
-        set_label_style(l, style);
-    l->setWordWrap(true);
-    l->setMaximumWidth(390);
+        gui::set_label_style(l, style);
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }
@@ -38,7 +37,7 @@ QLabel* wrapped(const QString& text, const char* style, QWidget* parent) {
 
 AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
     : QDialog(main_window) {
-    setWindowTitle(QStringLiteral("About ") + qs(APP));
+    setWindowTitle(QStringLiteral("About ") + to_qstring(APP));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(18, 18, 18, 18);
@@ -46,18 +45,19 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
     box->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
     QPixmap logo;
-    if (logo.load(QString::fromStdString((asset_dir / "logo_header.png").string()))) {
+    if (logo.load(gui::path_to_qstring(asset_dir / "logo_header.png"))) {
         auto* l = new QLabel(this);
         l->setPixmap(logo);
         box->addWidget(l, 0, Qt::AlignHCenter);
         box->addSpacing(8);
     }
-    box->addWidget(styled_label(qs(APP), BRAND_TITLE, ui_font(18, true), this), 0,
+    box->addWidget(gui::styled_label(to_qstring(APP), gui::BRAND_TITLE, ui_font(18, true), this), 0,
                    Qt::AlignHCenter);
-    box->addWidget(styled_label(qs(PRODUCT_LINE), BRAND_SUB, ui_font(10, true), this), 0,
-                   Qt::AlignHCenter);
-    box->addWidget(styled_label(qs(TAGLINE), BRAND_SUB, ui_font(10, true), this), 0,
-                   Qt::AlignHCenter);
+    box->addWidget(
+        gui::styled_label(to_qstring(PRODUCT_LINE), gui::BRAND_SUB, ui_font(10, true), this), 0,
+        Qt::AlignHCenter);
+    box->addWidget(gui::styled_label(to_qstring(TAGLINE), gui::BRAND_SUB, ui_font(10, true), this),
+                   0, Qt::AlignHCenter);
     box->addSpacing(12);
     box->addWidget(
         wrapped(
@@ -66,7 +66,7 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
             nullptr, this),
         0, Qt::AlignHCenter);
     box->addSpacing(12);
-    auto* contact = new QLabel(qs(OVN_CONTACT_NAME), this);
+    auto* contact = new QLabel(to_qstring(OVN_CONTACT_NAME), this);
     contact->setFont(ui_font(9, true));
     box->addWidget(contact, 0, Qt::AlignHCenter);
 
@@ -76,12 +76,13 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
         QString address;
     };
     const Row rows[] = {
-        {"Mobile / WhatsApp: ", qs(OVN_CONTACT_MOBILE),
-         QString::fromStdString(messaging_link(OVN_CONTACT_MOBILE))},
-        {"Email: ", qs(OVN_CONTACT_EMAIL), QString::fromStdString(mail_link(OVN_CONTACT_EMAIL))},
-        {"Website: ", qs(OVN_WEBSITE_LABEL), qs(OVN_WEBSITE_URL)},
-        {"All Tender List: ", qs(OVN_TENDER_MONITOR_LABEL), qs(OVN_TENDER_MONITOR_URL)},
-        {"Download Latest Version: ", qs(OVN_DOWNLOAD_LABEL), qs(OVN_DOWNLOAD_URL)},
+        {"Mobile / WhatsApp: ", to_qstring(OVN_CONTACT_MOBILE),
+         to_qstring(messaging_link(OVN_CONTACT_MOBILE))},
+        {"Email: ", to_qstring(OVN_CONTACT_EMAIL), to_qstring(mail_link(OVN_CONTACT_EMAIL))},
+        {"Website: ", to_qstring(OVN_WEBSITE_LABEL), to_qstring(OVN_WEBSITE_URL)},
+        {"All Tender List: ", to_qstring(OVN_TENDER_MONITOR_LABEL),
+         to_qstring(OVN_TENDER_MONITOR_URL)},
+        {"Download Latest Version: ", to_qstring(OVN_DOWNLOAD_LABEL), to_qstring(OVN_DOWNLOAD_URL)},
     };
     for (const auto& r : rows) {
         auto* line = new QHBoxLayout;
@@ -93,10 +94,10 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
         box->addLayout(line);
     }
     box->addSpacing(6);
-    box->addWidget(
-        wrapped(QStringLiteral("Version %1  |  Build: %2").arg(qs(VERSION), qs(BUILD_STAMP)),
-                BRAND_SUB, this),
-        0, Qt::AlignHCenter);
+    box->addWidget(wrapped(QStringLiteral("Version %1  |  Build: %2")
+                               .arg(to_qstring(VERSION), to_qstring(BUILD_STAMP)),
+                           gui::BRAND_SUB, this),
+                   0, Qt::AlignHCenter);
     box->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -114,10 +115,10 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
 void AboutBox::copy_support_info() {
     if (QClipboard* cb = QApplication::clipboard()) {
         cb->clear();
-        cb->setText(QString::fromStdString(support_info_text()));
+        cb->setText(to_qstring(support_info_text()));
     }
     QApplication::processEvents();
-    QMessageBox::information(this, qs(APP), QStringLiteral("Support info copied."));
+    QMessageBox::information(this, to_qstring(APP), QStringLiteral("Support info copied."));
 }
 
 void AboutBox::place_on_main_window() {

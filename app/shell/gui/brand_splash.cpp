@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/shell/gui/brand_style.h"
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/qt_convert.h"
 #include "app/shell/shell_settings.h"
 
 namespace ovn::shell {
@@ -42,7 +43,7 @@ BrandSplash::BrandSplash(const std::filesystem::path& asset_dir)
     box->addStretch(1);
 
     QPixmap logo;
-    if (logo.load(QString::fromStdString((asset_dir / "logo_header.png").string()))) {
+    if (logo.load(gui::path_to_qstring(asset_dir / "logo_header.png"))) {
         auto* l = new QLabel(frame);
         l->setPixmap(logo);
         l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
@@ -51,15 +52,12 @@ BrandSplash::BrandSplash(const std::filesystem::path& asset_dir)
         box->addSpacing(8);
     }
     box->addWidget(
-        coloured(QString::fromStdString(window_title()), ui_font(20, true), "#183153", frame));
+        coloured(gui::to_qstring(window_title()), gui::ui_font(20, true), "#183153", frame));
     box->addSpacing(2);
-    box->addWidget(coloured(
-        QString::fromUtf8(PRODUCT_LINE.data(), static_cast<qsizetype>(PRODUCT_LINE.size())),
-        ui_font(10, true), "#5b6470", frame));
-    box->addSpacing(4);
     box->addWidget(
-        coloured(QString::fromUtf8(TAGLINE.data(), static_cast<qsizetype>(TAGLINE.size())),
-                 ui_font(9), "#d96b1f", frame));
+        coloured(gui::to_qstring(PRODUCT_LINE), gui::ui_font(10, true), "#5b6470", frame));
+    box->addSpacing(4);
+    box->addWidget(coloured(gui::to_qstring(TAGLINE), gui::ui_font(9), "#d96b1f", frame));
     box->addSpacing(16);
     box->addStretch(1);
 }

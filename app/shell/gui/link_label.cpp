@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "app/shell/gui/brand_style.h"
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/qt_convert.h"
+#include "app/shell/shell_settings.h"
 
 namespace ovn::shell {
 
@@ -28,11 +30,16 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 ClickableLabel* make_link_label(QWidget* parent, const QString& text, const QString& address,
                                 const char* style) {
     auto* l = new ClickableLabel(text, parent);
-    const char* s = style != nullptr ? style : LINK;
-    set_label_style(l, s);
-    l->setFont(ui_font(9, false, s == LINK || qstrcmp(s, LINK) == 0));
+    const char* s = style != nullptr ? style : gui::LINK;
+    gui::set_label_style(l, s);
+    l->setFont(gui::ui_font(9, false, qstrcmp(s, gui::LINK) == 0));
     QObject::connect(l, &ClickableLabel::clicked, l, [address] { open_address(address); });
     return l;
+}
+
+ClickableLabel* make_website_link(QWidget* parent, const QString& text, const char* style) {
+    return make_link_label(parent, text.isEmpty() ? gui::to_qstring(OVN_WEBSITE_LABEL) : text,
+                           gui::to_qstring(OVN_WEBSITE_URL), style);
 }
 
 }  // namespace ovn::shell

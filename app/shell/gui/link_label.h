@@ -24,9 +24,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A link label in `style` (default "Link.TLabel": blue, underlined) that
-// opens `address` when clicked.
+// A link label in `style` (default gui::LINK: blue, underlined) that opens
+// `address` when clicked.
 ClickableLabel* make_link_label(QWidget* parent, const QString& text, const QString& address,
                                 const char* style = nullptr);
+
+// The link to the maker's web site, showing `text` (default: the address
+// without its scheme).
+ClickableLabel* make_website_link(QWidget* parent, const QString& text = {},
+                                  const char* style = nullptr);
 
 }  // namespace ovn::shell

@@ -11,9 +11,10 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/qt_convert.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
-#include "app/shell/gui/brand_style.h"
 #include "app/shell/self_test.h"
 #include "app/shell/shell_settings.h"
 #include "app/shell/startup.h"
@@ -54,7 +55,7 @@ int run_self_test(int argc, char** argv) {
 // its last 3,500 characters.
 QString diagnostic_text(const std::exception& e) {
     QString text = QStringLiteral("%1: %2").arg(QString::fromLatin1(typeid(e).name()),
-                                                QString::fromUtf8(e.what()));
+                                                ovn::gui::to_qstring(e.what()));
     return text.right(3500);
 }
 
@@ -80,12 +81,11 @@ int main(int argc, char** argv) {
     ovn::shell::forget_private_runtime(ovn::shell::program_folder());
     // The window may sit hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    ovn::shell::_configure_brand_style(app);
-    const QString title =
-        QString::fromUtf8(ovn::shell::APP.data(), static_cast<qsizetype>(ovn::shell::APP.size()));
+    ovn::gui::configure_brand_style(app);
+    const QString title = ovn::gui::to_qstring(ovn::shell::APP);
     try {
         auto window = std::make_unique<ovn::shell::App>(options);
-        window->_show_brand_splash();
+        window->show_brand_splash();
         const int rc = QApplication::exec();
         window.reset();
         return rc;

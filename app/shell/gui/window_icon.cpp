@@ -5,11 +5,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/common/gui/qt_convert.h"
+
 namespace ovn::shell {
 namespace {
 
 QString asset_file(const std::filesystem::path& dir, const char* name) {
-    return QString::fromStdString((dir / name).string());
+    return gui::path_to_qstring(dir / name);
 }
 
 }  // namespace

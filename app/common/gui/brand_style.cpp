@@ -1,11 +1,11 @@
-#include "app/shell/gui/brand_style.h"
+#include "app/common/gui/brand_style.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
 
-namespace ovn::shell {
+namespace ovn::gui {
 
 QFont ui_font(int points, bool bold, bool underline) {
     QFont f;
@@ -22,10 +22,10 @@ QFont ui_font(int points, bool bold, bool underline) {
 
 QString brand_style_sheet() {
     return QStringLiteral(
-        "QLabel[ovnStyle=\"BrandTitle.TLabel\"] { color: #183153; }"
-        "QLabel[ovnStyle=\"BrandSub.TLabel\"] { color: #5b6470; }"
-        "QLabel[ovnStyle=\"Section.TLabel\"] { color: #183153; }"
-        "QLabel[ovnStyle=\"Link.TLabel\"] { color: #1a5fb4; }"
+        "QLabel[ovnStyle=\"brandTitle\"] { color: #183153; }"
+        "QLabel[ovnStyle=\"brandSub\"] { color: #5b6470; }"
+        "QLabel[ovnStyle=\"section\"] { color: #183153; }"
+        "QLabel[ovnStyle=\"link\"] { color: #1a5fb4; }"
         "QPushButton[ovnStyle=\"highlight\"] { color: white; background-color: #2f6fa8;"
         " border: 1px solid #1d4a72; padding: 5px 10px; }"
         "QPushButton[ovnStyle=\"highlight\"]:hover, QPushButton[ovnStyle=\"highlight\"]:pressed"
@@ -38,7 +38,7 @@ QString brand_style_sheet() {
         " #f5c79a; }");
 }
 
-void _configure_brand_style(QApplication& app) {
+void configure_brand_style(QApplication& app) {
 #ifdef _WIN32
     const QString theme = QStringLiteral("windowsvista");
 #else
@@ -60,12 +60,16 @@ QLabel* styled_label(const QString& text, const char* style, const QFont& font, 
     return l;
 }
 
-QPushButton* _mk_tk_button(QWidget* parent, const QString& text) {
+QPushButton* make_highlight_button(QWidget* parent, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setProperty("ovnStyle", QStringLiteral("highlight"));
     b->setFont(ui_font(9, true));
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+int char_width(const QWidget* widget, int chars) {
+    return widget->fontMetrics().averageCharWidth() * chars + 12;
 }
 
 QPushButton* make_generate_button(QWidget* parent, const QString& text) {
@@ -76,19 +80,4 @@ QPushButton* make_generate_button(QWidget* parent, const QString& text) {
     return b;
 }
 
-QTextCharFormat readiness_format(const QString& tag) {
-    QTextCharFormat f;
-    if (tag == QLatin1String("bad")) {
-        f.setForeground(QColor(0xb0, 0x00, 0x20));
-    } else if (tag == QLatin1String("ok")) {
-        f.setForeground(QColor(0x00, 0x64, 0x00));
-    } else if (tag == QLatin1String("head")) {
-        f.setFont(ui_font(10, true));
-    } else if (tag == QLatin1String("rfpdetail")) {
-        f.setFont(ui_font(10, true));
-        f.setForeground(QColor(0x17, 0x2b, 0x4d));
-    }
-    return f;
-}
-
-}  // namespace ovn::shell
+}  // namespace ovn::gui

@@ -1,0 +1,99 @@
+#include "app/analysis/gui/rfp_list_panel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/wrapped_label.h"
+
+namespace ovn::analysis::gui {
+namespace {
+
+// The RFP list: headings only until the review workflow fills it.
+QTreeWidget* make_rfp_tree(QWidget* parent) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setAccessibleName(QStringLiteral("Detected tender RFPs"));
+    struct Column {
+        const char* heading;
+        int width;
+        bool fixed;
+        Qt::Alignment align;
+    };
+    const Column columns[] = {
+        {"Apply", 58, true, Qt::AlignHCenter},   {"District", 95, true, Qt::AlignLeft},
+        {"LSK Name", 175, false, Qt::AlignLeft}, {"RFP Ref. No.", 170, false, Qt::AlignLeft},
+        {"Date", 80, true, Qt::AlignHCenter},    {"EMD/Fees Receipt", 150, false, Qt::AlignLeft},
+    };
+    tree->setColumnCount(6);
+    QStringList headings;
+    for (const auto& c : columns)
+        headings << QString::fromLatin1(c.heading);
+    tree->setHeaderLabels(headings);
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setUniformRowHeights(true);
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    for (int i = 0; i < 6; ++i) {
+        header->setSectionResizeMode(
+            i, columns[i].fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+        tree->setColumnWidth(i, columns[i].width);
+        tree->headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
+    }
+    // Seven rows high, headings included above them.
+    const int row_h = tree->fontMetrics().height() + 6;
+    tree->setFixedHeight(header->sizeHint().height() + 7 * row_h + 2 * tree->frameWidth());
+    return tree;
+}
+
+}  // namespace
+
+RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
+    using ovn::gui::ui_font;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* heading = new QLabel(
+        QStringLiteral(
+            "Detected Tender RFPs - tick the LSK(s) to APPLY (maximum 3 in one district)"),
+        this);
+    heading->setFont(ui_font(11, true));
+    v->addWidget(heading);
+    v->addWidget(make_rfp_tree(this));
+
+    auto* actions = new QHBoxLayout;
+    auto* edit = new QPushButton(QStringLiteral("Edit Selected RFP Details"), this);
+    auto* attach =
+        ovn::gui::make_highlight_button(this, QStringLiteral("Upload EMD/Tender Fees Receipt"));
+    auto* remove = new QPushButton(QStringLiteral("Remove Receipt"), this);
+    actions->addWidget(edit);
+    actions->addWidget(attach);
+    actions->addWidget(remove);
+    connect(edit, &QPushButton::clicked, this, &RfpListPanel::edit_details_requested);
+    connect(attach, &QPushButton::clicked, this, &RfpListPanel::attach_receipt_requested);
+    connect(remove, &QPushButton::clicked, this, &RfpListPanel::remove_receipt_requested);
+    auto* edit_hint = new QLabel(QStringLiteral("EDIT THE DETAILS IF REQUIRED"), this);
+    edit_hint->setFont(ui_font(10, true));
+    actions->addSpacing(6);
+    actions->addWidget(edit_hint);
+    actions->addStretch(1);
+    v->addLayout(actions);
+
+    auto* help = new ovn::gui::WrappedLabel(
+        QStringLiteral("Click the Apply box to tick/untick. Double-click any cell - District, LSK "
+                       "Name, RFP Ref. No. or Date - to correct it. If 10 LSKs are detected, "
+                       "choose only your preferred 1, 2 or 3. Select a row and click \"Upload "
+                       "EMD/Tender Fees Receipt\" (PDF or photo) to attach its own payment proof "
+                       "- it is placed as the very first page(s) of that LSK's final Technical "
+                       "Bid PDF."),
+        560, this);
+    help->setFont(ui_font(8));
+    v->addWidget(help);
+}
+
+}  // namespace ovn::analysis::gui
