@@ -526,6 +526,20 @@ TEST_F(ShellGui, WorkerFinishRunsOnTheGuiThreadAndIsDroppedAfterItsOwner) {
     EXPECT_FALSE(late);
 }
 
+TEST_F(ShellGui, WorkerFailureOfAnyKindReachesTheGuiThread) {
+    auto owner = std::make_unique<QObject>();
+    GuiPoster poster(owner.get());
+    std::string failure;
+    run_on_worker(
+        poster, []() -> int { throw 42; }, [](int) { ADD_FAILURE() << "finished"; },
+        [&](std::string msg) { failure = msg; });
+    QElapsedTimer t;
+    t.start();
+    while (failure.empty() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(failure, "unknown failure");
+}
+
 TEST_F(ShellGui, SizeFollowsTheScreen) {
     auto app = make_app();
     const QSize screen = QGuiApplication::primaryScreen()->size();

@@ -13,7 +13,9 @@ bool OrvaneApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Event handler failed: %s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "Event handler failed\n");
+        // Qt's event loop must not be unwound: whatever was thrown, the
+        // handler is abandoned and the failure reported.
+        std::fprintf(stderr, "Event handler failed: an exception of unknown type\n");
     }
     return false;
 }

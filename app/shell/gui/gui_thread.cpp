@@ -1,5 +1,7 @@
 #include "app/shell/gui/gui_thread.h"
 
+#include <cstdio>
+
 #include <QMetaObject>
 
 namespace ovn::shell {
@@ -36,4 +38,16 @@ void GuiPoster::post(std::function<void()> fn) const {
     QMetaObject::invokeMethod(gate_->target, std::move(fn), Qt::QueuedConnection);
 }
 
+namespace detail {
+
+void report_worker_failure(const GuiPoster& poster, const std::function<void(std::string)>& failed,
+                           std::string message) {
+    if (failed) {
+        poster.post([failed, message = std::move(message)] { failed(message); });
+    } else {
+        std::fprintf(stderr, "Background task failed: %s\n", message.c_str());
+    }
+}
+
+}  // namespace detail
 }  // namespace ovn::shell

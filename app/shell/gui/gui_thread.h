@@ -17,11 +17,18 @@
 
 namespace ovn::shell {
 
+class GuiPoster;
+
 namespace detail {
 struct PostGate {
     std::mutex mutex;
     QObject* target = nullptr;  // null once the owner is destroyed
 };
+
+// Hands a worker's failure to `failed` on the GUI thread, or writes it to
+// standard error when the caller gave no `failed`.
+void report_worker_failure(const GuiPoster& poster, const std::function<void(std::string)>& failed,
+                           std::string message);
 }  // namespace detail
 
 // Queues functions on the GUI thread for one owner object. Copies share the
@@ -41,7 +48,8 @@ private:
 
 // Runs `work()` on a detached (daemon) thread, then `finish(result)` on the
 // GUI thread. `work` gets only plain values copied before the call. When
-// `work` throws, `failed(message)` runs on the GUI thread instead.
+// `work` throws, `failed(message)` runs on the GUI thread instead (without
+// `failed`, the message goes to standard error).
 template <class Work, class Finish>
 void run_on_worker(const GuiPoster& poster, Work work, Finish finish,
                    std::function<void(std::string)> failed = {}) {
@@ -57,11 +65,11 @@ void run_on_worker(const GuiPoster& poster, Work work, Finish finish,
                 poster.post([finish, result]() mutable { finish(std::move(*result)); });
             }
         } catch (const std::exception& e) {
-            if (failed)
-                poster.post([failed, msg = std::string(e.what())] { failed(msg); });
+            detail::report_worker_failure(poster, failed, e.what());
         } catch (...) {
-            if (failed)
-                poster.post([failed] { failed("unknown failure"); });
+            // Nothing may leave the thread (it would end the process); the
+            // failure is reported like any other.
+            detail::report_worker_failure(poster, failed, "unknown failure");
         }
     }).detach();
 }
