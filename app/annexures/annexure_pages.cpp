@@ -1,0 +1,122 @@
+#include "app/annexures/annexures_p.h"
+
+#include <algorithm>
+
+#include "app/pdf/context.h"
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::annexures::detail {
+
+using pdfedit::EditSession;
+using pdfedit::PdfPage;
+
+std::optional<PdfPage> output_page(const PageList& pages, int n) {
+    if (n < 0 || static_cast<size_t>(n) >= pages.size()) {
+        return std::nullopt;
+    }
+    return pages[static_cast<size_t>(n)];
+}
+
+namespace {
+
+std::vector<Word> measured_words(pdfedit::MeasuredPage& mp) {
+    std::vector<Word> out;
+    const double H = mp.height();
+    for (const auto& w : mp.words()) {
+        out.push_back(Word{w.text, w.box.x0, w.box.x1, H - w.box.y1, H - w.box.y0});
+    }
+    return out;
+}
+
+std::vector<Word> walker_words(EditSession& session, const PdfPage& page) {
+    std::vector<Word> out;
+    for (const auto& run : pdfedit::walker_runs(session, page)) {
+        const std::u32string u = pdfedit::utf8_decode(run.text);
+        size_t k = 0;
+        while (k < u.size()) {
+            while (k < u.size() && pdfedit::is_space_cp(u[k]))
+                ++k;
+            const size_t b = k;
+            while (k < u.size() && !pdfedit::is_space_cp(u[k]))
+                ++k;
+            if (k == b) {
+                break;
+            }
+            auto width = [&](size_t n) {
+                return pdfedit::font_run_width(pdfedit::utf8_encode(u.substr(0, n)),
+                                               run.font.get(), run.size);
+            };
+            out.push_back(Word{pdfedit::utf8_encode(u.substr(b, k - b)), run.x + width(b),
+                               run.x + width(k), run.y - 0.2 * run.size, run.y + 0.8 * run.size});
+        }
+    }
+    return out;
+}
+
+bool has_alnum(std::string_view text) {
+    for (char32_t c : pdfedit::utf8_decode(text)) {
+        if (pdfedit::is_alnum_cp(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Word> page_words(EditSession& session, const PdfPage& page) {
+    if (pdfedit::MeasuredPage* mp = session.measured_page(page)) {
+        try {
+            return measured_words(*mp);
+        } catch (const pdf::PdfError&) {
+            // MuPDF cannot read the page: the walker's words stand in
+        }
+    }
+    try {
+        return walker_words(session, page);
+    } catch (const pdf::PdfError&) {
+        return {};
+    }
+}
+
+std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
+                               double y1) {
+    // Half a point of slack so that words merely touching the box stay out.
+    std::vector<Word> out;
+    for (const auto& w : words) {
+        if (w.right > x0 + 0.5 && w.left < x1 - 0.5 && w.top > y0 + 0.5 && w.bottom < y1 - 0.5 &&
+            has_alnum(w.text)) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+Box text_box(double x, double y, std::string_view text, double size) {
+    return Box{x, y - 0.22 * size, x + pdfedit::approx_text_width(text, size), y + 0.72 * size};
+}
+
+void require_blank(EditSession& session, const PdfPage& page, const Box& box,
+                   const std::string& message) {
+    const auto hits = words_in_box(page_words(session, page), box.x0, box.y0, box.x1, box.y1);
+    if (!hits.empty()) {
+        throw pdfedit::LayoutError(message);
+    }
+}
+
+std::string quoted_words(const std::vector<Word>& words, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < words.size() && i < limit; ++i) {
+        if (!out.empty())
+            out.push_back(' ');
+        out += words[i].text;
+    }
+    if (words.size() > limit)
+        out += " ...";
+    return "\"" + out + "\"";
+}
+
+}  // namespace ovn::annexures::detail
