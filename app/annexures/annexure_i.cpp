@@ -179,14 +179,20 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
         if (!at) {
             continue;
         }
-        const double x = at->x1 + 6;
+        // After the printed "words)." whole: the match ends at its last letter.
+        const double word_end = detail::printed_word_end(s, page, at->x1, lines[i].y);
+        const double x = word_end + 6;
         const double y = lines[i].y;
         const double patch = std::max(120.0, W - x - 36);
+        // The patch reaches back to the word, so no start of a leader shows
+        // between the word and the amount.
+        const double left = std::min(x - 2, word_end + 1);
+        const double right = x - 2 + patch;
         detail::require_blank(
-            s, page, {x - 2, y - 2, x - 2 + patch, y + 11},
+            s, page, {left, y - 2, right, y + 11},
             "ANNEXURE-I Point 24 amount in words would cover printed text after \"words)\". "
             "Manual review required.");
-        pdfedit::rect_fill(s, page, x - 2, y - 2, patch, 13);
+        pdfedit::rect_fill(s, page, left, y - 2, right - left, 13);
         pdfedit::add_text_fitted(s, page, x, y, words, 8.3, true, patch - 4, pdfedit::BLACK, 0.55);
         return;
     }
@@ -219,20 +225,23 @@ std::string letter_signatory(const profiles::BidderRecord& firm) {
     return person + " (" + profiles::signatory_designation(firm) + ")";
 }
 
-// The right edge of a caption: its own end, or further right where the
-// line that prints its words runs on.
+// The right edge of a caption: where the line that prints its words ends;
+// the caption's own end when no line reads so. The line's runs are measured
+// glyphs on a measured page, where a run's end from a font without a width
+// table (a composite font) is only estimated.
 double caption_right(EditSession& s, const PdfPage& page, const pdfedit::TextSpan& caption,
                      std::string_view words) {
-    double right = caption.x1;
+    std::optional<double> line_end;
     for (const auto& line : pdfedit::semantic_lines(s, page)) {
         if (std::fabs(line.y - caption.y) > 2.5 ||
             pdfedit::lower_text(line.text).find(words) == std::string::npos) {
             continue;
         }
         for (const auto& run : line.runs) {
-            right = std::max(right, run.x1);
+            line_end = std::max(line_end.value_or(run.x1), run.x1);
         }
     }
+    const double right = line_end ? *line_end : caption.x1;
     return std::clamp(right, 280.0, pdfedit::page_width(page) - 24.0);
 }
 

@@ -82,6 +82,16 @@ std::vector<Word> page_words(EditSession& session, const PdfPage& page) {
     }
 }
 
+double printed_word_end(EditSession& session, const PdfPage& page, double x, double y) {
+    double end = x;
+    for (const auto& w : page_words(session, page)) {
+        if (w.left < x && w.right >= x - 0.5 && w.bottom < y + 2 && w.top > y + 2) {
+            end = std::max(end, w.right);
+        }
+    }
+    return end;
+}
+
 std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
                                double y1) {
     // Half a point of slack so that words merely touching the box stay out.

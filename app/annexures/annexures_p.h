@@ -25,6 +25,11 @@ struct Word {
 // text walker's runs cut at white space. Never throws a reading failure.
 std::vector<Word> page_words(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
 
+// The right end of the printed word that runs through x on the line of
+// baseline y (punctuation after the letters included); x itself when none.
+double printed_word_end(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double x,
+                        double y);
+
 // The words holding a letter or digit whose box overlaps the rectangle.
 std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
                                double y1);

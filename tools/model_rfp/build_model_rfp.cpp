@@ -11,14 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "form_markup.h"
-
-namespace {
-
-const char* const TITLE = "Request for Proposal - Selection of Operator of Lok Seva Kendra (Model 2026)";
-const char* const PRODUCER = "Orvane model RFP builder";
-
-}  // namespace
+#include "model_rfp.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -32,7 +25,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string source((std::istreambuf_iterator<char>(in)), {});
-        const std::string pdf = ovn::fixtures::build_markup_pdf(source, {}, TITLE, PRODUCER);
+        const std::string pdf = ovn::fixtures::build_model_rfp(source);
         const std::filesystem::path out = argv[2];
         std::filesystem::path tmp = out;
         tmp += ".tmp";
