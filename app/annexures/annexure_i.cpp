@@ -33,17 +33,34 @@ std::vector<std::string> addressee_lines(const std::string& district) {
             "MADHYA PRADESH"};
 }
 
-void fill_addressee(EditSession& s, const PdfPage& page, const std::string& district) {
-    pdfedit::TextSpan sub = pdfedit::anchor_span(s, page, "Sub:");
-    if (!sub.found()) {
-        sub = pdfedit::anchor_span(s, page, "Subject:");
+// The subject label as printed: "Sub:" or "Subject:" in one run, else a
+// line that opens with it (a label cut into words or letters). A run that
+// merely contains the letters "sub" ("Submission") is no subject label.
+std::optional<std::pair<double, double>> subject_label(EditSession& s, const PdfPage& page) {
+    for (const char* label : {"Sub:", "Subject:"}) {
+        const pdfedit::TextSpan span = pdfedit::anchor_span(s, page, label);
+        if (span.found() &&
+            pdfedit::lower_text(span.text).find(pdfedit::lower_text(label)) != std::string::npos) {
+            return std::make_pair(span.x0, span.y);
+        }
     }
-    if (!sub.found()) {
+    static const Regex opening("^\\s*sub(?:ject)?\\s*:");
+    for (const auto& line : pdfedit::semantic_lines(s, page)) {
+        if (!line.runs.empty() && opening.found_in(line.text)) {
+            return std::make_pair(line.runs.front().x, line.y);
+        }
+    }
+    return std::nullopt;
+}
+
+void fill_addressee(EditSession& s, const PdfPage& page, const std::string& district) {
+    const auto sub = subject_label(s, page);
+    if (!sub) {
         throw LayoutError(
             "ANNEXURE-I exact Subject label not found; issuer address was not placed.");
     }
-    const double sub_y = sub.y;
-    const double sub_x = std::max(55.0, sub.x0);
+    const double sub_y = sub->second;
+    const double sub_x = std::max(55.0, sub->first);
     const auto title =
         pdfedit::semantic_phrase_span(s, page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
     const double clear_y = sub_y + 28;
@@ -113,10 +130,12 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
     const profiles::Money worth = profiles::MoneyInput(firm.value("net_worth", nlohmann::ordered_json()))
                                       .value();
     // A net worth of nothing is one not entered: the blank stays for the bidder.
-    const bool has_amount = !worth.is_zero();
-    if (has_amount &&
-        !pdfedit::slot_has_prefilled_value(s, page, "is Rs.", std::string("(Rs."),
-                                           std::max(72.0, end - start))) {
+    // A net worth the RFP page already shows keeps its own figures and words.
+    const bool has_amount =
+        !worth.is_zero() && !pdfedit::slot_has_prefilled_value(s, page, "is Rs.",
+                                                               std::string("(Rs."),
+                                                               std::max(72.0, end - start));
+    if (has_amount) {
         const double H = pdfedit::frame_height(s, page);
         std::optional<fz_rect> leader;
         double best = 0;
@@ -198,10 +217,10 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
     }
     // No "(in words)" line: the line below the net worth line, when blank there.
     const double y = line.y - 13;
-    detail::require_blank(s, page, {143, y - 2, 145 + 410, y + 11},
+    detail::require_blank(s, page, {143, y - 2, 145 + 410, y + 10},
                           "ANNEXURE-I Point 24 amount in words has no blank place below the net "
                           "worth line. Manual review required.");
-    pdfedit::rect_fill(s, page, 143, y - 2, 414, 13);
+    pdfedit::rect_fill(s, page, 143, y - 2, 414, 12);
     pdfedit::add_text_fitted(s, page, 145, y, words, 8.3, true, 410, pdfedit::BLACK, 0.55);
 }
 

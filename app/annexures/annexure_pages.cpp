@@ -94,10 +94,11 @@ double printed_word_end(EditSession& session, const PdfPage& page, double x, dou
 
 std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
                                double y1) {
-    // Half a point of slack so that words merely touching the box stay out.
+    // Words merely touching the box stay out: a measured word's box runs to
+    // the font's full descent and ascent, well past its ink.
     std::vector<Word> out;
     for (const auto& w : words) {
-        if (w.right > x0 + 0.5 && w.left < x1 - 0.5 && w.top > y0 + 0.5 && w.bottom < y1 - 0.5 &&
+        if (w.right > x0 + 0.5 && w.left < x1 - 0.5 && w.top > y0 + 1.5 && w.bottom < y1 - 1.5 &&
             has_alnum(w.text)) {
             out.push_back(w);
         }
