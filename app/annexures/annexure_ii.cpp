@@ -85,12 +85,15 @@ Margins annexure_ii_native_margins(EditSession& session, const PdfPage& page, do
 namespace {
 
 // The white rectangle that clears the lower part: from just above row i)
-// down past the note.
+// down past the note, from x = 65 to 565, reaching further left when the
+// page's own bullets stand left of 70 (their printed rows would otherwise
+// show beside the drawn ones).
 struct Clearing {
     double x = 65, y = 0, w = 500, h = 442;
 };
-Clearing clearing_at(double iy) {
-    return {65, iy - 432.8, 500, 442};
+Clearing clearing_at(double iy, double labelx) {
+    const double left = std::min(65.0, labelx - 5);
+    return {left, iy - 432.8, 565 - left, 442};
 }
 
 const char* const ROW_I_LABEL =
@@ -207,12 +210,10 @@ void require_restorable(EditSession& s, const PdfPage& page, const Clearing& c) 
     std::vector<detail::Word> lost;
     for (auto& w : detail::words_in_box(detail::page_words(s, page), c.x, c.y, c.x + c.w,
                                         c.y + c.h)) {
-        // Only words mostly inside the clearing are erased by it.
-        const double cx = (w.left + w.right) / 2, cy = (w.bottom + w.top) / 2;
-        if (cx < c.x || cx > c.x + c.w || cy < c.y || cy > c.y + c.h) {
-            continue;
-        }
-        if (!restored_by_redraw(w.text, vocabulary)) {
+        // A word the edge of the clearing cuts would show in part; one inside
+        // it is gone unless the redraw prints it again.
+        const bool inside = w.left >= c.x - 0.5 && w.right <= c.x + c.w + 0.5;
+        if (!inside || !restored_by_redraw(w.text, vocabulary)) {
             lost.push_back(std::move(w));
         }
     }
@@ -243,8 +244,10 @@ std::vector<std::string> registration_lines(const profiles::BidderRecord& firm) 
     const std::string manual_no = norm(profiles::field_text(firm, "entity_reg_manual_no"));
     if (!manual_no.empty()) {
         // The certificate number entered by hand comes first.
-        const std::string date = norm(profiles::field_text(firm, "entity_reg_manual_date"));
-        lines.push_back("ENTITY REG. NO.- " + manual_no + (date.empty() ? "" : " Dt. " + date));
+        // In the form of the other registration lines: "MSME-<no> Dt.<date>".
+        const std::string date =
+            profiles::normalize_date(profiles::field_text(firm, "entity_reg_manual_date"));
+        lines.push_back("ENTITY REG-" + manual_no + (date.empty() ? "" : " Dt." + date));
     }
     const std::string regs = profiles::format_entity_regs(profiles::field_text(firm, "entity_regs"));
     size_t start = 0;
@@ -413,9 +416,9 @@ void fill_annexure_ii(EditSession& session, const PageList& pages, int p2,
         return;
     }
     const double iy = row_i_baseline(session, *page);
-    const Clearing clear = clearing_at(iy);
-    require_restorable(session, *page, clear);
     const detail::Margins margins = detail::annexure_ii_native_margins(session, *page, iy);
+    const Clearing clear = clearing_at(iy, margins.labelx);
+    require_restorable(session, *page, clear);
 
     pdfedit::rect_fill(session, *page, clear.x, clear.y, clear.w, clear.h);
     fill_upper_rows(session, *page, firm, rfp);
