@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pdf/context.h"
+#include "app/pdf/handles.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_geometry.h"
@@ -110,10 +111,56 @@ Box text_box(double x, double y, std::string_view text, double size) {
     return Box{x, y - 0.22 * size, x + pdfedit::approx_text_width(text, size), y + 0.72 * size};
 }
 
+namespace {
+
+// Share of dark pixels inside the box on the measured page's rendering;
+// 0 without a measured page or when it cannot be rendered.
+double ink_share(EditSession& session, const PdfPage& page, const Box& box) {
+    pdfedit::MeasuredPage* mp = session.measured_page(page);
+    if (!mp) {
+        return 0;
+    }
+    try {
+        const float zoom = 1.0f;
+        pdf::PixmapPtr pix = mp->render(zoom);
+        fz_context* ctx = pdf::context();
+        const int px = fz_pixmap_x(ctx, pix.get()), py = fz_pixmap_y(ctx, pix.get());
+        const int w = fz_pixmap_width(ctx, pix.get()), h = fz_pixmap_height(ctx, pix.get());
+        const int n = fz_pixmap_components(ctx, pix.get());
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
+        const unsigned char* samples = fz_pixmap_samples(ctx, pix.get());
+        const double H = mp->height();
+        const int x0 = std::clamp(static_cast<int>(box.x0 * zoom) - px, 0, w);
+        const int x1 = std::clamp(static_cast<int>(box.x1 * zoom) - px, 0, w);
+        const int y0 = std::clamp(static_cast<int>((H - box.y1) * zoom) - py, 0, h);
+        const int y1 = std::clamp(static_cast<int>((H - box.y0) * zoom) - py, 0, h);
+        long dark = 0, all = 0;
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* row = samples + y * stride;
+            for (int x = x0; x < x1; ++x) {
+                int sum = 0;
+                for (int c = 0; c < std::min(n, 3); ++c)
+                    sum += row[x * n + c];
+                dark += sum < 128 * std::min(n, 3);
+                ++all;
+            }
+        }
+        return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+    } catch (const pdf::PdfError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 void require_blank(EditSession& session, const PdfPage& page, const Box& box,
                    const std::string& message) {
-    const auto hits = words_in_box(page_words(session, page), box.x0, box.y0, box.x1, box.y1);
-    if (!hits.empty()) {
+    const std::vector<Word> words = page_words(session, page);
+    if (!words_in_box(words, box.x0, box.y0, box.x1, box.y1).empty()) {
+        throw pdfedit::LayoutError(message);
+    }
+    // A page without a text layer (a scan) shows its ink only to the eye.
+    if (words.empty() && ink_share(session, page, box) > 0.02) {
         throw pdfedit::LayoutError(message);
     }
 }
