@@ -9,6 +9,7 @@
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 #include "app/profiles/money.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
 
@@ -19,11 +20,7 @@ using pdfedit::SemanticLine;
 
 namespace {
 
-// The master signature width: locked spots keep the whole picture on the page.
-constexpr double SIGNATURE_WIDTH = 135.0;
 constexpr double REF_W = 595.32, REF_H = 841.92;
-constexpr double RIGHT_SHIFT = 10 * 72.0 / 25.4;
-constexpr double DOWN_SHIFT = 4 * 72.0 / 25.4;
 // Six horizontal ellipses and two full stops: the amount's printed leader.
 constexpr std::string_view AMOUNT_LEADER = "\u2026\u2026\u2026\u2026\u2026\u2026..";
 
@@ -309,9 +306,10 @@ void fill_closing(EditSession& s, const PdfPage& page, const profiles::BidderRec
 
 }  // namespace
 
-std::vector<Point> annexure_i_locked_signature_positions(double W, double H, bool last_page,
-                                                         int final_page_signs) {
-    std::vector<Point> refs;
+std::vector<signatures::Position> annexure_i_locked_signature_positions(double W, double H,
+                                                                      bool last_page,
+                                                                      int final_page_signs) {
+    std::vector<signatures::Position> refs;
     if (!last_page) {
         refs = {{181.03, 28.70}};
     } else if (final_page_signs == 3) {
@@ -319,11 +317,12 @@ std::vector<Point> annexure_i_locked_signature_positions(double W, double H, boo
     } else {
         refs = {{368.11, 301.09}, {368.8607, 90.3392}};
     }
-    std::vector<Point> out;
-    for (const Point& r : refs) {
-        const double x = std::clamp(W * (r.x / REF_W) + RIGHT_SHIFT, 0.0,
-                                    std::max(0.0, W - SIGNATURE_WIDTH));
-        const double y = std::max(0.0, H * (r.y / REF_H) - DOWN_SHIFT);
+    std::vector<signatures::Position> out;
+    for (const signatures::Position& r : refs) {
+        // Kept far enough from the right edge for the master width.
+        const double x = std::clamp(W * (r.x / REF_W) + signatures::COMMON_SIGNATURE_RIGHT_PT, 0.0,
+                                    std::max(0.0, W - signatures::STANDARD_SIGNATURE_WIDTH));
+        const double y = std::max(0.0, H * (r.y / REF_H) - signatures::COMMON_SIGNATURE_DOWN_PT);
         out.push_back({x, y});
     }
     return out;
@@ -331,7 +330,7 @@ std::vector<Point> annexure_i_locked_signature_positions(double W, double H, boo
 
 void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2,
                      const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
-                     const Signer* sig, std::string_view prep_date, int final_page_signs) {
+                     const signatures::SignatureAsset* sig, std::string_view prep_date, int final_page_signs) {
     if (p1 < 0) {
         throw LayoutError("ANNEXURE-I heading not detected. Manual review required.");
     }
@@ -355,7 +354,7 @@ void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2
     fill_net_worth(session, *last_page, firm);
     fill_closing(session, *last_page, firm, prep_date);
 
-    if (!sig || !sig->sign_at) {
+    if (!sig) {
         return;
     }
     for (int n = p1; n <= last; ++n) {
@@ -363,11 +362,11 @@ void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2
         if (!page) {
             continue;  // dropped as an accidental blank page
         }
-        for (const Point& at :
+        for (const signatures::Position& at :
              annexure_i_locked_signature_positions(pdfedit::page_width(*page),
                                                    pdfedit::page_height(*page), n == last,
                                                    final_page_signs)) {
-            sig->sign_at(session, *page, at.x, at.y);
+            signatures::add_signature(session, *page, sig, at.x, at.y);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 #include "app/profiles/formatting.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
 
@@ -391,26 +392,21 @@ void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::Bidder
 
 void fill_annexure_ii(EditSession& session, const PageList& pages, int p2,
                       const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
-                      const Signer* sig) {
+                      const signatures::SignatureAsset* sig) {
     const auto page = detail::output_page(pages, p2);
     if (!page) {
         return;
     }
-    const bool signs = sig && sig->sign_at;
     if (pdfedit::slot_has_prefilled_value(session, *page, "Name of Entity/ Bidder:", std::nullopt,
                                           220)) {
         // Filled in by the bidder already: only signed.
-        if (signs) {
-            if (sig->free_spot) {
-                if (const auto at = sig->free_spot(session, *page)) {
-                    sig->sign_at(session, *page, at->x, at->y);
-                    return;
-                }
-            }
-            // No free spot: the initial at the least crowded footer place,
-            // as every other page without a spot of its own.
-            if (sig->small_initial) {
-                sig->small_initial(session, *page);
+        if (sig) {
+            if (const auto at = signatures::smart_signature_position(session, *page, *sig)) {
+                signatures::add_signature(session, *page, sig, at->x, at->y);
+            } else {
+                // No free spot: the initial at the least crowded footer
+                // place, as every page without a spot of its own gets.
+                signatures::add_small_initial(session, *page, sig);
             }
         }
         return;
@@ -423,9 +419,7 @@ void fill_annexure_ii(EditSession& session, const PageList& pages, int p2,
     pdfedit::rect_fill(session, *page, clear.x, clear.y, clear.w, clear.h);
     fill_upper_rows(session, *page, firm, rfp);
     draw_lower_part(session, *page, firm, iy, margins);
-    if (signs) {
-        sig->sign_at(session, *page, 105, 72);
-    }
+    signatures::add_signature(session, *page, sig, 105, 72);
 }
 
 }  // namespace ovn::annexures

@@ -17,7 +17,8 @@ constexpr int MAX_CHARS = 54;
 }  // namespace
 
 void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int p3,
-                       const profiles::BidderRecord& /*firm*/, const Signer* sig) {
+                       const profiles::BidderRecord& /*firm*/,
+                       const signatures::SignatureAsset* sig) {
     const auto page = detail::output_page(pages, p3);
     if (!page) {
         return;
@@ -33,9 +34,7 @@ void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int
                           "review required.");
     pdfedit::add_multiline(session, *page, X, Y, NOTE, SIZE, true, LEADING, MAX_CHARS,
                            pdfedit::BLUE);
-    if (sig && sig->small_initial) {
-        sig->small_initial(session, *page);
-    }
+    signatures::add_small_initial(session, *page, sig);
 }
 
 }  // namespace ovn::annexures

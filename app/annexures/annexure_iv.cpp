@@ -1,6 +1,7 @@
 // Annexure IV: the financial bid format; the bid itself is uploaded apart.
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/overlay.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
 
@@ -12,7 +13,7 @@ constexpr double X = 190, Y = 485, SIZE = 10.0;
 }  // namespace
 
 void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int p4,
-                      const Signer* sig) {
+                      const signatures::SignatureAsset* sig) {
     const auto page = detail::output_page(pages, p4);
     if (!page) {
         return;
@@ -21,9 +22,7 @@ void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int 
                           "ANNEXURE-IV note place holds printed text on this RFP page. Manual "
                           "review required.");
     pdfedit::add_text(session, *page, X, Y, NOTE, SIZE, true, pdfedit::BLUE);
-    if (sig && sig->sign_at) {
-        sig->sign_at(session, *page, 345, 320);
-    }
+    signatures::add_signature(session, *page, sig, 345, 320);
 }
 
 }  // namespace ovn::annexures

@@ -1,12 +1,13 @@
 // Annexure IX: the jurisdiction list, the authority's own; only signed.
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
 
 void fill_annexure_ix(pdfedit::EditSession& session, const PageList& pages, int p9, int p10,
                       const profiles::BidderRecord& /*firm*/, const analysis::RfpRecord& /*rfp*/,
-                      const Signer* sig) {
+                      const signatures::SignatureAsset* sig) {
     if (p9 < 0) {
         throw pdfedit::LayoutError("ANNEXURE-IX heading not detected. Manual review required.");
     }
@@ -14,13 +15,13 @@ void fill_annexure_ix(pdfedit::EditSession& session, const PageList& pages, int 
     if (static_cast<size_t>(last) >= pages.size()) {
         throw pdfedit::LayoutError("ANNEXURE-IX ending page could not be determined safely.");
     }
-    if (!sig || !sig->sign_at || !sig->footer_spot) {
+    if (!sig) {
         return;
     }
     for (int n = p9; n <= last; ++n) {
         if (const auto page = detail::output_page(pages, n)) {
-            const Point at = sig->footer_spot(*page);
-            sig->sign_at(session, *page, at.x, at.y);
+            const signatures::Position at = signatures::annexure_ix_signature_position(*page, *sig);
+            signatures::add_signature(session, *page, sig, at.x, at.y);
         }
     }
 }

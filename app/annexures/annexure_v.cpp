@@ -23,7 +23,8 @@ std::string power_of_attorney_note(const profiles::BidderRecord& firm) {
 }  // namespace
 
 void fill_annexure_v(pdfedit::EditSession& session, const PageList& pages, int p5,
-                     const profiles::BidderRecord& firm, const Signer* sig) {
+                     const profiles::BidderRecord& firm,
+                     const signatures::SignatureAsset* sig) {
     const auto page = detail::output_page(pages, p5);
     if (!page) {
         return;
@@ -35,9 +36,7 @@ void fill_annexure_v(pdfedit::EditSession& session, const PageList& pages, int p
                               "review required.");
         pdfedit::add_text(session, *page, X, Y, note, SIZE, true, pdfedit::BLUE);
     }
-    if (sig && sig->small_initial) {
-        sig->small_initial(session, *page);
-    }
+    signatures::add_small_initial(session, *page, sig);
 }
 
 }  // namespace ovn::annexures

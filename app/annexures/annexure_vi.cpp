@@ -6,7 +6,8 @@
 namespace ovn::annexures {
 
 void fill_annexure_vi(pdfedit::EditSession& session, const PageList& pages, int p6, int p7,
-                      const analysis::RfpRecord& rfp, const Signer* /*sig*/) {
+                      const analysis::RfpRecord& rfp,
+                      const signatures::SignatureAsset* /*sig*/) {
     const std::string district = norm(rfp.district);
     if (p6 < 0 || district.empty()) {
         return;

@@ -18,13 +18,12 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-using testing::RecordingSigner;
 
 // Fills Annexure I of the fixture; the RFP record and bidder are the usual ones.
-void fill(AnnexureRfp& rfp, RecordingSigner& sig, const profiles::BidderRecord& firm,
+void fill(AnnexureRfp& rfp, const profiles::BidderRecord& firm,
           const analysis::RfpRecord& record, int signs = 2) {
     fill_annexure_i(rfp.session(), rfp.pages(), rfp.annexure(1), rfp.annexure(2), firm, record,
-                    &sig.signer(), "21/03/2026", signs);
+                    &testing::signature(), "21/03/2026", signs);
 }
 
 const pdfedit::TextPosition& must(const std::optional<pdfedit::TextPosition>& t,
@@ -57,8 +56,7 @@ class AnnexureIForms : public ::testing::TestWithParam<const char*> {};
 TEST_P(AnnexureIForms, ValuesSitOnTheirLabels) {
     const std::string name = GetParam();
     AnnexureRfp rfp = name == "model" ? AnnexureRfp::model() : AnnexureRfp(name);
-    RecordingSigner sig;
-    fill(rfp, sig, testing::proprietor(), testing::sehore_rfp());
+    fill(rfp, testing::proprietor(), testing::sehore_rfp());
     const int first = rfp.annexure(1), last = rfp.annexure(2) - 1;
     pdfedit::EditSession& s = rfp.session();
     const pdfedit::PdfPage p1 = rfp.page(first), pl = rfp.page(last);
@@ -150,11 +148,9 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-using testing::RecordingSigner;
 
 struct Letter {
     AnnexureRfp rfp;
-    RecordingSigner sig;
     int first, last;
     explicit Letter(const std::string& name)
         : rfp(name == "model" ? AnnexureRfp::model() : AnnexureRfp(name)),
@@ -163,7 +159,7 @@ struct Letter {
     void fill(const profiles::BidderRecord& firm = testing::proprietor(),
               const analysis::RfpRecord& record = testing::sehore_rfp(), int signs = 2) {
         fill_annexure_i(rfp.session(), rfp.pages(), first, rfp.annexure(2), firm, record,
-                        &sig.signer(), "21/03/2026", signs);
+                        &testing::signature(), "21/03/2026", signs);
     }
     bool drew(int n, const std::string& text) { return rfp.drawn_text(n, text).has_value(); }
 };
@@ -293,12 +289,17 @@ TEST(AnnexureI, SignaturesAtTheLockedSpotsScaledToThePage) {
             if (signs == 3)
                 want.push_back({W * 210.0004 / 595.32 + 28.3465, H * 166.00 / 841.92 - 11.3386});
             want.push_back({W * 368.8607 / 595.32 + 28.3465, H * 90.3392 / 841.92 - 11.3386});
-            ASSERT_EQ(l.sig.calls.size(), want.size());
+            // One on the first page, the others on the last, at the master size.
+            auto got = l.rfp.signatures(l.first);
+            ASSERT_EQ(got.size(), 1u);
+            for (const auto& s : l.rfp.signatures(l.last))
+                got.push_back(s);
+            ASSERT_EQ(got.size(), want.size());
             for (size_t i = 0; i < want.size(); ++i) {
-                EXPECT_EQ(l.sig.calls[i].page, l.rfp.page(i == 0 ? l.first : l.last));
-                EXPECT_NEAR(l.sig.calls[i].x, std::min(want[i].first, W - 135), 0.01);
-                EXPECT_NEAR(l.sig.calls[i].y, want[i].second, 0.01);
-                EXPECT_LE(l.sig.calls[i].x, W - 135);
+                EXPECT_NEAR(got[i].x, std::min(want[i].first, W - 135), 0.01);
+                EXPECT_NEAR(got[i].y, want[i].second, 0.01);
+                EXPECT_LE(got[i].x, W - 135);
+                EXPECT_NEAR(got[i].width, 135, 0.01);
             }
             l.rfp.render(l.last, "annexure_i_signatures_" + std::to_string(signs) + "_" +
                                      std::to_string(static_cast<int>(W)));
@@ -318,9 +319,10 @@ TEST(AnnexureI, SinglePageLetterGetsOnlyTheLastPageSignatures) {
     Letter l("annexures/i_single_page.pdf");
     ASSERT_EQ(l.first, l.last);
     l.fill();
-    ASSERT_EQ(l.sig.calls.size(), 2u);
+    const auto got = l.rfp.signatures(l.last);
+    ASSERT_EQ(got.size(), 2u);
     const double W = pdfedit::page_width(l.rfp.page(l.last));
-    EXPECT_NEAR(l.sig.calls[0].x, W * 368.11 / 595.32 + 28.3465, 0.01);
+    EXPECT_NEAR(got[0].x, W * 368.11 / 595.32 + 28.3465, 0.01);
     EXPECT_TRUE(l.drew(l.first, "SECRETARY,"));
     EXPECT_TRUE(l.drew(l.first, "15,00,000.50"));
     EXPECT_TRUE(l.drew(l.first, "SHREE GANESH COMPUTERS"));
@@ -332,7 +334,7 @@ TEST(AnnexureI, PageDroppedAsBlankIsNotSigned) {
     l.rfp.pages()[static_cast<size_t>(l.first)].reset();
     EXPECT_EQ(failure_of([&] { l.fill(); }),
               "ANNEXURE-I ending page could not be determined safely.");
-    EXPECT_TRUE(l.sig.calls.empty());
+    EXPECT_TRUE(l.rfp.signatures(l.last).empty());
 }
 
 TEST(AnnexureI, BidderTextsOutsideTheFontAndTooLong) {
@@ -403,32 +405,32 @@ TEST(AnnexureI, EveryFailureText) {
 
 TEST(AnnexureI, RangeFailures) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     const auto firm = testing::proprietor();
     const auto record = testing::sehore_rfp();
     EXPECT_EQ(failure_of([&] {
-                  fill_annexure_i(rfp.session(), rfp.pages(), -1, 7, firm, record, &sig.signer(),
+                  fill_annexure_i(rfp.session(), rfp.pages(), -1, 7, firm, record, &testing::signature(),
                                   "21/03/2026");
               }),
               "ANNEXURE-I heading not detected. Manual review required.");
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_i(rfp.session(), rfp.pages(), 5, rfp.page_count() + 4, firm,
-                                  record, &sig.signer(), "21/03/2026");
+                                  record, &testing::signature(), "21/03/2026");
               }),
               "ANNEXURE-I ending page could not be determined safely.");
-    EXPECT_TRUE(sig.calls.empty());
+    for (int n = 0; n < rfp.page_count(); ++n)
+        EXPECT_TRUE(rfp.overlay(n).empty());
 }
 
 TEST(AnnexureI, ScannedOrBrokenPagesStopWithAMessage) {
     for (const char* name : {"annexures/scanned_annexures.pdf", "annexures/broken_annexures.pdf"}) {
         AnnexureRfp rfp(name);
-        RecordingSigner sig;
         const std::string message = failure_of([&] {
             fill_annexure_i(rfp.session(), rfp.pages(), 0, 2, testing::proprietor(),
-                            testing::sehore_rfp(), &sig.signer(), "21/03/2026");
+                            testing::sehore_rfp(), &testing::signature(), "21/03/2026");
         });
         EXPECT_NE(message, "(no failure)") << name;
-        EXPECT_TRUE(sig.calls.empty()) << name;
+        for (int n = 0; n < rfp.page_count(); ++n)
+            EXPECT_TRUE(rfp.signatures(n).empty()) << name;
     }
 }
 

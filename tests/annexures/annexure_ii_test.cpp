@@ -9,6 +9,7 @@
 
 #include "annexure_rfp.h"
 #include "app/annexures/annexure_ii_p.h"
+#include "app/annexures/annexures_p.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 
@@ -16,17 +17,15 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-using testing::RecordingSigner;
 
 struct Details {
     AnnexureRfp rfp;
-    RecordingSigner sig;
     int page;
     explicit Details(const std::string& name)
         : rfp(name == "model" ? AnnexureRfp::model() : AnnexureRfp(name)), page(rfp.annexure(2)) {}
     void fill(const profiles::BidderRecord& firm = testing::proprietor(),
               const analysis::RfpRecord& record = testing::sehore_rfp()) {
-        fill_annexure_ii(rfp.session(), rfp.pages(), page, firm, record, &sig.signer());
+        fill_annexure_ii(rfp.session(), rfp.pages(), page, firm, record, &testing::signature());
     }
     std::optional<pdfedit::TextPosition> drawn(const std::string& text) {
         return rfp.drawn_text(page, text);
@@ -107,9 +106,10 @@ TEST_P(AnnexureIIForms, ValuesSitOnTheirLabels) {
     EXPECT_TRUE(d.drawn("MSME-UDYAM-MP-36-0012345 Dt.02/05/2021"));
     EXPECT_TRUE(d.drawn("RAMESH KUMAR SHARMA"));
     EXPECT_TRUE(d.drawn("466116"));
-    ASSERT_EQ(d.sig.calls.size(), 1u);
-    EXPECT_DOUBLE_EQ(d.sig.calls[0].x, 105);
-    EXPECT_DOUBLE_EQ(d.sig.calls[0].y, 72);
+    const auto sigs = d.rfp.signatures(d.page);
+    ASSERT_EQ(sigs.size(), 1u);
+    EXPECT_DOUBLE_EQ(sigs[0].x, 105);
+    EXPECT_DOUBLE_EQ(sigs[0].y, 72);
     d.rfp.render(d.page, "annexure_ii_" + name.substr(name.find('/') + 1));
 }
 
@@ -229,21 +229,20 @@ TEST(AnnexureII, ManualRegistrationNumberComesFirst) {
 }
 
 TEST(AnnexureII, PageTheBidderFilledInIsOnlySigned) {
-    for (bool free : {true, false}) {
-        Details d("annexures/ii_prefilled.pdf");
-        if (!free)
-            d.sig.free_spot.reset();
-        d.fill();
-        ASSERT_EQ(d.sig.calls.size(), 1u);
-        EXPECT_EQ(d.sig.calls[0].kind, free ? "sign" : "initial");
-        if (free) {
-            EXPECT_DOUBLE_EQ(d.sig.calls[0].x, 300);
-            EXPECT_DOUBLE_EQ(d.sig.calls[0].y, 120);
-        }
-        // Nothing but the signature's frame was added.
-        EXPECT_TRUE(d.rfp.drawn(d.page).empty());
-        EXPECT_EQ(d.rfp.overlay(d.page).find(" re f"), std::string::npos);
-    }
+    Details d("annexures/ii_prefilled.pdf");
+    d.fill();
+    // One signature, in the lower part of the page where nothing is printed.
+    const auto sigs = d.rfp.signatures(d.page);
+    ASSERT_EQ(sigs.size(), 1u);
+    const auto& s = sigs[0];
+    EXPECT_LE(s.y + s.height, 0.45 * pdfedit::page_height(d.rfp.page(d.page)) + 0.01);
+    EXPECT_TRUE(detail::words_in_box(detail::page_words(d.rfp.session(), d.rfp.page(d.page)), s.x,
+                                     s.y, s.x + s.width, s.y + s.height)
+                    .empty());
+    // Nothing else was drawn: no text, no white patch.
+    EXPECT_TRUE(d.rfp.drawn(d.page).empty());
+    EXPECT_EQ(d.rfp.overlay(d.page).find(" re f"), std::string::npos);
+    d.rfp.render(d.page, "annexure_ii_prefilled");
 }
 
 TEST(AnnexureII, ClearingThatWouldEraseWhatTheRedrawDoesNotRestoreStops) {
@@ -259,17 +258,16 @@ TEST(AnnexureII, ClearingThatWouldEraseWhatTheRedrawDoesNotRestoreStops) {
         Details d(name);
         EXPECT_EQ(failure_of([&] { d.fill(); }), message) << name;
         EXPECT_TRUE(d.rfp.overlay(d.page).empty()) << name;
-        EXPECT_TRUE(d.sig.calls.empty());
+        EXPECT_TRUE(d.rfp.signatures(d.page).empty());
     }
 }
 
 TEST(AnnexureII, NothingWithoutThePage) {
     Details d("model");
     fill_annexure_ii(d.rfp.session(), d.rfp.pages(), -1, testing::proprietor(),
-                     testing::sehore_rfp(), &d.sig.signer());
+                     testing::sehore_rfp(), &testing::signature());
     d.rfp.pages()[static_cast<size_t>(d.page)].reset();
     d.fill();
-    EXPECT_TRUE(d.sig.calls.empty());
     EXPECT_TRUE(d.rfp.overlay(d.page).empty());
 }
 

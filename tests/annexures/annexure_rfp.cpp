@@ -7,8 +7,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "app/analysis/annexure_headings.h"
 #include "app/analysis/pdf_text.h"
+#include "app/common/regex.h"
 #include "app/pdf/handles.h"
 #include "app/pdf/render.h"
 #include "app/pdfedit/overlay.h"
@@ -143,34 +146,49 @@ void AnnexureRfp::render(int n, const std::string& name) {
     pdf::write_png(pdf::context(), pix.get(), std::filesystem::path(dir) / (name + ".png"));
 }
 
-RecordingSigner::RecordingSigner() {
-    auto frame = [](pdfedit::EditSession& s, const pdfedit::PdfPage& page, double x, double y) {
-        // A red frame of the master size where the signature would be.
-        pdfedit::append_stream(s, page,
-                               "q 0.85 0.1 0.1 RG 0.8 w " + pdfedit::fixed(x, 2) + " " +
-                                   pdfedit::fixed(y, 2) + " " + pdfedit::fixed(WIDTH, 2) + " " +
-                                   pdfedit::fixed(HEIGHT, 2) + " re S Q\n");
-    };
-    signer_.sign_at = [this, frame](pdfedit::EditSession& s, const pdfedit::PdfPage& page,
-                                    double x, double y) {
-        calls.push_back({"sign", page, x, y});
-        frame(s, page, x, y);
-    };
-    signer_.small_initial = [this, frame](pdfedit::EditSession& s,
-                                          const pdfedit::PdfPage& page) {
-        const double x = (pdfedit::page_width(page) - WIDTH) / 2 + 28.3465;
-        calls.push_back({"initial", page, x, 16.6614});
-        frame(s, page, x, 16.6614);
-    };
-    signer_.free_spot = [this](pdfedit::EditSession&,
-                               const pdfedit::PdfPage&) -> std::optional<Point> {
-        return free_spot;
-    };
-    signer_.footer_spot = [](const pdfedit::PdfPage& page) {
-        const double W = pdfedit::page_width(page), H = pdfedit::page_height(page);
-        const double x = std::clamp((W - WIDTH) / 2 + 28.3465, 18.0, W - WIDTH - 18);
-        return Point{x, std::max(0.0, std::min(16.6614, H - HEIGHT - 18))};
-    };
+const signatures::SignatureAsset& signature() {
+    static const signatures::SignatureAsset asset = [] {
+        fz_context* ctx = pdf::context();
+        const int w = 400, h = 160;
+        auto pix = pdf::own<pdf::PixmapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                 return fz_new_pixmap(c, fz_device_rgb(c), w, h,
+                                                                      nullptr, 0);
+                                             }));
+        unsigned char* px = fz_pixmap_samples(ctx, pix.get());
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
+        // White paper with a dark blue stroke across it.
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = px + y * stride + x * 3;
+                const bool ink = std::abs((y - 20) - (x * 120) / w) < 6 || std::abs(y - 130) < 4;
+                p[0] = ink ? 20 : 255;
+                p[1] = ink ? 30 : 255;
+                p[2] = ink ? 140 : 255;
+            }
+        }
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("ovn_annexure_test_signature_" + std::to_string(::getpid()) + ".png");
+        pdf::write_png(ctx, pix.get(), path);
+        signatures::SignatureAsset a;
+        a.path = path;
+        a.width = w;
+        a.height = h;
+        return a;
+    }();
+    return asset;
+}
+
+std::vector<AnnexureRfp::Placed> AnnexureRfp::signatures(int n) {
+    static const Regex image("q ([0-9.]+) 0 0 ([0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm /OVNIMG[0-9]+ Do Q",
+                             Regex::CaseSensitive);
+    std::vector<Placed> out;
+    const std::string text = overlay(n);
+    for (const auto& m : image.find_all(text)) {
+        out.push_back({std::stod(std::string(m.group(3))), std::stod(std::string(m.group(4))),
+                       std::stod(std::string(m.group(1))), std::stod(std::string(m.group(2)))});
+    }
+    return out;
 }
 
 profiles::BidderRecord proprietor() {

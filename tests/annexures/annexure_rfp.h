@@ -40,6 +40,11 @@ public:
     std::optional<pdfedit::TextPosition> drawn_text(int n, const std::string& text);
     // The content streams appended to page n.
     std::string overlay(int n);
+    // The signatures drawn on page n, in drawing order.
+    struct Placed {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Placed> signatures(int n);
     // Page n's text on the source copy (for comparisons).
     std::vector<pdfedit::TextPosition> printed(int n);
 
@@ -57,27 +62,9 @@ private:
     std::vector<int> original_streams_;
 };
 
-// A signer that records its calls and frames each signature on the page.
-struct SignCall {
-    std::string kind;  // "sign", "initial"
-    pdfedit::PdfPage page;
-    double x = 0, y = 0;
-};
-
-class RecordingSigner {
-public:
-    RecordingSigner();
-    const Signer& signer() const { return signer_; }
-    std::vector<SignCall> calls;
-    // What free_spot answers (Annexure II already filled in).
-    std::optional<Point> free_spot = Point{300, 120};
-
-    static constexpr double WIDTH = 135.0;
-    static constexpr double HEIGHT = 135.0 * 63.315033 / 133.9922791;
-
-private:
-    Signer signer_;
-};
+// The signature the tests sign with: a PNG of 400 x 160 pixels written once
+// per run, drawn at the master size of 135 x 54 points.
+const signatures::SignatureAsset& signature();
 
 // A proprietorship bidder with every field.
 profiles::BidderRecord proprietor();

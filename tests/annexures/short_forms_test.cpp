@@ -14,7 +14,6 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-using testing::RecordingSigner;
 
 std::string failure_of(const std::function<void()>& fn) {
     try {
@@ -29,9 +28,8 @@ const std::string BLUE_FILL = "0.080 0.120 0.620 rg";
 
 TEST(AnnexureIII, NoteInTwoBlueLinesAndTheInitial) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     const int p3 = rfp.annexure(3);
-    fill_annexure_iii(rfp.session(), rfp.pages(), p3, testing::proprietor(), &sig.signer());
+    fill_annexure_iii(rfp.session(), rfp.pages(), p3, testing::proprietor(), &testing::signature());
     const auto first = rfp.drawn_text(p3, "Original copy of Annexure-III is attached with the bid");
     const auto second = rfp.drawn_text(p3, "which is filled and signed by CA");
     ASSERT_TRUE(first && second);
@@ -39,25 +37,23 @@ TEST(AnnexureIII, NoteInTwoBlueLinesAndTheInitial) {
     EXPECT_DOUBLE_EQ(first->y, 586);
     EXPECT_DOUBLE_EQ(second->y, 576.5);
     EXPECT_NE(rfp.overlay(p3).find(BLUE_FILL), std::string::npos);
-    ASSERT_EQ(sig.calls.size(), 1u);
-    EXPECT_EQ(sig.calls[0].kind, "initial");
+    EXPECT_EQ(rfp.signatures(p3).size(), 1u);  // the initial
     rfp.render(p3, "annexure_iii_model");
 }
 
 TEST(AnnexureIV, NoteAndSignatureAtTheirPlaces) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     const int p4 = rfp.annexure(4);
-    fill_annexure_iv(rfp.session(), rfp.pages(), p4, &sig.signer());
+    fill_annexure_iv(rfp.session(), rfp.pages(), p4, &testing::signature());
     const auto note = rfp.drawn_text(p4, "UPLOADED IN FINANCIAL BID (in Excel Sheet)");
     ASSERT_TRUE(note);
     EXPECT_DOUBLE_EQ(note->x, 190);
     EXPECT_DOUBLE_EQ(note->y, 485);
     EXPECT_DOUBLE_EQ(note->size, 10);
-    ASSERT_EQ(sig.calls.size(), 1u);
-    EXPECT_EQ(sig.calls[0].kind, "sign");
-    EXPECT_DOUBLE_EQ(sig.calls[0].x, 345);
-    EXPECT_DOUBLE_EQ(sig.calls[0].y, 320);
+    const auto sigs = rfp.signatures(p4);
+    ASSERT_EQ(sigs.size(), 1u);
+    EXPECT_DOUBLE_EQ(sigs[0].x, 345);
+    EXPECT_DOUBLE_EQ(sigs[0].y, 320);
     rfp.render(p4, "annexure_iv_model");
 }
 
@@ -72,11 +68,10 @@ TEST(AnnexureV, NoteFollowsTheBiddersRole) {
     for (const auto& [constitution, note] : cases) {
         SCOPED_TRACE(constitution);
         AnnexureRfp rfp = AnnexureRfp::model();
-        RecordingSigner sig;
         const int p5 = rfp.annexure(5);
         profiles::BidderRecord firm = testing::proprietor();
         firm["constitution"] = constitution;
-        fill_annexure_v(rfp.session(), rfp.pages(), p5, firm, &sig.signer());
+        fill_annexure_v(rfp.session(), rfp.pages(), p5, firm, &testing::signature());
         const auto drawn = rfp.drawn(p5);
         if (*note) {
             ASSERT_EQ(drawn.size(), 1u);
@@ -87,8 +82,7 @@ TEST(AnnexureV, NoteFollowsTheBiddersRole) {
         } else {
             EXPECT_TRUE(drawn.empty());
         }
-        ASSERT_EQ(sig.calls.size(), 1u);
-        EXPECT_EQ(sig.calls[0].kind, "initial");
+        EXPECT_EQ(rfp.signatures(p5).size(), 1u);  // the initial
         if (std::string(constitution) == "Individual")
             rfp.render(p5, "annexure_v_individual");
     }
@@ -96,36 +90,33 @@ TEST(AnnexureV, NoteFollowsTheBiddersRole) {
 
 TEST(ShortForms, NotePlaceThatThePagePrintsOnStops) {
     AnnexureRfp rfp("annexures/notes_blocked.pdf");
-    RecordingSigner sig;
     const auto firm = testing::proprietor();
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_iii(rfp.session(), rfp.pages(), rfp.annexure(3), firm,
-                                    &sig.signer());
+                                    &testing::signature());
               }),
               "ANNEXURE-III note place holds printed text on this RFP page. Manual review "
               "required.");
     EXPECT_EQ(failure_of([&] {
-                  fill_annexure_iv(rfp.session(), rfp.pages(), rfp.annexure(4), &sig.signer());
+                  fill_annexure_iv(rfp.session(), rfp.pages(), rfp.annexure(4), &testing::signature());
               }),
               "ANNEXURE-IV note place holds printed text on this RFP page. Manual review "
               "required.");
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_v(rfp.session(), rfp.pages(), rfp.annexure(5), firm,
-                                  &sig.signer());
+                                  &testing::signature());
               }),
               "ANNEXURE-V note place holds printed text on this RFP page. Manual review "
               "required.");
     for (int n : {3, 4, 5})
         EXPECT_TRUE(rfp.overlay(rfp.annexure(n)).empty()) << n;
-    EXPECT_TRUE(sig.calls.empty());
 }
 
 TEST(ShortForms, ScannedBodyPageWithInkAtTheNotePlaceStops) {
     AnnexureRfp rfp("annexures/scanned_annexures.pdf");
-    RecordingSigner sig;
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_iii(rfp.session(), rfp.pages(), 3, testing::proprietor(),
-                                    &sig.signer());
+                                    &testing::signature());
               }),
               "ANNEXURE-III note place holds printed text on this RFP page. Manual review "
               "required.");
@@ -133,29 +124,26 @@ TEST(ShortForms, ScannedBodyPageWithInkAtTheNotePlaceStops) {
 
 TEST(ShortForms, NothingWithoutTheirPage) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     const auto firm = testing::proprietor();
     const int p3 = rfp.annexure(3);
     rfp.pages()[static_cast<size_t>(p3)].reset();
-    fill_annexure_iii(rfp.session(), rfp.pages(), p3, firm, &sig.signer());
-    fill_annexure_iii(rfp.session(), rfp.pages(), -1, firm, &sig.signer());
-    fill_annexure_iv(rfp.session(), rfp.pages(), -1, &sig.signer());
-    fill_annexure_v(rfp.session(), rfp.pages(), -1, firm, &sig.signer());
-    fill_annexure_vi(rfp.session(), rfp.pages(), -1, 3, testing::sehore_rfp(), &sig.signer());
-    EXPECT_TRUE(sig.calls.empty());
+    fill_annexure_iii(rfp.session(), rfp.pages(), p3, firm, &testing::signature());
+    fill_annexure_iii(rfp.session(), rfp.pages(), -1, firm, &testing::signature());
+    fill_annexure_iv(rfp.session(), rfp.pages(), -1, &testing::signature());
+    fill_annexure_v(rfp.session(), rfp.pages(), -1, firm, &testing::signature());
+    fill_annexure_vi(rfp.session(), rfp.pages(), -1, 3, testing::sehore_rfp(), &testing::signature());
     for (int n = 0; n < rfp.page_count(); ++n)
         EXPECT_TRUE(rfp.overlay(n).empty()) << n;
 }
 
 TEST(AnnexureVI, DistrictOverEveryPlaceholderOfTheModel) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     const int p6 = rfp.annexure(6), p7 = rfp.annexure(7);
     std::vector<size_t> placeholders;
     for (int n = p6; n < p7; ++n)
         placeholders.push_back(
             pdfedit::phrase_rects(rfp.session(), rfp.page(n), "<NAME OF DISTRICT>").size());
-    fill_annexure_vi(rfp.session(), rfp.pages(), p6, p7, testing::sehore_rfp(), &sig.signer());
+    fill_annexure_vi(rfp.session(), rfp.pages(), p6, p7, testing::sehore_rfp(), &testing::signature());
     size_t total = 0;
     for (int n = p6; n < p7; ++n) {
         int written = 0;
@@ -170,19 +158,19 @@ TEST(AnnexureVI, DistrictOverEveryPlaceholderOfTheModel) {
         rfp.render(n, "annexure_vi_model_" + std::to_string(n - p6 + 1));
     }
     EXPECT_EQ(total, 6u);  // as the source prints them
-    EXPECT_TRUE(sig.calls.empty());
+    for (int n = p6; n < p7; ++n)
+        EXPECT_TRUE(rfp.signatures(n).empty());  // signed by the common pass
 }
 
 TEST(AnnexureVI, DistrictThatTheRfpPrintsAndAnEmptyDistrictLeaveThePagesAlone) {
     for (const char* name : {"annexures/vi_district_printed.pdf", "model"}) {
         SCOPED_TRACE(name);
         AnnexureRfp rfp = std::string(name) == "model" ? AnnexureRfp::model() : AnnexureRfp(name);
-        RecordingSigner sig;
         analysis::RfpRecord record = testing::sehore_rfp();
         if (std::string(name) == "model")
             record.district = "  ";
         fill_annexure_vi(rfp.session(), rfp.pages(), rfp.annexure(6), rfp.annexure(7), record,
-                         &sig.signer());
+                         &testing::signature());
         for (int n = rfp.annexure(6); n < rfp.annexure(7); ++n)
             EXPECT_TRUE(rfp.overlay(n).empty()) << "page " << n;
     }
@@ -190,28 +178,28 @@ TEST(AnnexureVI, DistrictThatTheRfpPrintsAndAnEmptyDistrictLeaveThePagesAlone) {
 
 TEST(AnnexureIX, EveryPageSignedAtTheFooter) {
     AnnexureRfp rfp("annexures/ix_three_pages.pdf");
-    RecordingSigner sig;
     const int p9 = rfp.annexure(9), p10 = rfp.annexure(10);
     ASSERT_EQ(p10 - p9, 3);
     fill_annexure_ix(rfp.session(), rfp.pages(), p9, p10, testing::proprietor(),
-                     testing::sehore_rfp(), &sig.signer());
-    ASSERT_EQ(sig.calls.size(), 3u);
+                     testing::sehore_rfp(), &testing::signature());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(sig.calls[static_cast<size_t>(i)].page, rfp.page(p9 + i));
-        EXPECT_NEAR(sig.calls[static_cast<size_t>(i)].x, (595.276 - 135) / 2 + 28.3465, 0.01);
-        EXPECT_NEAR(sig.calls[static_cast<size_t>(i)].y, 16.6614, 0.001);
+        const auto sigs = rfp.signatures(p9 + i);
+        ASSERT_EQ(sigs.size(), 1u);
+        EXPECT_NEAR(sigs[0].x, (595.276 - 135) / 2 + 28.3465, 0.01);
+        EXPECT_NEAR(sigs[0].y, 16.66, 0.01);
     }
     rfp.render(p9 + 2, "annexure_ix_third_page");
 }
 
 TEST(AnnexureIX, DroppedPageSkippedAndNoSignatureNoDrawing) {
     AnnexureRfp rfp("annexures/ix_three_pages.pdf");
-    RecordingSigner sig;
     const int p9 = rfp.annexure(9), p10 = rfp.annexure(10);
     rfp.pages()[static_cast<size_t>(p9 + 1)].reset();
     fill_annexure_ix(rfp.session(), rfp.pages(), p9, p10, testing::proprietor(),
-                     testing::sehore_rfp(), &sig.signer());
-    EXPECT_EQ(sig.calls.size(), 2u);
+                     testing::sehore_rfp(), &testing::signature());
+    EXPECT_EQ(rfp.signatures(p9).size() + rfp.signatures(p9 + 1).size() +
+                  rfp.signatures(p9 + 2).size(),
+              2u);
     AnnexureRfp unsigned_rfp("annexures/ix_three_pages.pdf");
     fill_annexure_ix(unsigned_rfp.session(), unsigned_rfp.pages(), p9, p10, testing::proprietor(),
                      testing::sehore_rfp(), nullptr);
@@ -221,19 +209,19 @@ TEST(AnnexureIX, DroppedPageSkippedAndNoSignatureNoDrawing) {
 
 TEST(AnnexureIX, RangeFailures) {
     AnnexureRfp rfp = AnnexureRfp::model();
-    RecordingSigner sig;
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_ix(rfp.session(), rfp.pages(), -1, 5, testing::proprietor(),
-                                   testing::sehore_rfp(), &sig.signer());
+                                   testing::sehore_rfp(), &testing::signature());
               }),
               "ANNEXURE-IX heading not detected. Manual review required.");
     EXPECT_EQ(failure_of([&] {
                   fill_annexure_ix(rfp.session(), rfp.pages(), rfp.page_count() - 1,
                                    rfp.page_count() + 2, testing::proprietor(),
-                                   testing::sehore_rfp(), &sig.signer());
+                                   testing::sehore_rfp(), &testing::signature());
               }),
               "ANNEXURE-IX ending page could not be determined safely.");
-    EXPECT_TRUE(sig.calls.empty());
+    for (int n = 0; n < rfp.page_count(); ++n)
+        EXPECT_TRUE(rfp.overlay(n).empty());
 }
 
 }  // namespace
