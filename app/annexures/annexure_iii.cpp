@@ -1,0 +1,40 @@
+// Annexure III: financial capacity, certified separately by the bidder's
+// chartered accountant.
+#include <algorithm>
+
+#include "app/annexures/annexures_p.h"
+#include "app/pdfedit/overlay.h"
+
+namespace ovn::annexures {
+
+namespace {
+
+constexpr std::string_view NOTE =
+    "Original copy of Annexure-III is attached with the bid which is filled and signed by CA";
+constexpr double X = 290, Y = 586, SIZE = 7.8, LEADING = 9.5;
+constexpr int MAX_CHARS = 54;
+
+}  // namespace
+
+void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int p3,
+                       const profiles::BidderRecord& /*firm*/,
+                       const signatures::SignatureAsset* sig) {
+    const auto page = detail::output_page(pages, p3);
+    if (!page) {
+        return;
+    }
+    const auto lines = pdfedit::wrap_lines(NOTE, MAX_CHARS);
+    double right = X;
+    for (const auto& l : lines) {
+        right = std::max(right, X + pdfedit::approx_text_width(l, SIZE));
+    }
+    const double lowest = Y - LEADING * static_cast<double>(lines.size() - 1);
+    detail::require_blank(session, *page, {X, lowest - 0.22 * SIZE, right, Y + 0.72 * SIZE},
+                          "ANNEXURE-III note place holds printed text on this RFP page. Manual "
+                          "review required.");
+    pdfedit::add_multiline(session, *page, X, Y, NOTE, SIZE, true, LEADING, MAX_CHARS,
+                           pdfedit::BLUE);
+    signatures::add_small_initial(session, *page, sig);
+}
+
+}  // namespace ovn::annexures

@@ -1,0 +1,180 @@
+#include "app/annexures/annexures_p.h"
+
+#include <algorithm>
+
+#include "app/pdf/context.h"
+#include "app/pdf/handles.h"
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::annexures::detail {
+
+using pdfedit::EditSession;
+using pdfedit::PdfPage;
+
+std::optional<PdfPage> output_page(const PageList& pages, int n) {
+    if (n < 0 || static_cast<size_t>(n) >= pages.size()) {
+        return std::nullopt;
+    }
+    return pages[static_cast<size_t>(n)];
+}
+
+namespace {
+
+std::vector<Word> measured_words(pdfedit::MeasuredPage& mp) {
+    std::vector<Word> out;
+    const double H = mp.height();
+    for (const auto& w : mp.words()) {
+        out.push_back(Word{w.text, w.box.x0, w.box.x1, H - w.box.y1, H - w.box.y0});
+    }
+    return out;
+}
+
+std::vector<Word> walker_words(EditSession& session, const PdfPage& page) {
+    std::vector<Word> out;
+    for (const auto& run : pdfedit::walker_runs(session, page)) {
+        const std::u32string u = pdfedit::utf8_decode(run.text);
+        size_t k = 0;
+        while (k < u.size()) {
+            while (k < u.size() && pdfedit::is_space_cp(u[k]))
+                ++k;
+            const size_t b = k;
+            while (k < u.size() && !pdfedit::is_space_cp(u[k]))
+                ++k;
+            if (k == b) {
+                break;
+            }
+            auto width = [&](size_t n) {
+                return pdfedit::font_run_width(pdfedit::utf8_encode(u.substr(0, n)),
+                                               run.font.get(), run.size);
+            };
+            out.push_back(Word{pdfedit::utf8_encode(u.substr(b, k - b)), run.x + width(b),
+                               run.x + width(k), run.y - 0.2 * run.size, run.y + 0.8 * run.size});
+        }
+    }
+    return out;
+}
+
+bool has_alnum(std::string_view text) {
+    for (char32_t c : pdfedit::utf8_decode(text)) {
+        if (pdfedit::is_alnum_cp(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Word> page_words(EditSession& session, const PdfPage& page) {
+    if (pdfedit::MeasuredPage* mp = session.measured_page(page)) {
+        try {
+            return measured_words(*mp);
+        } catch (const pdf::PdfError&) {
+            // MuPDF cannot read the page: the walker's words stand in
+        }
+    }
+    try {
+        return walker_words(session, page);
+    } catch (const pdf::PdfError&) {
+        return {};
+    }
+}
+
+double printed_word_end(EditSession& session, const PdfPage& page, double x, double y) {
+    double end = x;
+    for (const auto& w : page_words(session, page)) {
+        if (w.left < x && w.right >= x - 0.5 && w.bottom < y + 2 && w.top > y + 2) {
+            end = std::max(end, w.right);
+        }
+    }
+    return end;
+}
+
+std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
+                               double y1) {
+    // Words merely touching the box stay out: a measured word's box runs to
+    // the font's full descent and ascent, well past its ink.
+    std::vector<Word> out;
+    for (const auto& w : words) {
+        if (w.right > x0 + 0.5 && w.left < x1 - 0.5 && w.top > y0 + 1.5 && w.bottom < y1 - 1.5 &&
+            has_alnum(w.text)) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+Box text_box(double x, double y, std::string_view text, double size) {
+    return Box{x, y - 0.22 * size, x + pdfedit::approx_text_width(text, size), y + 0.72 * size};
+}
+
+namespace {
+
+// Share of dark pixels inside the box on the measured page's rendering;
+// 0 without a measured page or when it cannot be rendered.
+double ink_share(EditSession& session, const PdfPage& page, const Box& box) {
+    pdfedit::MeasuredPage* mp = session.measured_page(page);
+    if (!mp) {
+        return 0;
+    }
+    try {
+        const float zoom = 1.0f;
+        pdf::PixmapPtr pix = mp->render(zoom);
+        fz_context* ctx = pdf::context();
+        const int px = fz_pixmap_x(ctx, pix.get()), py = fz_pixmap_y(ctx, pix.get());
+        const int w = fz_pixmap_width(ctx, pix.get()), h = fz_pixmap_height(ctx, pix.get());
+        const int n = fz_pixmap_components(ctx, pix.get());
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
+        const unsigned char* samples = fz_pixmap_samples(ctx, pix.get());
+        const double H = mp->height();
+        const int x0 = std::clamp(static_cast<int>(box.x0 * zoom) - px, 0, w);
+        const int x1 = std::clamp(static_cast<int>(box.x1 * zoom) - px, 0, w);
+        const int y0 = std::clamp(static_cast<int>((H - box.y1) * zoom) - py, 0, h);
+        const int y1 = std::clamp(static_cast<int>((H - box.y0) * zoom) - py, 0, h);
+        long dark = 0, all = 0;
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* row = samples + y * stride;
+            for (int x = x0; x < x1; ++x) {
+                int sum = 0;
+                for (int c = 0; c < std::min(n, 3); ++c)
+                    sum += row[x * n + c];
+                dark += sum < 128 * std::min(n, 3);
+                ++all;
+            }
+        }
+        return all ? static_cast<double>(dark) / static_cast<double>(all) : 0;
+    } catch (const pdf::PdfError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+void require_blank(EditSession& session, const PdfPage& page, const Box& box,
+                   const std::string& message) {
+    const std::vector<Word> words = page_words(session, page);
+    if (!words_in_box(words, box.x0, box.y0, box.x1, box.y1).empty()) {
+        throw pdfedit::LayoutError(message);
+    }
+    // A page without a text layer (a scan) shows its ink only to the eye.
+    if (words.empty() && ink_share(session, page, box) > 0.02) {
+        throw pdfedit::LayoutError(message);
+    }
+}
+
+std::string quoted_words(const std::vector<Word>& words, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < words.size() && i < limit; ++i) {
+        if (!out.empty())
+            out.push_back(' ');
+        out += words[i].text;
+    }
+    if (words.size() > limit)
+        out += " ...";
+    return "\"" + out + "\"";
+}
+
+}  // namespace ovn::annexures::detail

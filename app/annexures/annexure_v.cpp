@@ -1,0 +1,42 @@
+// Annexure V: the power of attorney, not needed by a sole owner.
+#include "app/annexures/annexures_p.h"
+#include "app/common/text.h"
+#include "app/pdfedit/overlay.h"
+
+namespace ovn::annexures {
+
+namespace {
+
+constexpr double X = 170, Y = 360, SIZE = 12.0;
+
+// The note for the bidder's role; empty when the power of attorney applies.
+std::string power_of_attorney_note(const profiles::BidderRecord& firm) {
+    const std::string role = profiles::entity_role(firm);
+    if (role != "Proprietor" && role != "Owner") {
+        return {};
+    }
+    const bool individual =
+        upper(profiles::field_text(firm, "constitution")).find("INDIVIDUAL") != std::string::npos;
+    return individual ? "NOT APPLICABLE - INDIVIDUAL BIDDER" : "NOT APPLICABLE";
+}
+
+}  // namespace
+
+void fill_annexure_v(pdfedit::EditSession& session, const PageList& pages, int p5,
+                     const profiles::BidderRecord& firm,
+                     const signatures::SignatureAsset* sig) {
+    const auto page = detail::output_page(pages, p5);
+    if (!page) {
+        return;
+    }
+    const std::string note = power_of_attorney_note(firm);
+    if (!note.empty()) {
+        detail::require_blank(session, *page, detail::text_box(X, Y, note, SIZE),
+                              "ANNEXURE-V note place holds printed text on this RFP page. Manual "
+                              "review required.");
+        pdfedit::add_text(session, *page, X, Y, note, SIZE, true, pdfedit::BLUE);
+    }
+    signatures::add_small_initial(session, *page, sig);
+}
+
+}  // namespace ovn::annexures

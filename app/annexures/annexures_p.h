@@ -1,0 +1,50 @@
+#pragma once
+
+// Internal to the annexure fills and their tests.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/annexures/annexures.h"
+
+namespace ovn::annexures::detail {
+
+// The output page of source page `n`; none when n is negative, beyond the
+// list, or the page was not copied.
+std::optional<pdfedit::PdfPage> output_page(const PageList& pages, int n);
+
+// A printed word, PDF points, origin lower left.
+struct Word {
+    std::string text;
+    double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+// The page's printed words: MuPDF's when the page is measured, else the
+// text walker's runs cut at white space. Never throws a reading failure.
+std::vector<Word> page_words(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
+
+// The right end of the printed word that runs through x on the line of
+// baseline y (punctuation after the letters included); x itself when none.
+double printed_word_end(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double x,
+                        double y);
+
+// The words holding a letter or digit whose box overlaps the rectangle.
+std::vector<Word> words_in_box(const std::vector<Word>& words, double x0, double y0, double x1,
+                               double y1);
+
+// The box a line of text drawn at (x, y) takes, by the overlay's width estimate.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Box text_box(double x, double y, std::string_view text, double size);
+
+// Throws LayoutError(message) when printed letters or digits lie in the box.
+void require_blank(pdfedit::EditSession& session, const pdfedit::PdfPage& page, const Box& box,
+                   const std::string& message);
+
+// The words joined for a message: at most `limit` of them.
+std::string quoted_words(const std::vector<Word>& words, size_t limit = 6);
+
+}  // namespace ovn::annexures::detail

@@ -1,0 +1,233 @@
+#include "annexure_rfp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "app/analysis/annexure_headings.h"
+#include "app/analysis/pdf_text.h"
+#include "app/common/regex.h"
+#include "app/pdf/handles.h"
+#include "app/pdf/render.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_util.h"
+#include "app/pdfedit/text_walker.h"
+#include "fixture_registry.h"
+
+namespace ovn::annexures::testing {
+
+namespace {
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + p.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int content_count(const pdfedit::PdfPage& page) {
+    fz_context* ctx = pdf::context();
+    pdf_obj* c = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
+    if (pdf_is_array(ctx, c))
+        return pdf_array_len(ctx, c);
+    return pdf_is_stream(ctx, c) ? 1 : 0;
+}
+
+std::string stream_text(pdf_obj* s) {
+    fz_context* ctx = pdf::context();
+    auto buf = pdf::own<pdf::BufferPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_load_stream(c, s); }));
+    return pdf::buffer_to_string(ctx, buf.get());
+}
+
+}  // namespace
+
+AnnexureRfp::AnnexureRfp(const std::string& fixture_name)
+    : AnnexureRfp(fixtures::fixture_table().at(fixture_name)(), 0) {}
+
+AnnexureRfp AnnexureRfp::model() {
+    return AnnexureRfp(read_all(OVN_MODEL_RFP_PDF), 0);
+}
+
+AnnexureRfp AnnexureRfp::from_bytes(const std::string& bytes) {
+    return AnnexureRfp(bytes, 0);
+}
+
+AnnexureRfp::AnnexureRfp(std::string bytes, int)
+    : bytes_(std::move(bytes)),
+      out_(pdf::Document::open_memory(bytes_)),
+      src_(pdf::Document::open_memory(bytes_)),
+      session_(std::make_unique<pdfedit::EditSession>(out_.pdf())) {
+    for (int n = 0; n < out_.page_count(); ++n) {
+        const pdfedit::PdfPage p = pdfedit::pdf_page_at(out_.pdf(), n);
+        pages_.emplace_back(p);
+        session_->measure_page(p, src_.get(), n);
+        original_streams_.push_back(content_count(p));
+    }
+    auto reader = analysis::PageTextReader::adopt(pdf::Document::open_memory(bytes_));
+    const auto found = analysis::find_headings(reader, analysis::ANNEXURE_TITLES);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string& title = analysis::annexure_title(i);
+        int p = found.at(title);
+        const bool body = i != 1 && i != 6 && i != 7;
+        if (body)
+            p = analysis::resolve_body_page(reader, p,
+                                            analysis::ANNEXURE_BODY_ANCHORS.at(title));
+        headings_.push_back(p);
+    }
+}
+
+pdfedit::PdfPage AnnexureRfp::page(int n) const {
+    return pdfedit::pdf_page_at(out_.pdf(), n);
+}
+
+int AnnexureRfp::annexure(int number) {
+    return headings_.at(static_cast<size_t>(number - 1));
+}
+
+std::vector<pdfedit::TextPosition> AnnexureRfp::drawn(int n) {
+    // Runs of the streams the fills appended: walk a copy of the page
+    // whose contents are those streams alone.
+    fz_context* ctx = pdf::context();
+    const pdfedit::PdfPage p = page(n);
+    pdf_obj* contents = pdf_dict_get(ctx, p.obj, PDF_NAME(Contents));
+    if (!pdf_is_array(ctx, contents))
+        return {};
+    const int skip = original_streams_.at(static_cast<size_t>(n)) + 2;  // own content and q/Q
+    auto tail = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_array(c, out_.pdf(), 8); }));
+    for (int i = skip; i < pdf_array_len(ctx, contents); ++i)
+        pdf::call(ctx, [&](fz_context* c) {
+            pdf_array_push(c, tail.get(), pdf_array_get(c, contents, i));
+        });
+    auto saved = pdf::keep_obj(ctx, contents);
+    pdf::call(ctx, [&](fz_context* c) { pdf_dict_put(c, p.obj, PDF_NAME(Contents), tail.get()); });
+    std::vector<pdfedit::TextPosition> out;
+    pdfedit::EditSession scratch(out_.pdf());
+    out = pdfedit::text_positions(scratch, p);
+    pdf::call(ctx, [&](fz_context* c) { pdf_dict_put(c, p.obj, PDF_NAME(Contents), saved.get()); });
+    return out;
+}
+
+std::optional<pdfedit::TextPosition> AnnexureRfp::drawn_text(int n, const std::string& text) {
+    for (auto& t : drawn(n))
+        if (t.text == text)
+            return t;
+    return std::nullopt;
+}
+
+std::string AnnexureRfp::overlay(int n) {
+    fz_context* ctx = pdf::context();
+    pdf_obj* contents = pdf_dict_get(ctx, page(n).obj, PDF_NAME(Contents));
+    std::string out;
+    if (!pdf_is_array(ctx, contents))
+        return out;
+    const int skip = original_streams_.at(static_cast<size_t>(n)) + 2;
+    for (int i = skip; i < pdf_array_len(ctx, contents); ++i)
+        out += stream_text(pdf_array_get(ctx, contents, i));
+    return out;
+}
+
+std::vector<pdfedit::TextPosition> AnnexureRfp::printed(int n) {
+    pdfedit::EditSession scratch(src_.pdf());
+    return pdfedit::text_positions(scratch, pdfedit::pdf_page_at(src_.pdf(), n));
+}
+
+void AnnexureRfp::render(int n, const std::string& name) {
+    const char* dir = std::getenv("OVN_ANNEXURES_RENDER_DIR");
+    if (!dir || !*dir)
+        return;
+    auto pix = pdf::render_page(out_, n, 1.5f);
+    pdf::write_png(pdf::context(), pix.get(), std::filesystem::path(dir) / (name + ".png"));
+}
+
+const signatures::SignatureAsset& signature() {
+    static const signatures::SignatureAsset asset = [] {
+        fz_context* ctx = pdf::context();
+        const int w = 400, h = 160;
+        auto pix = pdf::own<pdf::PixmapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                 return fz_new_pixmap(c, fz_device_rgb(c), w, h,
+                                                                      nullptr, 0);
+                                             }));
+        unsigned char* px = fz_pixmap_samples(ctx, pix.get());
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
+        // White paper with a dark blue stroke across it.
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = px + y * stride + x * 3;
+                const bool ink = std::abs((y - 20) - (x * 120) / w) < 6 || std::abs(y - 130) < 4;
+                p[0] = ink ? 20 : 255;
+                p[1] = ink ? 30 : 255;
+                p[2] = ink ? 140 : 255;
+            }
+        }
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("ovn_annexure_test_signature_" + std::to_string(::getpid()) + ".png");
+        pdf::write_png(ctx, pix.get(), path);
+        signatures::SignatureAsset a;
+        a.path = path;
+        a.width = w;
+        a.height = h;
+        return a;
+    }();
+    return asset;
+}
+
+std::vector<AnnexureRfp::Placed> AnnexureRfp::signatures(int n) {
+    static const Regex image("q ([0-9.]+) 0 0 ([0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm /OVNIMG[0-9]+ Do Q",
+                             Regex::CaseSensitive);
+    std::vector<Placed> out;
+    const std::string text = overlay(n);
+    for (const auto& m : image.find_all(text)) {
+        out.push_back({std::stod(std::string(m.group(3))), std::stod(std::string(m.group(4))),
+                       std::stod(std::string(m.group(1))), std::stod(std::string(m.group(2)))});
+    }
+    return out;
+}
+
+profiles::BidderRecord proprietor() {
+    profiles::BidderRecord f = profiles::empty_bidder_record();
+    f["constitution"] = "Proprietorship";
+    f["firm_name"] = "SHREE GANESH COMPUTERS";
+    f["proprietor_name"] = "RAMESH KUMAR SHARMA";
+    f["father_name"] = "SURESH CHANDRA SHARMA";
+    f["dob"] = "14/08/1986";
+    f["pan"] = "ABCPS1234K";
+    f["aadhaar"] = "4321 8765 2109";
+    f["gstin"] = "23ABCPS1234K1Z5";
+    f["email"] = "ganesh.computers@example.org";
+    f["mobile"] = "9826012345";
+    f["telephone"] = "";
+    f["address"] = "12, Station Road, Near Bus Stand, Ashta, District Sehore (M.P.)";
+    f["state"] = "MADHYA PRADESH";
+    f["division"] = "BHOPAL";
+    f["district"] = "SEHORE";
+    f["tehsil"] = "ASHTA";
+    f["block"] = "ASHTA";
+    f["locality"] = "STATION ROAD";
+    f["gram_panchayat"] = "NA";
+    f["pin"] = "466116";
+    f["net_worth"] = 1500000.5;
+    f["place"] = "Ashta";
+    f["entity_regs"] =
+        "UDYAM-MP-36-0012345 dated 02/05/2021\nGSTIN 23ABCPS1234K1Z5 dated 10/07/2019";
+    return f;
+}
+
+analysis::RfpRecord sehore_rfp() {
+    analysis::RfpRecord r;
+    r.path = "rfp.pdf";
+    r.ref_no = "1384/DeGS/2026";
+    r.rfp_date = "12.03.2026";
+    r.district = "SEHORE";
+    r.lsk = "ASHTA";
+    return r;
+}
+
+}  // namespace ovn::annexures::testing

@@ -1,0 +1,73 @@
+#pragma once
+
+// An RFP opened the way the bid assembly opens it for the annexure fills: an
+// output copy whose pages the fills draw on, every page measured by an
+// untouched source copy, the annexure pages found by their headings; a
+// signer that records where it signs and draws a visible frame there; what
+// the fills drew, read back from the output pages.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/annexures/annexures.h"
+#include "app/pdf/document.h"
+#include "app/pdfedit/text_geometry.h"
+
+namespace ovn::annexures::testing {
+
+class AnnexureRfp {
+public:
+    // A fixture of the generator, or the model RFP shipped in assets/.
+    explicit AnnexureRfp(const std::string& fixture_name);
+    static AnnexureRfp model();
+    static AnnexureRfp from_bytes(const std::string& bytes);
+
+    pdfedit::EditSession& session() { return *session_; }
+    const PageList& pages() const { return pages_; }
+    PageList& pages() { return pages_; }
+    pdfedit::PdfPage page(int n) const;
+    int page_count() const { return static_cast<int>(pages_.size()); }
+
+    // Page of annexure `number` (1 to 10) as the assembly finds it: the last
+    // page with its title, moved on to its body page for II to V, VIII to X.
+    int annexure(int number);
+
+    // Texts the fills drew on page n: the output page's text runs that the
+    // source page does not show.
+    std::vector<pdfedit::TextPosition> drawn(int n);
+    // The first drawn text equal to `text`, or none.
+    std::optional<pdfedit::TextPosition> drawn_text(int n, const std::string& text);
+    // The content streams appended to page n.
+    std::string overlay(int n);
+    // The signatures drawn on page n, in drawing order.
+    struct Placed {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Placed> signatures(int n);
+    // Page n's text on the source copy (for comparisons).
+    std::vector<pdfedit::TextPosition> printed(int n);
+
+    // Writes page n as drawn to $OVN_ANNEXURES_RENDER_DIR/<name>.png when set.
+    void render(int n, const std::string& name);
+
+private:
+    explicit AnnexureRfp(std::string bytes, int);
+    std::string bytes_;
+    pdf::Document out_;
+    pdf::Document src_;
+    std::unique_ptr<pdfedit::EditSession> session_;
+    PageList pages_;
+    std::vector<int> headings_;
+    std::vector<int> original_streams_;
+};
+
+// The signature the tests sign with: a PNG of 400 x 160 pixels written once
+// per run, drawn at the master size of 135 x 54 points.
+const signatures::SignatureAsset& signature();
+
+// A proprietorship bidder with every field.
+profiles::BidderRecord proprietor();
+analysis::RfpRecord sehore_rfp();
+
+}  // namespace ovn::annexures::testing
