@@ -6,10 +6,23 @@ pdf::Page load_pdf_page(const pdfedit::PdfPage& page) {
     fz_context* ctx = pdf::context();
     pdf_document* doc = page.doc;
     pdf_obj* obj = page.obj;
+    // The page tree is searched by object number: a resolved page
+    // dictionary carries the number of the object it was read from.
+    pdf::ObjPtr ref;
+    if (!pdf_is_indirect(ctx, obj)) {
+        const int num = pdf::call(ctx, [&](fz_context* c) { return pdf_obj_parent_num(c, obj); });
+        if (num > 0)
+            ref = pdf::own<pdf::ObjPtr>(
+                ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_indirect(c, doc, num, 0); }));
+    }
+    pdf_obj* key = ref ? ref.get() : obj;
+    const int number = pdf_is_indirect(ctx, key) ? pdf::call(ctx, [&](fz_context* c) {
+        return pdf_lookup_page_number(c, doc, key);
+    })
+                                                 : -1;
+    if (number < 0)
+        throw pdf::PdfError("The page is not part of its document");
     fz_page* loaded = pdf::call(ctx, [&](fz_context* c) {
-        const int number = pdf_lookup_page_number(c, doc, obj);
-        if (number < 0)
-            fz_throw(c, FZ_ERROR_GENERIC, "page is not in its document");
         return reinterpret_cast<fz_page*>(pdf_load_page(c, doc, number));
     });
     return pdf::Page(ctx, pdf::own<pdf::PagePtr>(ctx, loaded));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/pdf/document.h"
+#include "app/pdf/text.h"
 #include "app/pdfedit/page_ref.h"
 
 namespace ovn::assembly::detail {

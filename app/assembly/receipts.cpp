@@ -45,7 +45,8 @@ std::vector<std::string> receipt_words(std::string_view value) {
                                                  "FEES",  "FEE",      "EMD"};
     static const Regex WORD("[A-Z0-9]{4,}", Regex::CaseSensitive);
     std::vector<std::string> words;
-    for (const Regex::Match& m : WORD.find_all(upper(value))) {
+    const std::string upper_value = upper(value);
+    for (const Regex::Match& m : WORD.find_all(upper_value)) {
         std::string w(m.group());
         if (!COMMON.count(w) && std::find(words.begin(), words.end(), w) == words.end())
             words.push_back(std::move(w));
@@ -57,18 +58,19 @@ int payment_affinity(const DocumentItem& receipt, const RfpRecord& rfp,
                      const std::vector<RfpRecord>& selected) {
     static const Regex DIGIT_RUN("[0-9]{5,}", Regex::CaseSensitive);
     const std::string text = upper(base_name(receipt.path) + "\n" + utf8_prefix(receipt.text, 20000));
-    const std::string squashed = _squash(text);
+    const std::string squashed = squash(text);
     int score = 0;
 
-    const std::string ref = _squash(rfp.ref_no);
+    const std::string ref = squash(rfp.ref_no);
     if (ref.size() >= 6 && contains(squashed, ref))
         score += 1200;
-    for (const Regex::Match& m : DIGIT_RUN.find_all(rfp.ref_no + " " + rfp.nit_no))
+    const std::string numbers = rfp.ref_no + " " + rfp.nit_no;
+    for (const Regex::Match& m : DIGIT_RUN.find_all(numbers))
         if (contains(squashed, std::string(m.group())))
             score += 500;
 
     const std::string lsk = analysis::clean_lsk_name(rfp.lsk);
-    const std::string lsk_squashed = _squash(lsk);
+    const std::string lsk_squashed = squash(lsk);
     if (lsk_squashed.size() >= 5 && contains(squashed, lsk_squashed))
         score += 600;
     int word_points = 0;
@@ -77,7 +79,7 @@ int payment_affinity(const DocumentItem& receipt, const RfpRecord& rfp,
             word_points += 90;
     score += std::min(word_points, 360);
 
-    const std::string district = _squash(rfp.district);
+    const std::string district = squash(rfp.district);
     if (district.size() >= 4 && contains(squashed, district))
         score += 40;
 
@@ -90,7 +92,7 @@ int payment_affinity(const DocumentItem& receipt, const RfpRecord& rfp,
             score += sharing == 1 ? 900 : 30;
         }
         const std::string folder_name =
-            _squash(fs::path(rfp.path).lexically_normal().parent_path().filename().string());
+            squash(fs::path(rfp.path).lexically_normal().parent_path().filename().string());
         if (folder_name.size() >= 4 && contains(squashed, folder_name))
             score += 180;
     }
@@ -106,7 +108,7 @@ ReceiptLayout payment_receipt_signature_mode(const DocumentItem& item, const pdf
             joined += "\n" + *page_text;
     }
     const std::string text = upper(joined);
-    const std::string squashed = _squash(text);
+    const std::string squashed = squash(text);
     if (contains(text, "REFUND/SETTLEMENT TENDERWISE REPORTS") ||
         contains(text, "BIDDER PAYMENT DETAILS") || contains(squashed, "PARKEDAMOUNTDETAILS") ||
         (contains(text, "REFUND AND SETTLEMENT DETAILS") && contains(text, "TENDER DETAILS")))
