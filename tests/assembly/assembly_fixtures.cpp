@@ -84,6 +84,19 @@ fs::path fixture(const std::string& name) {
     return p;
 }
 
+fs::path fixture_tree(const std::string& prefix, const std::string& name) {
+    const fs::path dir = temp_dir(name);
+    for (const auto& [fixture_name, fn] : fixtures::fixture_table()) {
+        if (fixture_name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const fs::path written = fixture(fixture_name);
+        const fs::path copy = dir / fixture_name.substr(prefix.size());
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(written, copy, fs::copy_options::overwrite_existing);
+    }
+    return dir;
+}
+
 fs::path temp_dir(const std::string& name) {
     fs::path d = run_root() / name;
     fs::remove_all(d);

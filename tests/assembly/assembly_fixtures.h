@@ -19,6 +19,9 @@ namespace ovn::assembly::testing {
 
 // A registered fixture by name, written on first use.
 std::filesystem::path fixture(const std::string& name);
+// A folder holding a fresh copy of every fixture whose name starts with
+// `prefix` (e.g. "bid/tender/"), laid out by name; made per call.
+std::filesystem::path fixture_tree(const std::string& prefix, const std::string& name);
 // A fresh empty folder for one test.
 std::filesystem::path temp_dir(const std::string& name);
 
