@@ -301,7 +301,7 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
         for (const auto& [s, page] : pages)
             session.measure_page(page, base.get(), s);
 
-        const SignatureRecord* sig = in.sig ? &*in.sig : nullptr;
+        const signatures::SignatureAsset* sig = in.sig ? &*in.sig : nullptr;
         const FillContext fill{session, pages, p, in.firm, in.rfp, in.same_district_rfps, sig,
                                in.prep_date, in.existing_slas, in.letterhead_required,
                                in.annex1_final_signs};
@@ -351,8 +351,7 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
                                     steps.rfp_cover_signature_position(session, page, *sig));
             } else if (out.role == Role::Receipt) {
                 steps.add_signature(session, page, *sig,
-                                    payment_receipt_signature_position(
-                                        page, steps.signature_size(*sig), out.layout));
+                                    payment_receipt_signature_position(page, *sig, out.layout));
             } else if (out.role == Role::Published) {
                 steps.add_signature(session, page, *sig,
                                     steps.published_page_signature_position(session, page, *sig));

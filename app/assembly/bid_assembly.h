@@ -46,7 +46,7 @@ struct BidInputs {
     profiles::BidderRecord firm;
     analysis::RfpRecord rfp;
     std::vector<analysis::RfpRecord> same_district_rfps;  // this one included
-    std::optional<SignatureRecord> sig;
+    std::optional<signatures::SignatureAsset> sig;
     // Every analysed document but payment receipts, plus this bid's own receipts.
     std::vector<analysis::DocumentItem> items;
     std::string prep_date;      // DD/MM/YYYY

@@ -1,7 +1,10 @@
 #include "app/assembly/bid_steps.h"
 
 #include "app/assembly/bid_error.h"
+#include "app/assembly/bid_assembly.h"
 #include "app/common/text.h"
+#include "app/signatures/placement.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
 
@@ -20,7 +23,6 @@ constexpr MissingStep FILL_I{"ANNEXURE-I filling"}, FILL_II{"ANNEXURE-II filling
     FILL_III{"ANNEXURE-III filling"}, FILL_IV{"ANNEXURE-IV filling"}, FILL_V{"ANNEXURE-V filling"},
     FILL_VI{"ANNEXURE-VI filling"}, FILL_VIII{"ANNEXURE-VIII filling"},
     FILL_IX{"ANNEXURE-IX filling"}, FILL_X{"ANNEXURE-X filling"},
-    SIGNATURE{"Signature drawing and placement"},
     REFLOW{"The Annexure-VIII/X declaration reflow"}, STAMP{"The RFP reference stamp"},
     LETTERHEAD{"The Annexure VIII/X letterhead"};
 
@@ -49,16 +51,18 @@ BidSteps default_bid_steps() {
     s.fill_annexure_viii = missing_fill(FILL_VIII);
     s.fill_annexure_ix = missing_fill(FILL_IX);
     s.fill_annexure_x = missing_fill(FILL_X);
-    s.signature_size = [](const SignatureRecord&) -> SignatureBox { SIGNATURE.fail(); };
-    s.rfp_cover_signature_position = [](pdfedit::EditSession&, const pdfedit::PdfPage&,
-                                        const SignatureRecord&) -> SignaturePoint {
-        SIGNATURE.fail();
+    s.rfp_cover_signature_position = signatures::rfp_cover_signature_position;
+    s.published_page_signature_position = signatures::published_page_signature_position;
+    s.add_signature = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
+                         const signatures::SignatureAsset& sig, signatures::Position at) {
+        if (!signatures::add_signature(session, page, &sig, at.x, at.y))
+            throw BidError(MSG_SIGNATURE_REQUIRED);
     };
-    s.published_page_signature_position = s.rfp_cover_signature_position;
-    s.add_signature = [](pdfedit::EditSession&, const pdfedit::PdfPage&, const SignatureRecord&,
-                         SignaturePoint) { SIGNATURE.fail(); };
-    s.add_small_initial = [](pdfedit::EditSession&, const pdfedit::PdfPage&,
-                             const SignatureRecord&) { SIGNATURE.fail(); };
+    s.add_small_initial = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
+                             const signatures::SignatureAsset& sig) {
+        if (!signatures::add_small_initial(session, page, &sig))
+            throw BidError(MSG_SIGNATURE_REQUIRED);
+    };
     s.apply_annexure_justified_body = [](const JustifyRequest&) -> bool { REFLOW.fail(); };
     s.reference_needs_snippet = reference_beyond_latin1;
     s.stamp_unicode_reference = [](const std::filesystem::path&,
@@ -72,7 +76,7 @@ BidSteps default_bid_steps() {
 std::vector<std::string> missing_bid_steps() {
     std::vector<std::string> names;
     for (const MissingStep& s : {FILL_I, FILL_II, FILL_III, FILL_IV, FILL_V, FILL_VI, FILL_VIII,
-                                 FILL_IX, FILL_X, SIGNATURE, REFLOW, STAMP, LETTERHEAD})
+                                 FILL_IX, FILL_X, REFLOW, STAMP, LETTERHEAD})
         names.emplace_back(s.name);
     return names;
 }

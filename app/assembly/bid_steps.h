@@ -18,17 +18,10 @@
 #include "app/assembly/receipts.h"
 #include "app/pdfedit/edit_session.h"
 #include "app/profiles/bidder_record.h"
+#include "app/signatures/placement.h"
+#include "app/signatures/signature_asset.h"
 
 namespace ovn::assembly {
-
-// The signature asset record: the normalised picture and its pixel size, of
-// which only the ratio counts.
-struct SignatureRecord {
-    std::string kind = "png";
-    std::filesystem::path path;
-    double width = 133.9922791;
-    double height = 63.315033;
-};
 
 // The output page of each source page of the annexure block that was kept;
 // a page removed as an accidental blank has none.
@@ -47,7 +40,7 @@ struct FillContext {
     const profiles::BidderRecord& firm;
     const analysis::RfpRecord& rfp;
     const std::vector<analysis::RfpRecord>& same_district_rfps;
-    const SignatureRecord* sig;  // null: draw no signatures
+    const signatures::SignatureAsset* sig;  // null: draw no signatures
     const std::string& prep_date;
     const std::string& existing_slas;
     bool letterhead_required;
@@ -85,18 +78,18 @@ struct BidSteps {
     FillStep fill_annexure_i, fill_annexure_ii, fill_annexure_iii, fill_annexure_iv,
         fill_annexure_v, fill_annexure_vi, fill_annexure_viii, fill_annexure_ix, fill_annexure_x;
 
-    // The master size of a signature, in points.
-    std::function<SignatureBox(const SignatureRecord&)> signature_size;
     // Lower-left corners of the full signature on the cover and on a page
     // the RFP publishes.
-    std::function<SignaturePoint(pdfedit::EditSession&, const pdfedit::PdfPage&,
-                                 const SignatureRecord&)>
+    std::function<signatures::Position(pdfedit::EditSession&, const pdfedit::PdfPage&,
+                                       const signatures::SignatureAsset&)>
         rfp_cover_signature_position, published_page_signature_position;
-    std::function<void(pdfedit::EditSession&, const pdfedit::PdfPage&, const SignatureRecord&,
-                       SignaturePoint)>
+    // The full signature at the master size; fails rather than leave the page unsigned.
+    std::function<void(pdfedit::EditSession&, const pdfedit::PdfPage&,
+                       const signatures::SignatureAsset&, signatures::Position)>
         add_signature;
-    // The small initial at the page's free footer place.
-    std::function<void(pdfedit::EditSession&, const pdfedit::PdfPage&, const SignatureRecord&)>
+    // The small initial at the page's free footer place; fails likewise.
+    std::function<void(pdfedit::EditSession&, const pdfedit::PdfPage&,
+                       const signatures::SignatureAsset&)>
         add_small_initial;
 
     // True when the reflow was made and saved.

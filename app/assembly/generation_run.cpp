@@ -97,8 +97,7 @@ std::string existing_sla_text_from_values(const std::string& yesno, const std::s
 
 // ---- Start ----
 
-StartDecision check_run_start(const ReviewState& state, bool signature_file_exists,
-                              const AskFn& ask) {
+StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
     StartDecision d;
     for (const ReviewedRfp* r : state.ticked())
         d.ticked.push_back(*r);
@@ -143,14 +142,8 @@ StartDecision check_run_start(const ReviewState& state, bool signature_file_exis
     if (!crowded.empty())
         return refuse("More than 3 LSKs selected in: " + joined(crowded, ", "));
 
-    if (!state.signature.chosen || !signature_file_exists)
-        return refuse("Select the Signature / Seal PNG for this bidder before Generate. "
-                      "Saved-profile signatures are not reused.");
-    const std::string current_key = profiles::profile_key(state.firm);
-    if (!state.signature.bidder_key.empty() && !current_key.empty() &&
-        state.signature.bidder_key != current_key)
-        return refuse("The selected signature belongs to the previous bidder session. Please "
-                      "select the Signature / Seal PNG again for the current bidder.");
+    if (auto refusal = signatures::generate_refusal(state.signature, profiles::profile_key(state.firm)))
+        return refuse(std::move(*refusal));
 
     if (const auto missing = profiles::missing_profile_fields(state.firm);
         !missing.empty() &&
@@ -209,12 +202,8 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
     s.sla_answer = state.sla_answer;
     s.sla_names = state.sla_names;
     s.items = state.items();
-    if (state.signature.asset) {
-        s.sig = *state.signature.asset;
-    } else if (!state.signature.path.empty()) {
-        s.sig = SignatureRecord{};
-        s.sig->path = state.signature.path;
-    }
+    if (!state.signature.sig.empty())
+        s.sig = signatures::signature_for_run(state.signature);
     s.model_rfp = model_rfp;
     s.prep_date = profiles::current_date();
     return s;

@@ -37,9 +37,8 @@ struct StartDecision {
 };
 
 // Steps 2 to 10 of the start, in order; stops at the first refusal or No.
-// `signature_file_exists` as for readiness_lines. Pure apart from `ask`.
-StartDecision check_run_start(const ReviewState& state, bool signature_file_exists,
-                              const AskFn& ask);
+// Reads the signature's file; otherwise pure apart from `ask`.
+StartDecision check_run_start(const ReviewState& state, const AskFn& ask);
 
 // ---- The run ----
 
@@ -53,7 +52,7 @@ struct RunSnapshot {
     std::string sla_answer;
     std::string sla_names;
     std::vector<analysis::DocumentItem> items;
-    std::optional<SignatureRecord> sig;
+    std::optional<signatures::SignatureAsset> sig;
     std::filesystem::path model_rfp;  // the model RFP of the assets folder
     std::string prep_date;            // today, DD/MM/YYYY
 };

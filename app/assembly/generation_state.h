@@ -15,6 +15,7 @@
 #include "app/analysis/rfp_record.h"
 #include "app/assembly/bid_steps.h"
 #include "app/profiles/bidder_record.h"
+#include "app/signatures/selection.h"
 
 namespace ovn::assembly {
 
@@ -40,14 +41,6 @@ struct GenerationOptions {
     int annex1_final_signs = 3;
 };
 
-// The signature selected in this session.
-struct ChosenSignature {
-    bool chosen = false;  // selected since start-up
-    std::filesystem::path path;
-    std::optional<SignatureRecord> asset;
-    std::string bidder_key;  // profile key of the bidder it was chosen for
-};
-
 struct ReviewState {
     int tender_file_count = 0;
     int bidder_file_count = 0;
@@ -57,7 +50,7 @@ struct ReviewState {
     std::vector<ReviewedRfp> rfps;  // in list order
     profiles::BidderRecord firm;
     std::string active_profile_key;  // empty: no saved profile loaded
-    ChosenSignature signature;
+    signatures::SignatureState signature;
     GenerationOptions options;
     std::string sla_answer = "No";  // "Already signed SLA in this district?"
     std::string sla_names;          // existing awarded LSK names, comma separated

@@ -62,7 +62,7 @@ std::string rfp_detail_line(int i, const RfpRecord& rfp) {
     return line;
 }
 
-std::vector<ReadinessLine> readiness_lines(const ReviewState& s, bool signature_file_exists) {
+std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
     std::vector<ReadinessLine> out;
     auto ok = [&](std::string t) { out.push_back({std::move(t), "ok"}); };
     auto bad = [&](std::string t) { out.push_back({std::move(t), "bad"}); };
@@ -184,10 +184,12 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s, bool signature_
         bad("ERROR: Missing manual profile fields: " + joined(missing, ", "));
     else
         ok("OK: " + type + " profile has all core fields needed for Annexure filling.");
-    if (!s.signature.chosen || !signature_file_exists)
-        bad("ERROR: Select Signature / Seal PNG for this bidder/session.");
-    else
-        ok("OK: Manually selected signature / seal PNG loaded.");
+    for (std::string line : signatures::signature_readiness_lines(s.signature)) {
+        if (line.starts_with("OK: "))
+            ok(std::move(line));
+        else
+            bad(std::move(line));
+    }
     if (type == "Individual")
         ok("OK: Individual bidder - GST/MSME/Gumasta/entity registration not required by "
            "software.");

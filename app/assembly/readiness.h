@@ -16,9 +16,8 @@ struct ReadinessLine {
     bool operator==(const ReadinessLine&) const = default;
 };
 
-// `signature_file_exists` is whether the chosen signature's file is there
-// now (the caller looks, so that this stays pure).
-std::vector<ReadinessLine> readiness_lines(const ReviewState& state, bool signature_file_exists);
+// Reads the signature's file to see that it can be drawn; otherwise pure.
+std::vector<ReadinessLine> readiness_lines(const ReviewState& state);
 
 // "{i}. {district} | {lsk} | Ref: {ref} | Date: {date}[ | Category: {category}]".
 std::string rfp_detail_line(int i, const analysis::RfpRecord& rfp);

@@ -8,6 +8,7 @@
 #include "app/assembly/receipts_p.h"
 #include "app/common/regex.h"
 #include "app/common/text.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
 
@@ -189,8 +190,10 @@ std::string_view receipt_layout_name(ReceiptLayout layout) {
     return layout == ReceiptLayout::SettlementReport ? "SETTLEMENT_REPORT" : "BANK_RESPONSE";
 }
 
-SignaturePoint payment_receipt_signature_position(const pdfedit::PdfPage& page,
-                                                  const SignatureBox& signature, ReceiptLayout mode) {
+signatures::Position payment_receipt_signature_position(const pdfedit::PdfPage& page,
+                                                        const signatures::SignatureAsset& sig,
+                                                        ReceiptLayout mode) {
+    const signatures::SignatureSize signature = signatures::signature_size(sig);
     const fz_rect box = detail::media_box(page);
     const double W = static_cast<double>(box.x1) - box.x0;
     const double H = static_cast<double>(box.y1) - box.y0;

@@ -10,6 +10,8 @@
 #include "app/analysis/document_item.h"
 #include "app/analysis/rfp_record.h"
 #include "app/pdfedit/page_ref.h"
+#include "app/signatures/placement.h"
+#include "app/signatures/signature_asset.h"
 
 namespace ovn::assembly {
 
@@ -37,22 +39,11 @@ enum class ReceiptLayout { SettlementReport, BankResponse };
 // "SETTLEMENT_REPORT" or "BANK_RESPONSE".
 std::string_view receipt_layout_name(ReceiptLayout layout);
 
-// The size a signature is drawn at, in points.
-struct SignatureBox {
-    double width = 0;
-    double height = 0;
-};
-
-struct SignaturePoint {
-    double x = 0;
-    double y = 0;
-};
-
-// The lower-left corner of the signature on a receipt page: PDF points,
-// origin at the media box's lower left. Never throws (an unreadable box reads
-// as US Letter).
-SignaturePoint payment_receipt_signature_position(const pdfedit::PdfPage& page,
-                                                  const SignatureBox& signature,
-                                                  ReceiptLayout mode);
+// The lower-left corner of the signature (at its master size) on a receipt
+// page: PDF points in the page's user space. Never throws (an unreadable box
+// reads as US Letter).
+signatures::Position payment_receipt_signature_position(const pdfedit::PdfPage& page,
+                                                        const signatures::SignatureAsset& sig,
+                                                        ReceiptLayout mode);
 
 }  // namespace ovn::assembly

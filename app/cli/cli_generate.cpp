@@ -16,12 +16,12 @@
 #include "app/common/app_folders.h"
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
-#include "app/pdf/document.h"
 #include "app/pdf/image_pdf.h"
 #include "app/profiles/bidder_text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
 #include "app/shell/startup.h"
+#include "app/signatures/selection.h"
 
 namespace ovn::cli {
 namespace {
@@ -154,24 +154,6 @@ std::vector<ReviewedRfp*> matching(std::vector<ReviewedRfp>& rfps, const std::st
     return out;
 }
 
-// The signature record of a picture: its pixel size when MuPDF reads it.
-SignatureRecord signature_record(const fs::path& image) {
-    SignatureRecord sig;
-    std::error_code ec;
-    sig.path = fs::absolute(image, ec);
-    try {
-        const pdf::Document doc = pdf::Document::open(sig.path);
-        const fz_rect b = doc.load_page(0).bounds();
-        if (b.x1 - b.x0 > 0 && b.y1 - b.y0 > 0) {
-            sig.width = b.x1 - b.x0;
-            sig.height = b.y1 - b.y0;
-        }
-    } catch (const pdf::PdfError&) {
-        // Drawn with the default size; the signing step reports a picture it cannot decode.
-    }
-    return sig;
-}
-
 // A receipt photo becomes a PDF in the temporary folder, one per RFP.
 fs::path receipt_pdf(const fs::path& chosen, const std::string& rfp_key) {
     std::string ext = upper(chosen.extension().string());
@@ -280,19 +262,17 @@ int run_generate(const std::vector<std::string>& args) {
         }
     }
 
-    state.signature.chosen = true;
-    state.signature.path = fs::absolute(o.signature);
-    state.signature.asset = signature_record(o.signature);
-    state.signature.bidder_key = profiles::profile_key(state.firm);
-    std::error_code ec;
-    const bool signature_exists = fs::is_regular_file(state.signature.path, ec);
+    // Normalised once, as selecting it in the window does; a picture that
+    // cannot be read is refused by the start checks below.
+    signatures::select_signature(state.signature, fs::absolute(o.signature),
+                                 profiles::profile_key(state.firm));
 
-    for (const ReadinessLine& line : readiness_lines(state, signature_exists))
+    for (const ReadinessLine& line : readiness_lines(state))
         report << line.text << "\n";
     report << "\n";
 
     progress(2, "Validating manual bidder data and selected RFPs...");
-    const StartDecision start = check_run_start(state, signature_exists, [&](const std::string& q) {
+    const StartDecision start = check_run_start(state, [&](const std::string& q) {
         report << q << "\n" << (o.draft ? "(--draft: Yes)" : "(No: give --draft to go on)") << "\n\n";
         return o.draft;
     });
@@ -304,6 +284,7 @@ int run_generate(const std::vector<std::string>& args) {
             std::cout << result_json({}, why).dump(2) << "\n";
         return 1;
     }
+    std::error_code ec;
     if (!fs::is_directory(o.out, ec) && !fs::create_directories(o.out, ec)) {
         std::cerr << "ERROR: the output folder cannot be made: " << o.out.string() << "\n";
         return 1;

@@ -6,7 +6,11 @@
 #include "app/assembly/bid_error.h"
 #include "app/pdf/document.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/pdf/text.h"
+#include "app/pdfedit/page_ref.h"
 #include "app/profiles/bidder_record.h"
+#include "app/signatures/selection.h"
+#include "app/signatures/signature_draw.h"
 #include "assembly_fixtures.h"
 #include "bid_fixtures.h"
 #include "fixture_doc.h"
@@ -43,7 +47,7 @@ BidInputs inputs(const fs::path& rfp, const fs::path& out) {
     in.firm = proprietor();
     in.rfp = analysis::analyse_document(rfp, analysis::SOURCE_TENDER).rfp.value_or(analysis::RfpRecord{});
     in.same_district_rfps = {in.rfp};
-    in.sig = SignatureRecord{};
+    in.sig = signatures::SignatureAsset{};
     in.sig->path = fixture("bid/inputs/signature.png");
     in.prep_date = "20/03/2026";
     in.existing_slas = "Nil/None";
@@ -217,6 +221,65 @@ TEST(GenerateExact, PagesPublishedAfterAnnexureXAreSignedAsPublished) {
     for (std::size_t i = 13; i < pages.size(); ++i)
         EXPECT_EQ(signing_mark(pages[i]), "published") << "page " << i + 1;
     EXPECT_TRUE(has(pages[13], "NOTICE INVITING TENDER"));
+}
+
+// How often the page's content paints a signature picture (/OVNIMG... Do).
+int signature_pictures_drawn(const pdf::Document& doc, int page) {
+    const pdfedit::PdfPage p = pdfedit::pdf_page_at(doc.pdf(), page);
+    fz_context* ctx = doc.ctx();
+    std::string content;
+    pdf_obj* contents = pdf_dict_get(ctx, p.obj, PDF_NAME(Contents));
+    const int n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+        fz_buffer* buf = pdf_load_stream(ctx, part);
+        content += pdf::buffer_to_string(ctx, buf) + "\n";
+        fz_drop_buffer(ctx, buf);
+    }
+    int drawn = 0;
+    for (std::size_t at = content.find("/OVNIMG"); at != std::string::npos;
+         at = content.find("/OVNIMG", at + 1))
+        drawn += content.find(" Do", at) < content.find('\n', at) ? 1 : 0;
+    return drawn;
+}
+
+TEST(GenerateExact, TheRealSignatureOnEveryPageTheFillsLeave) {
+    const fs::path dir = temp_dir("real_signing");
+    auto log = std::make_shared<testing::StepLog>();
+    BidSteps steps = testing::stand_in_steps(log);
+    const BidSteps real = default_bid_steps();
+    steps.rfp_cover_signature_position = real.rfp_cover_signature_position;
+    steps.published_page_signature_position = real.published_page_signature_position;
+    steps.add_signature = real.add_signature;
+    steps.add_small_initial = real.add_small_initial;
+    BidInputs in = inputs(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"),
+                          dir / "bid.pdf");
+    in.sig = signatures::select_signature(*std::make_unique<signatures::SignatureState>(),
+                                          fixture("bid/inputs/signature.png"), "")
+                 .asset;
+    in.items = {item(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/EMD_Payment_Receipt.pdf"),
+                     analysis::SOURCE_TENDER),
+                item(fixture("bid/bidder/Shop_Establishment_Scan.pdf"), analysis::SOURCE_BIDDER, 0)};
+    generate_exact(in, steps);
+    testing::save_pages_if_asked(in.out_path, "real-signing");
+    const pdf::Document out = pdf::Document::open(in.out_path);
+    const auto pages = page_texts(in.out_path);
+    for (int i = 0; i < out.page_count(); ++i) {
+        const int pictures = signature_pictures_drawn(out, i);
+        const bool by_fill = has(pages[static_cast<std::size_t>(i)], "FILL SIGNED");
+        EXPECT_EQ(pictures, by_fill ? 0 : 1) << "page " << i + 1;
+    }
+    // The receipt's signature where its layout puts it (bank response, A4).
+    const signatures::SignatureSize size = signatures::signature_size(*in.sig);
+    fz_rect drawn = fz_empty_rect;
+    for (const pdf::TextBlock& b : out.load_page(0).text(FZ_STEXT_PRESERVE_IMAGES).blocks())
+        if (b.image)
+            drawn = b.bbox;
+    const double H = 841.89;
+    const double x = 0.6163 * 595.276 - size.width / 2;
+    const double y = 0.3650 * H - size.height / 2;
+    EXPECT_NEAR(drawn.x0, x, 0.6);
+    EXPECT_NEAR(drawn.y1, H - y, 0.6);
 }
 
 // An RFP from the fixture pages with changes.

@@ -117,24 +117,20 @@ BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log) {
     s.fill_annexure_viii = fill(log, "VIII", 7, -1, true);
     s.fill_annexure_ix = fill(log, "IX", 8, 9, true);
     s.fill_annexure_x = fill(log, "X", 9, -1, true);
-    s.signature_size = [](const SignatureRecord& sig) {
-        // The master box of 135 x 64.8 points, keeping the picture's ratio.
-        const double ratio = sig.width / sig.height;
-        return ratio >= 135.0 / 64.8 ? SignatureBox{135.0, 135.0 / ratio}
-                                     : SignatureBox{64.8 * ratio, 64.8};
-    };
     s.rfp_cover_signature_position = [](pdfedit::EditSession&, const pdfedit::PdfPage&,
-                                        const SignatureRecord&) { return SignaturePoint{300, 150}; };
+                                        const signatures::SignatureAsset&) {
+        return signatures::Position{300, 150};
+    };
     s.published_page_signature_position = [](pdfedit::EditSession&, const pdfedit::PdfPage&,
-                                             const SignatureRecord&) {
-        return SignaturePoint{60, 40};
+                                             const signatures::SignatureAsset&) {
+        return signatures::Position{60, 40};
     };
     s.add_signature = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
-                         const SignatureRecord&, SignaturePoint at) {
+                         const signatures::SignatureAsset&, signatures::Position at) {
         mark_signature(session, page, at.x, at.y, "SIGNATURE " + fmt(at.x) + "," + fmt(at.y));
     };
     s.add_small_initial = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
-                             const SignatureRecord&) {
+                             const signatures::SignatureAsset&) {
         pdfedit::rect_fill(session, page, 330, 18, 60, 28, {1.0, 0.9, 0.8});
         pdfedit::add_text(session, page, 334, 28, "INITIAL", 8, true, pdfedit::BLUE);
     };

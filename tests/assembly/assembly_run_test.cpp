@@ -39,11 +39,8 @@ ReviewState reviewed(const fs::path& tender, const fs::path& bidder) {
     s.firm = sample_bidder();
     review_tender(s, {tender}, quiet);
     review_bidder(s, {bidder}, quiet);
-    s.signature.chosen = true;
-    s.signature.path = fixture("bid/inputs/signature.png");
-    s.signature.asset = SignatureRecord{};
-    s.signature.asset->path = s.signature.path;
-    s.signature.bidder_key = profiles::profile_key(s.firm);
+    signatures::select_signature(s.signature, fixture("bid/inputs/signature.png"),
+                                 profiles::profile_key(s.firm));
     return s;
 }
 
@@ -80,7 +77,7 @@ TEST(GenerationRun, TwoLsksOfOneDistrict) {
     ASSERT_EQ(state.rfps.size(), 2u);
     ASSERT_TRUE(state.rfps[0].ticked && state.rfps[1].ticked);  // one to three RFPs: all ticked
 
-    const StartDecision start = check_run_start(state, true, [](const std::string& q) {
+    const StartDecision start = check_run_start(state, [](const std::string& q) {
         ADD_FAILURE() << "unexpected question: " << q;
         return false;
     });
@@ -146,7 +143,7 @@ TEST(GenerationRun, AnRfpThatCannotBeProcessedIsMadeFromTheModel) {
     const fs::path out = temp_dir("fallback_out");
     ReviewState state = reviewed(tender, fs::path());
     ASSERT_EQ(state.rfps.size(), 1u);
-    const StartDecision start = check_run_start(state, true, [](const std::string&) { return true; });
+    const StartDecision start = check_run_start(state, [](const std::string&) { return true; });
     ASSERT_TRUE(start.go());
     RunHarness run;
     run.go(take_snapshot(state, start, out, fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
@@ -187,7 +184,7 @@ RunSnapshot snapshot_of(const std::vector<std::pair<fs::path, analysis::RfpRecor
     s.receipts.receipts.resize(s.ticked.size());
     s.output_folder = out;
     s.firm = sample_bidder();
-    s.sig = SignatureRecord{};
+    s.sig = signatures::SignatureAsset{};
     s.sig->path = fixture("bid/inputs/signature.png");
     s.model_rfp = model;
     s.prep_date = "20/03/2026";
@@ -305,7 +302,7 @@ TEST(GenerationRun, AnAttachedReceiptReplacesTheAssignedOnes) {
     const fs::path photo_pdf = temp_dir("attached_receipt") / "receipt.pdf";
     pdf::image_to_pdf(fixture("bid/inputs/receipt_photo.png"), photo_pdf);
     state.rfps[1].receipt = ManualReceipt{photo_pdf, fixture("bid/inputs/receipt_photo.png")};
-    const StartDecision start = check_run_start(state, true, [](const std::string&) { return false; });
+    const StartDecision start = check_run_start(state, [](const std::string&) { return false; });
     ASSERT_TRUE(start.go());
     RunHarness run;
     run.go(take_snapshot(state, start, out, fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
@@ -332,7 +329,7 @@ TEST(GenerationRun, ReceiptsGivenByPositionAreNamedInTheFinish) {
                                                {"Payment receipt", "EMD paid online"})}));
     const fs::path out = temp_dir("positional_out");
     ReviewState state = reviewed(tender, fs::path());
-    const StartDecision start = check_run_start(state, true, [](const std::string&) { return false; });
+    const StartDecision start = check_run_start(state, [](const std::string&) { return false; });
     ASSERT_TRUE(start.go());
     RunHarness run;
     run.go(take_snapshot(state, start, out, fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
@@ -359,55 +356,53 @@ TEST(RunStart, RefusalsAndQuestionsInOrder) {
     struct Case {
         const char* what;
         std::function<void(ReviewState&)> change;
-        bool signature_exists;
         std::string refusal;
         std::vector<std::string> questions;  // asked, in order; every one answered No
     } cases[] = {
-        {"nothing ticked", [](ReviewState& s) { for (auto& r : s.rfps) r.ticked = false; }, true,
+        {"nothing ticked", [](ReviewState& s) { for (auto& r : s.rfps) r.ticked = false; },
          "Select at least one RFP from Tender Documents.", {}},
-        {"no payment slip", without_payments, true, "", {payment_question}},
+        {"no payment slip", without_payments, "", {payment_question}},
         {"a receipt attached to every ticked RFP asks nothing",
          [&](ReviewState& s) {
              without_payments(s);
              for (auto& r : s.rfps)
                  r.receipt = ManualReceipt{fixture("bid/inputs/scanned_receipt.pdf"), "photo.jpg"};
          },
-         true, "", {}},
+         "", {}},
         {"four of one district",
          [](ReviewState& s) {
              while (s.rfps.size() < 4)
                  s.rfps.push_back(s.rfps[0]);
              for (auto& r : s.rfps) r.ticked = true;
          },
-         true, "More than 3 LSKs selected in: SATNA", {}},
-        {"no signature", [](ReviewState& s) { s.signature.chosen = false; }, true,
+         "More than 3 LSKs selected in: SATNA", {}},
+        {"no signature", [](ReviewState& s) { s.signature.sig_selected_this_session = false; },
          "Select the Signature / Seal PNG for this bidder before Generate. Saved-profile signatures "
          "are not reused.",
          {}},
-        {"signature file gone", [](ReviewState&) {}, false,
+        {"signature file gone", [](ReviewState& s) { s.signature.sig = "/nowhere/OVN_SIG.png"; },
          "Select the Signature / Seal PNG for this bidder before Generate. Saved-profile signatures "
          "are not reused.",
          {}},
-        {"signature of the previous bidder", [](ReviewState& s) { s.signature.bidder_key = "PAN:ZZZZZ9999Z"; },
-         true,
+        {"signature of the previous bidder", [](ReviewState& s) { s.signature.sig_bidder_key = "PAN:ZZZZZ9999Z"; },
          "The selected signature belongs to the previous bidder session. Please select the Signature / "
          "Seal PNG again for the current bidder.",
          {}},
-        {"blank fields", [](ReviewState& s) { s.firm["email"] = ""; s.firm["place"] = " "; }, true, "",
+        {"blank fields", [](ReviewState& s) { s.firm["email"] = ""; s.firm["place"] = " "; }, "",
          {"These fields are blank:\n- email\n- place\n\nGenerate DRAFT anyway?"}},
         {"Sehore and Raisen",
          [](ReviewState& s) {
              s.rfps[0].record.district = "Sehore";
              s.rfps[1].record.district = "Raisen";
          },
-         true, "For multiple LSK applications, select Tender RFPs from one district at a time.", {}},
+         "For multiple LSK applications, select Tender RFPs from one district at a time.", {}},
         {"one district written two ways",
-         [](ReviewState& s) { s.rfps[1].record.district = " satna "; }, true, "", {}},
-        {"Yes without names", [](ReviewState& s) { s.sla_answer = " YES "; s.sla_names = " , "; }, true,
+         [](ReviewState& s) { s.rfps[1].record.district = " satna "; }, "", {}},
+        {"Yes without names", [](ReviewState& s) { s.sla_answer = " YES "; s.sla_names = " , "; },
          "You selected Yes for an already signed SLA. Enter at least one existing awarded LSK name, "
          "separated by commas if more than one.",
          {}},
-        {"four names", [](ReviewState& s) { s.sla_answer = "yes"; s.sla_names = "A, B, C, D"; }, true,
+        {"four names", [](ReviewState& s) { s.sla_answer = "yes"; s.sla_names = "A, B, C, D"; },
          "Maximum 3 existing awarded LSK names can be entered.", {}},
         {"receipts that cannot be mapped",
          [](ReviewState& s) {
@@ -422,7 +417,7 @@ TEST(RunStart, RefusalsAndQuestionsInOrder) {
              }
              s.rfps[1].record.lsk = "";
          },
-         true, "",
+         "",
          {"Payment receipt could not be mapped to these selected LSK(s):\n- BARGAWAN\n- "
           "RFP_RAMPUR_BAGHELAN.pdf\n\n3 payment PDF(s) could not be matched safely.\n\nGenerate DRAFT anyway?"}},
     };
@@ -430,7 +425,7 @@ TEST(RunStart, RefusalsAndQuestionsInOrder) {
         ReviewState s = base;
         c.change(s);
         std::vector<std::string> asked;
-        const StartDecision d = check_run_start(s, c.signature_exists, [&](const std::string& q) {
+        const StartDecision d = check_run_start(s, [&](const std::string& q) {
             asked.push_back(q);
             return false;
         });
@@ -439,7 +434,7 @@ TEST(RunStart, RefusalsAndQuestionsInOrder) {
         EXPECT_EQ(d.go(), c.refusal.empty() && c.questions.empty()) << c.what;
         // Yes to every question goes on to the later checks.
         if (!c.questions.empty()) {
-            const StartDecision yes = check_run_start(s, c.signature_exists, [](const std::string&) { return true; });
+            const StartDecision yes = check_run_start(s, [](const std::string&) { return true; });
             EXPECT_TRUE(yes.go()) << c.what;
         }
     }
@@ -468,7 +463,7 @@ TEST(Readiness, AllLinesOfAReviewedRun) {
     s.active_profile_key = "PAN:ABCPS1234K";
     s.rfps[1].receipt = ManualReceipt{"/tmp/r.pdf", "/tmp/r.jpg"};
     EXPECT_EQ(
-        texts(readiness_lines(s, true)),
+        texts(readiness_lines(s)),
         (std::vector<std::string>{
             "head Checks",
             "ok OK: Exact text bounding-box engine (MuPDF) is active.",
@@ -512,7 +507,7 @@ TEST(Readiness, WhatIsMissing) {
     ReviewState s;
     s.firm = profiles::empty_bidder_record();
     s.firm["constitution"] = "Individual";
-    EXPECT_EQ(texts(readiness_lines(s, false)),
+    EXPECT_EQ(texts(readiness_lines(s)),
               (std::vector<std::string>{
                   "head Checks",
                   "ok OK: Exact text bounding-box engine (MuPDF) is active.",
@@ -554,8 +549,8 @@ TEST(Readiness, WhatIsMissing) {
     s.options.flatten_output = true;
     s.options.annexure_letterhead = true;
     s.options.annex1_final_signs = 2;
-    s.signature.chosen = true;
-    const auto lines = texts(readiness_lines(s, true));
+    signatures::select_signature(s.signature, fixture("bid/inputs/signature.png"), "");
+    const auto lines = texts(readiness_lines(s));
     const std::vector<std::string> expected_part = {
         "ok OK: Annexure VIII/X letterhead is enabled.",
         "ok OK: Annexure-I final page will use 2 signatures (3 is default).",
@@ -587,7 +582,7 @@ TEST(Readiness, WhatIsMissing) {
     s.rfps[0].ticked = true;
     s.firm["net_worth"] = profiles::money_json(profiles::Money::from_rupees(1'000'000));
     auto last_lines = [&](std::size_t n) {
-        const auto l = texts(readiness_lines(s, true));
+        const auto l = texts(readiness_lines(s));
         return std::vector<std::string>(l.end() - static_cast<long>(n), l.end());
     };
     EXPECT_EQ(last_lines(1), std::vector<std::string>{

@@ -201,7 +201,7 @@ TEST(ReceiptLayout, PagesOfRealReceipts) {
 }
 
 TEST(ReceiptSignaturePosition, CentredPerLayoutAndKeptOnThePage) {
-    const SignatureBox master{135.0, 135.0 * 63.315033 / 133.9922791};
+    const signatures::SignatureAsset master;  // the default size: 135 x 63.79 points drawn
     fixtures::FixtureDoc a4;
     a4.add_page(fixtures::Content{});
     fixtures::FixtureDoc tiny;
@@ -228,7 +228,7 @@ TEST(ReceiptSignaturePosition, CentredPerLayoutAndKeptOnThePage) {
         {&d_offset, ReceiptLayout::SettlementReport, 348.72, 292.38},
     };
     for (const Case& c : cases) {
-        const SignaturePoint p = payment_receipt_signature_position(
+        const signatures::Position p = payment_receipt_signature_position(
             pdfedit::pdf_page_at(c.doc->pdf(), 0), master, c.layout);
         EXPECT_NEAR(p.x, c.x, 0.01) << receipt_layout_name(c.layout);
         EXPECT_NEAR(p.y, c.y, 0.01) << receipt_layout_name(c.layout);
