@@ -1,0 +1,25 @@
+#pragma once
+
+// The readiness check: what is ready and what is wrong or missing before
+// a bid is generated, as lines with their text styles. Pure.
+
+#include <string>
+#include <vector>
+
+#include "app/assembly/generation_state.h"
+
+namespace ovn::assembly {
+
+struct ReadinessLine {
+    std::string text;
+    std::string style;  // "head", "ok", "bad" or "rfpdetail"
+    bool operator==(const ReadinessLine&) const = default;
+};
+
+// Reads the signature's file to see that it can be drawn; otherwise pure.
+std::vector<ReadinessLine> readiness_lines(const ReviewState& state);
+
+// "{i}. {district} | {lsk} | Ref: {ref} | Date: {date}[ | Category: {category}]".
+std::string rfp_detail_line(int i, const analysis::RfpRecord& rfp);
+
+}  // namespace ovn::assembly
