@@ -34,9 +34,6 @@ bool is_alnum(char c) {
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 std::optional<uint32_t> named_reference(const std::string& name) {
     const htmlEntityDesc* e = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
@@ -209,7 +206,7 @@ struct PortalHTMLParser::State {
         const std::size_t name_start = i;
         while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '/')
             ++i;
-        std::string name = lower(b.substr(name_start, i - name_start));
+        std::string name = ascii_lower(b.substr(name_start, i - name_start));
         std::optional<std::string> href;
         bool self_closing = false;
         while (true) {
@@ -227,7 +224,7 @@ struct PortalHTMLParser::State {
             while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '=' &&
                    !(b[i] == '/' && i > an))
                 ++i;
-            const std::string attr = lower(b.substr(an, i - an));
+            const std::string attr = ascii_lower(b.substr(an, i - an));
             while (i < b.size() && is_ascii_space(b[i]))
                 ++i;
             std::string value;
