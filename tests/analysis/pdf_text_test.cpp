@@ -85,6 +85,15 @@ TEST(PdfText, OneBrokenPageEmptiesTheWholeText) {
     EXPECT_FALSE(r.page_text(-1).has_value());
 }
 
+TEST(PdfText, SquashedPageTextIsMadeOncePerPage) {
+    PageTextReader r = PageTextReader::open(testing::fixture("quirks/broken_second_page.pdf"));
+    const std::string& first = r.page_squashed(0);
+    EXPECT_EQ(first, "NOTICEINVITINGTENDERFIRSTPAGEREADSFINE");
+    EXPECT_EQ(&r.page_squashed(0), &first);  // kept, not made again
+    EXPECT_EQ(r.page_squashed(1), "");       // the broken page
+    EXPECT_EQ(r.page_squashed(5), "");       // out of range
+}
+
 TEST(PdfText, ReaderOverADocumentInMemory) {
     const std::string bytes = read_whole_file(testing::fixture("quirks/broken_second_page.pdf"));
     PageTextReader r = PageTextReader::adopt(pdf::Document::open_memory(bytes));
