@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "launcher/utf8.h"
+#include "app/common/utf8.h"
 
 namespace ovn::launcher {
 namespace {
@@ -22,10 +22,10 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     size_t i = 0;
     while (i < text.size()) {
-        const Utf8Char ch = decode_utf8_char(text, i);
-        if (ch.length == 0) {
+        const Utf8Char ch = decode_utf8(text, i);
+        if (!ch.valid) {
             out += "\\ufffd";
-            ++i;
+            i += ch.length;
             continue;
         }
         const unsigned cp = ch.code_point;

@@ -10,7 +10,7 @@ PACKAGES=(
   libmujs-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
   libjpeg-dev libwebp-dev libgumbo-dev libbrotli-dev zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpcre2-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libxml2-dev
+  libpcre2-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2

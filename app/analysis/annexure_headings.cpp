@@ -33,10 +33,7 @@ namespace {
 bool page_has_body(PageTextReader& reader, int page, const std::vector<std::string>& anchors) {
     if (page < 0 || page >= reader.page_count())
         return false;
-    const auto& text = reader.page_text(page);
-    if (!text)
-        return false;
-    const std::string squashed = squash(*text);
+    const std::string& squashed = reader.page_squashed(page);
     for (const std::string& a : anchors) {
         const std::string sa = squash(a);
         if (!sa.empty() && squashed.find(sa) != std::string::npos)
@@ -60,7 +57,7 @@ std::map<std::string, int> find_headings(PageTextReader& reader,
         variants.emplace_back(h, std::move(v));
     }
     for (int page = 0; page < reader.page_count(); ++page) {
-        const std::string squashed = squash(reader.page_text_or_empty(page));
+        const std::string& squashed = reader.page_squashed(page);
         if (squashed.empty())
             continue;
         for (const auto& [title, forms] : variants) {

@@ -21,17 +21,6 @@ bool has_any(std::string_view hay, std::initializer_list<std::string_view> needl
     return false;
 }
 
-// The first `n` characters (not bytes) of UTF-8 text.
-std::string_view first_chars(std::string_view s, size_t n) {
-    size_t i = 0;
-    for (size_t count = 0; i < s.size() && count < n; ++count) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return s.substr(0, i);
-}
-
 std::string base_name(std::string_view path) {
     return std::filesystem::path(std::string(path)).filename().string();
 }
@@ -51,7 +40,7 @@ std::string classify(std::string_view path, std::string_view text) {
 
     if (has_any(N,
                 {"CORRIGENDUM", "ADDENDUM", "CLARIFICATION", "ORRIGENDUM", "PRE-BID", "PRE BID"}) ||
-        CORRIGENDUM_RE.found_in(first_chars(U, 1800)))
+        CORRIGENDUM_RE.found_in(utf8_prefix(U, 1800)))
         return TYPE_POST_RFP;
     if (has(S, "REQUESTFORPROPOSAL") && has(S, "LOKSEVAKENDRA"))
         return TYPE_RFP;

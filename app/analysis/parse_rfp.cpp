@@ -21,21 +21,11 @@ constexpr size_t SEG_CHARS = 6500;
 constexpr size_t FLAT_SEG_CHARS = 9000;
 constexpr size_t DATE_WINDOW_CHARS = 350;
 
-// Byte length of the first `n` characters of UTF-8 text from `from`.
-size_t char_span(std::string_view s, size_t from, size_t n) {
-    size_t i = from;
-    for (size_t count = 0; i < s.size() && count < n; ++count) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return i - from;
-}
-
+// Up to `n` characters of UTF-8 text from byte `from`.
 std::string_view take_chars(std::string_view s, size_t from, size_t n) {
     if (from > s.size())
         return {};
-    return s.substr(from, char_span(s, from, n));
+    return s.substr(from, utf8_advance(s, from, n) - from);
 }
 
 // The first pattern that yields a non-empty value wins.

@@ -1,5 +1,6 @@
 #include "app/analysis/pdf_text.h"
 
+#include "app/common/text.h"
 #include "app/pdf/document.h"
 #include "app/pdf/text.h"
 
@@ -51,6 +52,17 @@ const std::optional<std::string>& PageTextReader::page_text(int page) {
 std::string PageTextReader::page_text_or_empty(int page) {
     const auto& t = page_text(page);
     return t ? *t : std::string();
+}
+
+const std::string& PageTextReader::page_squashed(int page) {
+    static const std::string none;
+    const auto& text = page_text(page);
+    if (!text)
+        return none;
+    Slot& slot = pages_[static_cast<size_t>(page)];
+    if (!slot.squashed)
+        slot.squashed = squash(*text);
+    return *slot.squashed;
 }
 
 std::string pdf_text(PageTextReader& reader) {

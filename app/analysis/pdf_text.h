@@ -38,6 +38,9 @@ public:
     const std::optional<std::string>& page_text(int page);
     // The page's text or empty, for callers that count failures as empty.
     std::string page_text_or_empty(int page);
+    // The squashed form of the page's text (see squash()), made once per
+    // page; empty when the page cannot be read. Never throws a PdfError.
+    const std::string& page_squashed(int page);
 
 private:
     PageTextReader() = default;
@@ -45,6 +48,7 @@ private:
     struct Slot {
         bool done = false;
         std::optional<std::string> text;
+        std::optional<std::string> squashed;
     };
     std::vector<Slot> pages_;
 };

@@ -7,6 +7,7 @@
 #include "app/cli/command_registry.h"
 #include "app/common/app_folders.h"
 #include "app/common/build_settings.h"
+#include "app/common/utf8.h"
 #include "app/live/live_text.h"
 #include "app/live/portal_reader.h"
 #include "app/live/tender_cache.h"
@@ -59,18 +60,18 @@ void print_table(const std::vector<live::LiveTenderRecord>& records) {
     };
     std::vector<std::size_t> widths;
     for (const auto& h : heads)
-        widths.push_back(live::char_count(h));
+        widths.push_back(utf8_length(h));
     for (const auto& r : records) {
         const auto row = cells(r);
         for (std::size_t k = 0; k < row.size(); ++k) {
-            widths[k] = std::max(widths[k], live::char_count(row[k]));
+            widths[k] = std::max(widths[k], utf8_length(row[k]));
         }
     }
     auto print_row = [&](const std::vector<std::string>& row) {
         for (std::size_t k = 0; k < row.size(); ++k) {
             std::cout << row[k];
             if (k + 1 < row.size()) {
-                std::cout << std::string(widths[k] - live::char_count(row[k]) + 2, ' ');
+                std::cout << std::string(widths[k] - utf8_length(row[k]) + 2, ' ');
             }
         }
         std::cout << "\n";

@@ -7,44 +7,14 @@
 namespace ovn {
 namespace {
 
-// Decodes one character at `i`, advancing it; invalid bytes give U+FFFD.
+// Decodes the character at `i` and moves past it.
 char32_t next_char(std::string_view s, size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int len = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-        ++i;
-        return c;
-    } else if ((c >> 5) == 6) {
-        len = 2;
-        cp = c & 0x1Fu;
-    } else if ((c >> 4) == 14) {
-        len = 3;
-        cp = c & 0x0Fu;
-    } else if ((c >> 3) == 30) {
-        len = 4;
-        cp = c & 0x07u;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + static_cast<size_t>(len) > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    const Utf8Char ch = decode_utf8(s, i);
+    i += ch.length;
+    return ch.code_point;
 }
 
-// Appends the upper case of `c`; returns false when `c` has none here.
+// Appends the upper case of `c` (`c` itself when it has none here).
 void append_upper(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
@@ -103,64 +73,6 @@ void append_upper(std::string& out, char32_t c) {
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-std::u32string utf8_to_u32(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-        out.push_back(next_char(s, i));
-    return out;
-}
-
-std::string u32_to_utf8(std::u32string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s)
-        append_utf8(out, c);
-    return out;
-}
-
-bool is_space(char32_t c) {
-    // Exactly what \s matches in the system's patterns (PCRE2 with UCP).
-    switch (c) {
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x20:
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x180E:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 std::string norm(std::string_view s) {
     std::string out;

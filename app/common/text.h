@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "app/common/regex.h"
+#include "app/common/utf8.h"
 
 namespace ovn {
 
-// Every run of white space (Unicode \s) becomes one blank; the ends are trimmed.
+// Every run of white space (what \s matches, is_space) becomes one blank;
+// the ends are trimmed.
 std::string norm(std::string_view s);
-// True for the characters \s matches.
-bool is_space(char32_t c);
 
 // The norm-alised capture group 1 of the first match of `pattern` in `text`,
 // or empty when there is none (or group 1 did not take part).
@@ -32,10 +32,5 @@ std::string squash(std::string_view s);
 
 // Removes characters found in `chars` (ASCII) from both ends.
 std::string strip_chars(std::string_view s, std::string_view chars);
-
-// Decodes UTF-8 (an invalid byte becomes U+FFFD) and encodes back.
-std::u32string utf8_to_u32(std::string_view s);
-std::string u32_to_utf8(std::u32string_view s);
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace ovn

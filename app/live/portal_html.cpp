@@ -1,11 +1,10 @@
 #include "app/live/portal_html.h"
 
-#include <libxml/HTMLparser.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
+#include "app/live/html_references_p.h"
 #include "app/live/live_text.h"
 
 namespace ovn::live {
@@ -34,15 +33,16 @@ bool is_alnum(char c) {
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
-std::optional<uint32_t> named_reference(const std::string& name) {
-    const htmlEntityDesc* e = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
-    if (e == nullptr)
-        return std::nullopt;
-    return e->value;
+// Appends the characters of the named reference; false for an unknown name.
+bool append_named_reference(std::string& out, std::string_view name) {
+    const NamedReference* r = find_named_reference(name);
+    if (r == nullptr)
+        return false;
+    append_utf8(out, r->first);
+    if (r->second != 0)
+        append_utf8(out, r->second);
+    return true;
 }
 
 // Decodes the reference starting at text[i] == '&'. Gives the bytes consumed
@@ -75,19 +75,12 @@ std::size_t decode_reference(std::string_view t, std::size_t i, std::string& out
         ++k;
     if (k == j)
         return 0;
-    if (k < t.size() && t[k] == ';') {
-        if (auto cp = named_reference(std::string(t.substr(j, k - j)))) {
-            append_utf8(out, *cp);
-            return k + 1 - i;
-        }
-        return 0;
-    }
+    if (k < t.size() && t[k] == ';')
+        return append_named_reference(out, t.substr(j, k - j)) ? k + 1 - i : 0;
     // Without ";" only the few legacy names browsers still accept, longest first.
     for (std::string_view legacy : {"nbsp", "quot", "copy", "amp", "reg", "lt", "gt"}) {
-        if (t.substr(j, legacy.size()) == legacy) {
-            append_utf8(out, *named_reference(std::string(legacy)));
+        if (t.substr(j, legacy.size()) == legacy && append_named_reference(out, legacy))
             return 1 + legacy.size();
-        }
     }
     return 0;
 }
@@ -209,7 +202,7 @@ struct PortalHTMLParser::State {
         const std::size_t name_start = i;
         while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '/')
             ++i;
-        std::string name = lower(b.substr(name_start, i - name_start));
+        std::string name = ascii_lower(b.substr(name_start, i - name_start));
         std::optional<std::string> href;
         bool self_closing = false;
         while (true) {
@@ -227,7 +220,7 @@ struct PortalHTMLParser::State {
             while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '=' &&
                    !(b[i] == '/' && i > an))
                 ++i;
-            const std::string attr = lower(b.substr(an, i - an));
+            const std::string attr = ascii_lower(b.substr(an, i - an));
             while (i < b.size() && is_ascii_space(b[i]))
                 ++i;
             std::string value;

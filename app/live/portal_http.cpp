@@ -37,61 +37,6 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-const char REPLACEMENT[] = "\xEF\xBF\xBD";
-
-// UTF-8 with each maximal invalid sequence replaced by U+FFFD.
-std::string decode_utf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        }
-        if (len == 0) {
-            out.append(REPLACEMENT);
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < len && i + k < n; ++k) {
-            const unsigned char b = s[i + k];
-            const unsigned char l = (k == 1) ? lo : 0x80;
-            const unsigned char h = (k == 1) ? hi : 0xBF;
-            if (b < l || b > h)
-                break;
-        }
-        if (k == len) {
-            out.append(in.substr(i, len));
-        } else {
-            out.append(REPLACEMENT);
-        }
-        i += k;
-    }
-    return out;
-}
-
 std::optional<std::string> decode_with_iconv(std::string_view body, const std::string& charset) {
     iconv_t cd = iconv_open("UTF-8", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -111,7 +56,7 @@ std::optional<std::string> decode_with_iconv(std::string_view body, const std::s
             continue;
         if (errno == E2BIG)
             continue;
-        out.append(REPLACEMENT);
+        append_utf8(out, REPLACEMENT_CHARACTER);
         if (errno == EINVAL)
             break;  // truncated sequence at the end
         ++in;       // EILSEQ: skip the offending byte
@@ -161,7 +106,7 @@ std::string decode_portal_body(std::string_view body, std::string_view content_t
                 return *text;
         }
     }
-    return decode_utf8(body);
+    return utf8_sanitize(body);
 }
 
 struct PortalClient::Handle {

@@ -31,10 +31,10 @@ std::string page_text_start(std::string_view html, std::size_t limit) {
         }
         out.push_back(html[i++]);
         // Enough raw text gathered to fill the limit after normalising.
-        if (out.size() % 4096 == 0 && out.size() > limit * 16 && char_count(norm(out)) > limit)
+        if (out.size() % 4096 == 0 && out.size() > limit * 16 && utf8_length(norm(out)) > limit)
             break;
     }
-    return std::string(first_chars(norm(out), limit));
+    return std::string(utf8_prefix(norm(out), limit));
 }
 
 void report(const LiveProgress& progress, const std::string& line) {
@@ -54,7 +54,7 @@ std::string live_tender_org_page(std::string_view portal) {
 std::string portal_discover_org_url(PortalClient& opener, const std::string& org_page) {
     const PortalPage org = portal_fetch(opener, org_page);
     const ParsedPage page = portal_parse(org.text);
-    const std::string wanted = lower(LIVE_TENDER_ORG_NAME);
+    const std::string wanted = ascii_lower(LIVE_TENDER_ORG_NAME);
     for (const PortalRow& row : page.rows) {
         std::string joined;
         for (std::size_t k = 0; k < row.size(); ++k) {
@@ -62,7 +62,7 @@ std::string portal_discover_org_url(PortalClient& opener, const std::string& org
                 joined += " | ";
             joined += row[k].text;
         }
-        if (lower(joined).find(wanted) == std::string::npos)
+        if (ascii_lower(joined).find(wanted) == std::string::npos)
             continue;
         for (const PortalCell& c : row) {
             for (const PortalLink& l : c.links) {
@@ -72,7 +72,7 @@ std::string portal_discover_org_url(PortalClient& opener, const std::string& org
         }
     }
     for (const PortalLink& l : page.links) {
-        if (lower(norm(l.text)).find(wanted) != std::string::npos) {
+        if (ascii_lower(norm(l.text)).find(wanted) != std::string::npos) {
             return absolute_url(org.final_url, l.href);
         }
     }

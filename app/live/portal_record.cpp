@@ -41,8 +41,8 @@ constexpr std::string_view TRIM_NAME = " ,.-_/";
 
 // `text` without any occurrence of `what`, ignoring ASCII case.
 std::string erase_all_ci(const std::string& text, std::string_view what) {
-    const std::string hay = lower(text);
-    const std::string needle = lower(what);
+    const std::string hay = ascii_lower(text);
+    const std::string needle = ascii_lower(what);
     std::string out;
     std::size_t last = 0;
     for (std::size_t at; (at = hay.find(needle, last)) != std::string::npos;
@@ -72,7 +72,7 @@ bool has_digit(std::string_view s) {
 bool accept_lsk(const std::string& value, std::string_view district) {
     static const Regex letter(R"(\pL)");
     static const Regex forbidden(R"(20\d{2}|[_\[\]])");
-    const std::size_t len = char_count(value);
+    const std::size_t len = utf8_length(value);
     if (len <= 1 || len > 60)
         return false;
     if (!letter.found_in(value) || forbidden.found_in(value))
@@ -325,7 +325,7 @@ std::string portal_ref_from_parts(const std::vector<std::string>& parts, std::st
     std::size_t best_len = 0;
     for (const std::string& piece : parts) {
         std::string v = portal_clean_ref(piece, tender_id);
-        const std::size_t len = char_count(v);
+        const std::size_t len = utf8_length(v);
         if (v.empty() || v == tender_id || date_rx.found_in(v) ||
             v.find('/') == std::string::npos || !ref_word_rx.found_in(v) || len > 140)
             continue;
@@ -356,7 +356,7 @@ std::optional<LiveTenderRecord> portal_record_from_row(const PortalRow& row,
     std::string title;
     std::size_t title_len = 0;
     for (const std::string& p : pieces) {
-        const std::size_t len = char_count(p);
+        const std::size_t len = utf8_length(p);
         if (len > title_len && lsk_words_rx().found_in(p)) {
             title = p;
             title_len = len;
@@ -393,7 +393,7 @@ std::optional<LiveTenderRecord> portal_record_from_row(const PortalRow& row,
     r.publish_date = dates.size() > 0 ? dates[0] : "";
     r.closing_date = dates.size() > 1 ? dates[1] : "";
     r.opening_date = dates.size() > 2 ? dates[2] : "";
-    r.title = title.empty() ? std::string(first_chars(joined, 220)) : title;
+    r.title = title.empty() ? std::string(utf8_prefix(joined, 220)) : title;
     r.detail_url = detail.empty() ? "" : absolute_url(base_url, detail);
     r.source_url = base_url;
     r.organisation = std::string(LIVE_TENDER_ORG_NAME);
@@ -409,7 +409,7 @@ void portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
             cells.push_back(norm(c.text));
         for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
             // Labels read "Title" or "Title :" on the portal's pages.
-            const std::string label(trim_chars(lower(trim_chars(cells[i], ":")), " :"));
+            const std::string label(trim_chars(ascii_lower(trim_chars(cells[i], ":")), " :"));
             const std::string& value = cells[i + 1];
             if (label == "title" || label == "work description") {
                 std::string name = portal_extract_lsk(value);

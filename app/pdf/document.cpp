@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pdf/text.h"
+#include "app/pdf/work_budget.h"
 
 namespace ovn::pdf {
 
@@ -39,12 +40,9 @@ TextPage Page::text(int flags) const {
     auto device = own<DevicePtr>(
         ctx_, call(ctx_, [&](fz_context* c) { return fz_new_stext_device(c, raw, &options); }));
     fz_device* dev = device.get();
-    fz_cookie cookie{};
-    call(ctx_, [&](fz_context* c) {
-        fz_run_page(c, page_.get(), dev, fz_identity, &cookie);
-        fz_close_device(c, dev);
-    });
-    return TextPage(ctx_, std::move(stext), cookie.errors);
+    const int errors = run_page(ctx_, page_.get(), dev, fz_identity);
+    call(ctx_, [&](fz_context* c) { fz_close_device(c, dev); });
+    return TextPage(ctx_, std::move(stext), errors);
 }
 
 Document Document::open(const std::filesystem::path& path) {

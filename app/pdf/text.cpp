@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/common/utf8.h"
+
 namespace ovn::pdf {
 namespace {
 
@@ -19,12 +21,6 @@ std::string font_name(fz_context* ctx, fz_font* font) {
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, char32_t c) {
-    char buf[8];
-    const int n = fz_runetochar(buf, static_cast<int>(c));
-    out.append(buf, static_cast<size_t>(n));
-}
 
 std::string TextLine::text() const {
     std::string out;

@@ -67,7 +67,4 @@ private:
     int errors_;
 };
 
-// Appends `c` to `out` as UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace ovn::pdf

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/pdf/handles.h"
+#include "app/pdf/work_budget.h"
 #include "app/pdfedit/text_util.h"
 #include "app/pdfedit/text_walker.h"
 
@@ -180,12 +181,8 @@ MeasuredPage::MeasuredPage(fz_document* doc, int page_number) {
 
 void MeasuredPage::run_device(fz_device* dev) {
     fz_context* ctx = pdf::context();
-    fz_cookie cookie{};
-    fz_page* page = page_.get();
-    pdf::call(ctx, [&](fz_context* c) {
-        fz_run_page(c, page, dev, frame_, &cookie);
-        fz_close_device(c, dev);
-    });
+    pdf::run_page(ctx, page_.get(), dev, frame_);
+    pdf::call(ctx, [&](fz_context* c) { fz_close_device(c, dev); });
 }
 
 pdf::StextPagePtr MeasuredPage::build_stext(int flags) {

@@ -5,12 +5,6 @@
 
 namespace ovn::pdfedit {
 
-bool is_space_cp(char32_t c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) {

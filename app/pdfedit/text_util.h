@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 
 namespace ovn::pdfedit {
 
-// UTF-8 walking and norm are the shared ones.
+// UTF-8 walking, white space and norm are the shared ones.
 inline std::u32string utf8_decode(std::string_view s) {
     return ovn::utf8_to_u32(s);
 }
@@ -27,7 +28,9 @@ using ovn::norm;
 std::string ascii_lower(std::string_view s);
 char32_t lower_cp(char32_t c);
 
-bool is_space_cp(char32_t c);
+inline bool is_space_cp(char32_t c) {
+    return ovn::is_white_space(c);
+}
 bool is_ascii_alnum(char32_t c);
 // A letter or digit of any script (a close approximation for the scripts
 // the tenders use: Latin, Devanagari and their punctuation kept out).

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
+#include "app/pdf/handles.h"
+#include "app/pdf/work_budget.h"
 #include "app/pdfedit/text_util.h"
 
 namespace ovn::pdfedit {
@@ -235,34 +238,45 @@ WalkResult walk_text(const PdfPage& page) {
     if (!pdf_is_stream(ctx, contents) && !pdf_is_array(ctx, contents)) {
         return result;
     }
-    WalkerDevice* dev = nullptr;
+    // The walk runs under the page's work budget: the interpreter draws into
+    // a counting device in front of ours, and a page over budget is a failed walk.
+    pdf::DevicePtr walker;
+    std::optional<pdf::WorkBudget> budget;
+    try {
+        walker = pdf::own<pdf::DevicePtr>(ctx, pdf::call(ctx, [](fz_context* c) {
+                                              return fz_new_device_of_size(c, sizeof(WalkerDevice));
+                                          }));
+        budget.emplace(ctx, walker.get());
+    } catch (const pdf::PdfError&) {
+        result.complete = false;
+        return result;
+    }
+    auto* dev = reinterpret_cast<WalkerDevice*>(walker.get());
+    dev->runs = &result.runs;
+    dev->fonts = &fonts;
+    dev->super.fill_text = dev_fill_text;
+    dev->super.stroke_text = dev_stroke_text;
+    dev->super.clip_text = dev_clip_text;
+    dev->super.clip_stroke_text = dev_clip_stroke_text;
+    dev->super.ignore_text = dev_ignore_text;
+    fz_device* counted = budget->device();
+    fz_cookie* cookie = budget->cookie();
     pdf_processor* proc = nullptr;
     bool failed = false;
-    fz_var(dev);
     fz_var(proc);
     fz_try(ctx) {
-        dev = fz_new_derived_device(ctx, WalkerDevice);
-        dev->runs = &result.runs;
-        dev->fonts = &fonts;
-        dev->super.fill_text = dev_fill_text;
-        dev->super.stroke_text = dev_stroke_text;
-        dev->super.clip_text = dev_clip_text;
-        dev->super.clip_stroke_text = dev_clip_stroke_text;
-        dev->super.ignore_text = dev_ignore_text;
-        proc =
-            pdf_new_run_processor(ctx, &dev->super, fz_identity, "View", nullptr, nullptr, nullptr);
-        pdf_process_contents(ctx, proc, page.doc, res, contents, nullptr);
+        proc = pdf_new_run_processor(ctx, counted, fz_identity, "View", nullptr, nullptr, cookie);
+        pdf_process_contents(ctx, proc, page.doc, res, contents, cookie);
         pdf_close_processor(ctx, proc);
         fz_close_device(ctx, &dev->super);
     }
     fz_always(ctx) {
         pdf_drop_processor(ctx, proc);
-        fz_drop_device(ctx, reinterpret_cast<fz_device*>(dev));
     }
     fz_catch(ctx) {
         failed = true;
     }
-    result.complete = !failed;
+    result.complete = !failed && !budget->exceeded();
     return result;
 }
 

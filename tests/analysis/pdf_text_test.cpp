@@ -13,6 +13,7 @@
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
 #include "app/pdf/document.h"
+#include "hostile_pdfs.h"
 #include "page_layout.h"
 #include "pdf_writer.h"
 
@@ -83,6 +84,29 @@ TEST(PdfText, OneBrokenPageEmptiesTheWholeText) {
     EXPECT_FALSE(r.page_text(1).has_value());
     EXPECT_FALSE(r.page_text(2).has_value());
     EXPECT_FALSE(r.page_text(-1).has_value());
+}
+
+TEST(PdfText, SquashedPageTextIsMadeOncePerPage) {
+    PageTextReader r = PageTextReader::open(testing::fixture("quirks/broken_second_page.pdf"));
+    const std::string& first = r.page_squashed(0);
+    EXPECT_EQ(first, "NOTICEINVITINGTENDERFIRSTPAGEREADSFINE");
+    EXPECT_EQ(&r.page_squashed(0), &first);  // kept, not made again
+    EXPECT_EQ(r.page_squashed(1), "");       // the broken page
+    EXPECT_EQ(r.page_squashed(5), "");       // out of range
+}
+
+TEST(PdfText, PageOverItsWorkBudgetFailsLikeAnUnreadablePage) {
+    // Page 2 draws eight levels of forms, each drawing the next ten times.
+    const fs::path p = testing::temp_dir("budget") / "nested.pdf";
+    write_file_atomically(p, ovn::fixtures::nested_forms_pdf(8));
+    PageTextReader r = PageTextReader::open(p);
+    ASSERT_EQ(r.page_count(), 2);
+    EXPECT_EQ(r.page_text_or_empty(0), "FIRST PAGE READS FINE");
+    EXPECT_FALSE(r.page_text(1).has_value());
+    EXPECT_EQ(pdf_text(r), "");  // one failed page empties the whole text
+    const AnalysedDocument d = analyse_document(p, SOURCE_TENDER);
+    EXPECT_EQ(d.item.text, "");
+    EXPECT_EQ(d.item.type, TYPE_OTHER);
 }
 
 TEST(PdfText, ReaderOverADocumentInMemory) {

@@ -91,6 +91,21 @@ TEST(PortalHtml, CharacterReferences) {
         EXPECT_EQ(decode_html_references(in), out) << in;
 }
 
+TEST(PortalHtml, NamedReferencesOfTheWholeHtmlList) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"&AElig;&zwnj;&zwj;", "\u00C6\u200C\u200D"},  // first and last names
+        {"&hellip; &apos; &nbsp;", "\u2026 ' \u00A0"},
+        {"&lang;x&rang;", "\u27E8x\u27E9"},                                // angle brackets
+        {"&NotEqualTilde;", "\u2242\u0338"},                               // two characters
+        {"&CounterClockwiseContourIntegral;", "\u2233"},                   // the longest name
+        {"&Afr;", "\U0001D504"},                                           // beyond the BMP
+        {"&AMP; &Amp; &amp;", "& &Amp; &"},                                // case matters
+        {"&copy &nbspx &notin &hellip", "\u00A9 \u00A0x &notin &hellip"},  // ";" only for legacy
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(decode_html_references(in), out) << in;
+}
+
 TEST(PortalHtml, ChunkedFeedGivesTheSamePage) {
     const std::string html = testing::list_page_html(ListPage::Tenders, "TOKEN", true);
     const ParsedPage whole = portal_parse(html);
