@@ -164,6 +164,8 @@ QWidget* App::build_header() {
     dl_row->addStretch(1);
     text->addLayout(dl_row);
     ui_.update_label = new ClickableLabel(QString(), header);
+    // The version comes from the server: never read as markup.
+    ui_.update_label->setTextFormat(Qt::PlainText);
     set_label_style(ui_.update_label, BRAND_SUB);
     ui_.update_label->setFont(ui_font(8, true));
     connect(ui_.update_label, &ClickableLabel::clicked, this, [this] {
