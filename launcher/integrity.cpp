@@ -139,8 +139,9 @@ void check_runtime_is_covered(const std::filesystem::path& package_dir,
     std::set<std::string> listed;
     for (const auto& [name, digest] : files) {
         // Every entry was joined in check_listed_file, so it has its parts.
+        const auto parts = entry_parts(with_backslashes(name));
         std::string joined;
-        for (const auto& part : entry_parts(with_backslashes(name)).value())
+        for (const auto& part : parts.value())
             joined += (joined.empty() ? "" : "/") + part;
         listed.insert(std::move(joined));
     }

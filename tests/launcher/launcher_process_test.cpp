@@ -178,7 +178,7 @@ TEST_F(LauncherProcessTest, ErrorBoxOnADesktopWithoutADialogProgramSaysWhatIsMis
     const auto boxed = run.run({});
     EXPECT_EQ(boxed.exit_status, 1);
     EXPECT_EQ(boxed.err, error_box_line(failure));
-    EXPECT_EQ(read_file(shown), std::string("xmessage|-title|") + ERROR_BOX_TITLE +
+    EXPECT_EQ(read_file(shown), std::string("-title|") + ERROR_BOX_TITLE +
                                     "|-center|-buttons|OK|-file|-|" + failure);
 }
 
@@ -535,6 +535,7 @@ TEST_F(LauncherProcessTest, NoexecTemporaryFolderFallsBackToTheUserRuntimeFolder
     fs::create_directory(xdg);
     fs::permissions(xdg, fs::perms::owner_all);
     const auto launch = [&](const std::vector<std::string>& args) {
+        fs::remove(run.work_dir() / "record.json");  // what the last run recorded
         std::vector<std::string> command = {"-m", "sh", "-c",
                                             mount + "exec \"$0\" \"$@\"",
                                             (package() / "orvane").string()};

@@ -525,7 +525,7 @@ TEST_F(UpdateNotice, NewerVersionShowsTheNoticeAndItsClickOpensThePage) {
 }
 
 TEST_F(UpdateNotice, ServerTextIsShownAsPlainText) {
-    const QString version = QStringLiteral("2.5<b>new</b><img src=\"x.png\"><a href=\"y\">z</a>");
+    const QString version = QStringLiteral("2.5<b>new</b><img src='x.png'><a href='y'>z</a>");
     ASSERT_TRUE(Qt::mightBeRichText(version));  // would be read as markup otherwise
     test::LoopbackServer server(R"({"version":")" + version.toStdString() + R"(","url":""})");
     auto app = app_for(server.url());
