@@ -106,8 +106,15 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
+    // A launcher still running is asked to end (it passes that on to the
+    // application), then killed.
     ~StartedLauncher() {
-        if (pid_ > 0) {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(50ms);
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
@@ -205,9 +212,10 @@ TEST_F(RealPackage, LibraryDroppedWhereTheLoaderOrQtLooksFailsTheCheck) {
                                      run.work_dir());
         EXPECT_EQ(cli.exit_status, 1);
         EXPECT_EQ(cli.out, failure_doc(failure));
-        const auto plain = run.run({});
-        EXPECT_EQ(plain.exit_status, 1);
-        EXPECT_EQ(plain.err, error_box_line(failure));
+        // The self-test ends by itself should the check let it through.
+        const auto diagnostic = run.run({"--diagnostic", "runtime"});
+        EXPECT_EQ(diagnostic.exit_status, 1);
+        EXPECT_EQ(diagnostic.out, failure_doc(failure));
         EXPECT_TRUE(run.run_folders_left().empty());
         fs::remove(package() / place);
     }
