@@ -111,8 +111,7 @@ TEST_F(PortalHandoff, PortalAddressIsHttpOnThePortalsOwnHostAndPort) {
     };
     for (const auto& [url, own] : cases)
         EXPECT_EQ(is_portal_address(url, portal), own) << url;
-    // A plain http portal (as on the loopback) may have https pages only on
-    // its own port.
+    // A plain http portal (as the loopback one) is matched on host and port.
     EXPECT_TRUE(is_portal_address("http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b"));
     EXPECT_FALSE(is_portal_address("http://127.0.0.1:8081/a", "http://127.0.0.1:8080/b"));
     EXPECT_FALSE(is_portal_address("http://localhost:8080/a", "http://127.0.0.1:8080/b"));
@@ -124,21 +123,21 @@ TEST_F(PortalHandoff, LinksOffThePortalNeverGetTheSession) {
         SCOPED_TRACE(tender);
         try {
             const std::string url =
-                _portal_browser_tender_url(target(tender, "", "", ""), portal.org_page());
+                portal_browser_tender_url(target(tender, "", "", ""), portal.org_page());
             ADD_FAILURE() << "opened " << url;
         } catch (const PortalError& e) {
             EXPECT_STREQ(e.what(), "The tender detail link is unavailable.");
         }
     }
     // The tenders whose links stay on the portal open as before.
-    EXPECT_EQ(_portal_browser_tender_url(target("2025_DCSEH_482905_1", "", "", ""),
+    EXPECT_EQ(portal_browser_tender_url(target("2025_DCSEH_482905_1", "", "", ""),
                                          portal.org_page())
                   .rfind(portal.base() + "/nicgep/app;jsessionid=", 0),
               0u);
 
     LoopbackPortal foreign_list({.org = OrgPage::ForeignListLink});
     try {
-        const std::string url = _portal_browser_org_url(foreign_list.org_page());
+        const std::string url = portal_browser_org_url(foreign_list.org_page());
         ADD_FAILURE() << "opened " << url;
     } catch (const PortalError& e) {
         EXPECT_STREQ(e.what(), "The District Collectorate tender list link is unavailable.");
