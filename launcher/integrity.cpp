@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/common/atomic_file.h"
 #include "launcher/base64.h"
 #include "launcher/crypto.h"
+#include "launcher/runtime.h"
 
 namespace ovn::launcher {
 namespace {
@@ -77,11 +79,10 @@ bool is_rejected_path(const std::string& backslashed) {
            backslashed.rfind("..\\", 0) == 0;
 }
 
-// Joins a manifest entry (already with "\" separators) below the package folder,
-// dropping "." and cancelling "name\..". Empty when the result would leave the
-// package folder.
-std::optional<std::filesystem::path> join_below(const std::filesystem::path& package_dir,
-                                                const std::string& backslashed) {
+// The elements of a manifest entry (already with "\" separators) below the
+// package folder, dropping "." and cancelling "name\..". Empty when the entry
+// would leave the package folder.
+std::optional<std::vector<std::string>> entry_parts(const std::string& backslashed) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= backslashed.size()) {
@@ -98,30 +99,74 @@ std::optional<std::filesystem::path> join_below(const std::filesystem::path& pac
         }
         start = end + 1;
     }
-    std::filesystem::path joined = package_dir;
-    for (const auto& part : parts)
-        joined /= part;
-    return joined;
+    return parts;
+}
+
+std::string with_backslashes(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
 }
 
 void check_listed_file(const std::filesystem::path& package_dir, const std::string& name,
                        const std::string& digest) {
-    std::string backslashed = name;
-    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-    if (is_rejected_path(backslashed))
+    const std::string entry = with_backslashes(name);
+    if (is_rejected_path(entry))
         throw CheckFailure{"Invalid manifest path"};
-    const auto path = join_below(package_dir, backslashed);
+    const auto parts = entry_parts(entry);
     // An entry such as "a\..\..\x" would read outside the package folder.
-    if (!path)
+    if (!parts)
         throw CheckFailure{"Invalid manifest path"};
+    std::filesystem::path path = package_dir;
+    for (const auto& part : *parts)
+        path /= part;
     std::string actual;
     try {
-        actual = sha256_file_hex(*path);
+        actual = sha256_file_hex(path);
     } catch (const std::system_error& e) {
         throw CheckFailure{e.what()};
     }
     if (!equals_ignoring_case(actual, digest))
         throw CheckFailure{"File integrity failed: " + name};
+}
+
+// The dynamic loader searches the runtime folder and sub-folders of it
+// (glibc-hwcaps/..., tls, x86_64), and Qt scans its plugin folders there: a
+// library dropped beside the signed ones would be loaded in their place. So
+// every file below a runtime folder must be one the manifest lists.
+void check_runtime_is_covered(const std::filesystem::path& package_dir,
+                              const ManifestFiles& files) {
+    namespace fs = std::filesystem;
+    std::set<std::string> listed;
+    for (const auto& [name, digest] : files) {
+        // Every entry was joined in check_listed_file, so it has its parts.
+        const auto parts = entry_parts(with_backslashes(name));
+        std::string joined;
+        for (const auto& part : parts.value())
+            joined += (joined.empty() ? "" : "/") + part;
+        listed.insert(std::move(joined));
+    }
+    std::set<std::string> unlisted;
+    for (const char* folder : RUNTIME_FOLDERS) {
+        const fs::path root = package_dir / folder;
+        std::error_code ec;
+        if (!fs::is_directory(root, ec))
+            continue;
+        try {
+            for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+                // Links are never followed: one not listed is itself unlisted.
+                if (it->symlink_status().type() == fs::file_type::directory)
+                    continue;
+                const std::string relative =
+                    it->path().lexically_relative(package_dir).generic_string();
+                if (!listed.contains(relative))
+                    unlisted.insert(relative);
+            }
+        } catch (const fs::filesystem_error& e) {
+            throw CheckFailure{e.what()};
+        }
+    }
+    if (!unlisted.empty())
+        throw CheckFailure{"File not listed in integrity manifest: " + *unlisted.begin()};
 }
 
 void run_checks(const std::filesystem::path& package_dir, std::string_view launcher_name,
@@ -157,6 +202,7 @@ void run_checks(const std::filesystem::path& package_dir, std::string_view launc
     }
     for (const auto& [name, digest] : files)
         check_listed_file(package_dir, name, digest);
+    check_runtime_is_covered(package_dir, files);
 }
 
 }  // namespace

@@ -83,9 +83,11 @@ void run_dialog(const std::string& program, const std::vector<std::string>& args
     }
 }
 
-void show_desktop_dialog(const std::string& title, const std::string& text) {
+// Shows the box with the first dialog program found. False when a desktop
+// session is there but none of the programs is.
+bool show_desktop_dialog(const std::string& title, const std::string& text) {
     if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
-        return;
+        return true;
     if (auto zenity = find_on_path("zenity")) {
         run_dialog(*zenity, {"zenity", "--error", "--no-markup", "--title", title, "--text", text},
                    {});
@@ -95,7 +97,10 @@ void show_desktop_dialog(const std::string& title, const std::string& text) {
         // The text goes through standard input so that it is never read as options.
         run_dialog(*xmessage,
                    {"xmessage", "-title", title, "-center", "-buttons", "OK", "-file", "-"}, text);
+    } else {
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -114,7 +119,13 @@ void show_error_box(std::string_view title, std::string_view text) {
     const std::string line = std::string(title) + ": " + shown + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    show_desktop_dialog(std::string(title), shown);
+    if (!show_desktop_dialog(std::string(title), shown)) {
+        // Started from a desktop, the message would otherwise go unseen; the
+        // README says which package brings a dialog program.
+        std::fputs(NO_DIALOG_PROGRAM_TEXT, stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
 }
 
 }  // namespace ovn::launcher

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ovn::launcher {
@@ -28,9 +30,15 @@ std::uint32_t random_number() {
     throw std::system_error(err, std::generic_category(), std::string(op) + " " + path.string());
 }
 
-}  // namespace
+bool is_noexec(const std::filesystem::path& dir) {
+    struct statvfs fs {};
+    return ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) != 0;
+}
 
-RunFolder::RunFolder() {
+// Where the run folder goes. The loader maps the application from there, which
+// a folder mounted noexec refuses ("exit status 127"), so such a temporary
+// folder is passed over for the user's runtime folder.
+std::filesystem::path run_folder_parent() {
     // The system's temporary folder: TMPDIR when set, else /tmp. Not checked
     // beforehand, so a missing one fails in mkdir with its path named.
     const char* tmpdir = std::getenv("TMPDIR");
@@ -38,6 +46,24 @@ RunFolder::RunFolder() {
     // full path as argument.
     const std::filesystem::path temp = std::filesystem::absolute(
         tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp");
+    if (!is_noexec(temp))
+        return temp;
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime_dir != nullptr && runtime_dir[0] == '/') {
+        struct stat st {};
+        const std::filesystem::path fallback = runtime_dir;
+        if (::stat(fallback.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !is_noexec(fallback))
+            return fallback;
+    }
+    throw std::runtime_error(temp.string() + " does not allow programs to run (mounted noexec) " +
+                             "and XDG_RUNTIME_DIR names no folder that does. Set TMPDIR to a " +
+                             "folder where programs may run.");
+}
+
+}  // namespace
+
+RunFolder::RunFolder() {
+    const std::filesystem::path temp = run_folder_parent();
     // mkdir fails on an existing name, so a folder is never shared; try again
     // with another number on a clash.
     for (int attempt = 0;; ++attempt) {

@@ -8,11 +8,13 @@ namespace ovn::launcher {
 constexpr const char* RUN_FOLDER_PREFIX = "OVN_Orvane_2445_";
 
 // A fresh folder "OVN_Orvane_2445_<random number>" in the system's temporary
-// folder, created exclusively with mode 0700. The folder and everything in it
-// is removed when the object is destroyed; removal failures are ignored.
+// folder (in XDG_RUNTIME_DIR when the temporary folder is mounted noexec),
+// created exclusively with mode 0700. The folder and everything in it is
+// removed when the object is destroyed; removal failures are ignored.
 class RunFolder {
 public:
-    // Throws std::system_error with the system's text.
+    // Throws std::system_error with the system's text, or std::runtime_error
+    // when no folder allows the application to run.
     RunFolder();
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Assembles a signed package folder from a build folder:
 #   PACKAGE_DIR/orvane             the launcher (carries orvane-app and the public key)
-#   PACKAGE_DIR/runtime/           dynamic loader, shared libraries, Qt platform plugins
+#   PACKAGE_DIR/runtime/           dynamic loader, shared libraries, Qt platform and
+#                                  image-format plugins
 #   PACKAGE_DIR/assets/            the application's assets
 #   PACKAGE_DIR/build.txt          build stamp
 #   PACKAGE_DIR/integrity_manifest.json, integrity_manifest.sig
@@ -82,19 +83,23 @@ if [ -f "$APP" ]; then
   PAYLOAD="orvane-app"
   copy_libraries "$APP"
   PLUGINS=$(qt_plugin_dir)
+  # Image formats: the window and tray icons are .ico files (PNG is built in).
   for plugin in platforms/libqxcb.so platforms/libqoffscreen.so platforms/libqminimal.so \
                 xcbglintegrations/libqxcb-glx-integration.so \
-                xcbglintegrations/libqxcb-egl-integration.so; do
+                xcbglintegrations/libqxcb-egl-integration.so \
+                imageformats/libqico.so; do
     if [ -f "$PLUGINS/$plugin" ]; then
       mkdir -p "$STAGE/runtime/plugins/$(dirname "$plugin")"
       cp -L "$PLUGINS/$plugin" "$STAGE/runtime/plugins/$plugin"
       copy_libraries "$PLUGINS/$plugin"
     fi
   done
-  if [ ! -f "$STAGE/runtime/plugins/platforms/libqxcb.so" ]; then
-    echo "make-package: Qt's xcb platform plugin not found in $PLUGINS" >&2
-    exit 1
-  fi
+  for required in platforms/libqxcb.so imageformats/libqico.so; do
+    if [ ! -f "$STAGE/runtime/plugins/$required" ]; then
+      echo "make-package: Qt's plugin $required not found in $PLUGINS" >&2
+      exit 1
+    fi
+  done
 else
   # No application yet: the launcher's status mode still works on the package.
   PAYLOAD="none"

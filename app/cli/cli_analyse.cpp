@@ -18,6 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* USAGE =
+    "usage: orvane-cli analyse [--tender|--bidder] [--text] PATH...\n"
+    "  PATH       a PDF file, or a folder whose PDFs are read\n"
+    "  --tender   read the files as tender documents (the default)\n"
+    "  --bidder   read the files as the bidder's documents\n"
+    "  --text     include each file's extracted text in the JSON\n";
+
 int run_analyse(const std::vector<std::string>& args) {
     // Every page's text structures are made and freed in turn; keep the freed
     // heap for the next page instead of returning it to the system each time.
@@ -39,7 +46,7 @@ int run_analyse(const std::vector<std::string>& args) {
             inputs.push_back(a);
     }
     if (inputs.empty()) {
-        std::cerr << "usage: orvane-cli analyse [--tender|--bidder] [--text] PATH...\n";
+        std::cerr << USAGE;
         return 2;
     }
     // Folders give their PDFs in sorted order; each path is taken once.
@@ -91,7 +98,7 @@ int run_analyse(const std::vector<std::string>& args) {
 
 const CommandRegistrar analyse_command(
     "analyse", "classify PDFs and read RFP covers: analyse [--tender|--bidder] [--text] PATH...",
-    run_analyse);
+    USAGE, run_analyse);
 
 }  // namespace
 }  // namespace ovn::cli

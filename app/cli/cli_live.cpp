@@ -120,7 +120,7 @@ int run_live(const std::vector<std::string>& args) {
 
 const CommandRegistrar live_command("live",
                                     "read the live LSK tenders (or the cache) and print them",
-                                    run_live);
+                                    LIVE_USAGE, run_live);
 
 }  // namespace
 }  // namespace ovn::cli

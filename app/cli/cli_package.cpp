@@ -20,9 +20,15 @@ namespace {
 // The launcher's file name in a package made by tools/make-package.sh.
 constexpr const char* DEFAULT_LAUNCHER_NAME = "orvane";
 
+constexpr const char* USAGE =
+    "usage: orvane-cli package verify DIR [LAUNCHER_NAME]\n"
+    "  checks the package folder DIR against its signed manifest as the launcher does\n"
+    "  (LAUNCHER_NAME: the launcher's file name in DIR, default orvane) and prints the\n"
+    "  status document\n";
+
 int package_command(const std::vector<std::string>& args) {
     if (args.size() < 2 || args.size() > 3 || args[0] != "verify") {
-        std::cerr << "usage: orvane-cli package verify DIR [LAUNCHER_NAME]\n";
+        std::cerr << USAGE;
         return 2;
     }
     const std::string_view key(
@@ -36,7 +42,7 @@ int package_command(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar package_registrar(
-    "package", "verify DIR [LAUNCHER_NAME]: check a package folder's signed manifest",
+    "package", "verify DIR [LAUNCHER_NAME]: check a package folder's signed manifest", USAGE,
     package_command);
 
 }  // namespace

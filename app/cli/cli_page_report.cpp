@@ -7,6 +7,12 @@
 namespace ovn::cli {
 namespace {
 
+constexpr const char* USAGE =
+    "usage: orvane-cli inspect FILE PAGE [--png OUT.png] [--phrase TEXT]\n"
+    "  the semantic lines and runs of page PAGE (1 = first) of FILE with their geometry\n"
+    "  --png OUT.png   also render the page with them outlined\n"
+    "  --phrase TEXT   also report where TEXT is found on the page\n";
+
 int run_inspect(const std::vector<std::string>& args) {
     pdfedit::InspectOptions options;
     std::vector<std::string> positional;
@@ -20,7 +26,7 @@ int run_inspect(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 2) {
-        std::cerr << "usage: orvane-cli inspect FILE PAGE [--png OUT.png] [--phrase TEXT]\n";
+        std::cerr << USAGE;
         return 2;
     }
     try {
@@ -35,7 +41,7 @@ int run_inspect(const std::vector<std::string>& args) {
 
 const CommandRegistrar inspect_command(
     "inspect", "FILE PAGE [--png OUT.png] [--phrase TEXT]: the text geometry the page editor reads",
-    run_inspect);
+    USAGE, run_inspect);
 
 }  // namespace
 }  // namespace ovn::cli

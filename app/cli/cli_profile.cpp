@@ -22,7 +22,12 @@ constexpr const char* USAGE =
     "usage: orvane-cli profile [--data-dir DIR] COMMAND\n"
     "  list                      saved profiles: storage key and title\n"
     "  show KEY                  one saved record as JSON\n"
-    "  import FILE               read a bidder text file and save it as a profile\n"
+    "  import FILE [--into KEY] [--replace]\n"
+    "                            read a bidder text file into the saved profile it belongs\n"
+    "                            to (its PAN, GSTIN or name; KEY names another): only the\n"
+    "                            fields the text carries change; a new profile when none\n"
+    "                            is saved; --replace saves the text's record whole, so\n"
+    "                            fields it lacks become empty\n"
     "  export KEY                a saved profile as bidder text\n"
     "  backup DIR                write the permanent backup into DIR and remember DIR\n"
     "  restore FILE --policy replace|keep|skip\n"
@@ -62,9 +67,58 @@ std::optional<nlohmann::ordered_json> stored_record(ProfileStore& store, const s
     return *record;
 }
 
+void print_changes(const std::vector<std::string>& filled, const std::vector<std::string>& changed) {
+    std::cout << filled.size() << " bidder/profile field(s) filled from the supplied text.\n";
+    std::cout << "Changed fields:";
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        std::cout << (i ? ", " : " ") << changed[i];
+    std::cout << (changed.empty() ? " none\n" : "\n");
+}
+
+// Reads a bidder text into a stored profile as the panel's Parse & Fill
+// does, then saves it with the read-back check.
+int import_text(ProfileStore& store, const fs::path& file, const std::optional<std::string>& into,
+                bool replace) {
+    const std::string text = ovn::read_whole_file(file);
+    BidderTextResult read = parse_bidder_text_blob(text);
+    const ProfileDb db = store.load_profile_db();
+    const std::string key = into ? *into : profile_key(bidder_record_from_text(read));
+    const nlohmann::ordered_json* stored = key.empty() ? nullptr : db.find(key);
+    if (into && (stored == nullptr || !stored->is_object())) {
+        std::cerr << "orvane-cli: no saved profile under \"" << *into << "\"\n";
+        return 1;
+    }
+    if (stored != nullptr && !stored->is_object())
+        stored = nullptr;
+    // The stored type is what the panel would show while reading.
+    if (stored != nullptr)
+        read = parse_bidder_text_blob(text, bidder_type(*stored));
+    const std::string note = ignored_lines_note(read);
+    if (!note.empty())
+        std::cout << note << "\n";
+    const BidderRecord base =
+        stored != nullptr && !replace ? *stored : empty_bidder_record();
+    auto merge = merge_bidder_text(base, read);
+    if (!merge) {
+        print_notice({Notice::Kind::Warning, std::string(MSG_NO_FIELDS_DETECTED)});
+        return 1;
+    }
+    print_changes(merge->filled, changed_fields(stored != nullptr ? *stored : BidderRecord::object(),
+                                                merge->record));
+    const SaveOutcome outcome =
+        store.save_current_profile(merge->record, stored != nullptr ? key : std::string());
+    print_notice(save_outcome_notice(outcome));
+    if (outcome.status != SaveOutcome::Status::Saved)
+        return 1;
+    std::cout << outcome.key << "\n";
+    return 0;
+}
+
 int run_profile(const std::vector<std::string>& all_args) {
     fs::path data_dir;
     std::optional<std::string> policy_text;
+    std::optional<std::string> into;
+    bool replace = false;
     std::vector<std::string> args;
     for (std::size_t i = 0; i < all_args.size(); ++i) {
         const std::string& a = all_args[i];
@@ -72,6 +126,10 @@ int run_profile(const std::vector<std::string>& all_args) {
             data_dir = all_args[++i];
         } else if (a == "--policy" && i + 1 < all_args.size()) {
             policy_text = all_args[++i];
+        } else if (a == "--into" && i + 1 < all_args.size()) {
+            into = all_args[++i];
+        } else if (a == "--replace") {
+            replace = true;
         } else if (a.starts_with("--data-dir=")) {
             data_dir = a.substr(11);
         } else if (a.starts_with("--policy=")) {
@@ -83,7 +141,7 @@ int run_profile(const std::vector<std::string>& all_args) {
             args.push_back(a);
         }
     }
-    if (args.empty())
+    if (args.empty() || ((into || replace) && args[0] != "import"))
         return usage();
     ProfileStore store(data_dir.empty() ? ovn::data_root() : data_dir);
     const std::string& cmd = args[0];
@@ -110,19 +168,8 @@ int run_profile(const std::vector<std::string>& all_args) {
         std::cout << bidder_profile_to_text(*record);
         return 0;
     }
-    if (cmd == "import" && args.size() == 2) {
-        const BidderTextResult read = parse_bidder_text_blob(ovn::read_whole_file(args[1]));
-        const std::string note = ignored_lines_note(read);
-        if (!note.empty())
-            std::cout << note << "\n";
-        const SaveOutcome outcome =
-            store.save_current_profile(bidder_record_from_text(read), std::string_view());
-        print_notice(save_outcome_notice(outcome));
-        if (outcome.status != SaveOutcome::Status::Saved)
-            return 1;
-        std::cout << outcome.key << "\n";
-        return 0;
-    }
+    if (cmd == "import" && args.size() == 2)
+        return import_text(store, args[1], into, replace);
     if (cmd == "backup" && args.size() == 2) {
         const fs::path file = store.backup_all_profiles(args[1]);
         std::cout << "All bidder profiles backed up successfully.\n\n"
@@ -158,7 +205,7 @@ int run_profile(const std::vector<std::string>& all_args) {
 const CommandRegistrar profile_command("profile",
                                        "bidder profile store: list, show, import, export, "
                                        "backup, restore",
-                                       run_profile);
+                                       USAGE, run_profile);
 
 }  // namespace
 }  // namespace ovn::cli

@@ -13,6 +13,7 @@ using CommandFn = std::function<int(const std::vector<std::string>& args)>;
 
 struct Command {
     std::string summary;
+    std::string usage;  // printed for "orvane-cli NAME --help"; ends with a line break
     CommandFn run;
 };
 
@@ -20,8 +21,9 @@ std::map<std::string, Command>& command_table();
 
 // Registers a command at start-up; each front-end unit defines one static instance.
 struct CommandRegistrar {
-    CommandRegistrar(const std::string& name, const std::string& summary, CommandFn fn) {
-        command_table()[name] = Command{summary, std::move(fn)};
+    CommandRegistrar(const std::string& name, const std::string& summary, const std::string& usage,
+                     CommandFn fn) {
+        command_table()[name] = Command{summary, usage, std::move(fn)};
     }
 };
 

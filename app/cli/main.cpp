@@ -23,10 +23,20 @@ void print_usage(std::ostream& out) {
     }
 }
 
-const CommandRegistrar version_command("--version", "print the version", [](const auto&) {
-    std::cout << ORVANE_APP_NAME << " v" << ORVANE_VERSION << "\n";
-    return 0;
-});
+bool asks_for_help(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
+const CommandRegistrar version_command("--version", "print the version",
+                                       "usage: orvane-cli --version\n", [](const auto&) {
+                                           std::cout << ORVANE_APP_NAME << " v" << ORVANE_VERSION
+                                                     << "\n";
+                                           return 0;
+                                       });
 
 }  // namespace
 }  // namespace ovn::cli
@@ -43,8 +53,13 @@ int main(int argc, char** argv) {
         print_usage(std::cerr);
         return 2;
     }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (asks_for_help(args)) {
+        std::cout << it->second.usage;
+        return 0;
+    }
     try {
-        return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+        return it->second.run(args);
     } catch (const std::exception& e) {
         std::cerr << "orvane-cli: " << e.what() << "\n";
         return 1;

@@ -83,6 +83,9 @@ std::string portal_browser_url(PortalClient& opener, const std::string& url) {
 std::string portal_browser_org_url(const std::string& org_page) {
     PortalOpener opener = portal_opener();
     const std::string list_url = portal_discover_org_url(*opener, org_page);
+    // Links come from the page: the session goes to the portal's own pages only.
+    if (!is_portal_address(list_url, org_page))
+        throw PortalError("The District Collectorate tender list link is unavailable.");
     return portal_browser_url(*opener, list_url);
 }
 
@@ -90,7 +93,8 @@ std::string portal_browser_tender_url(const LiveTenderRecord& target,
                                        const std::string& org_page) {
     std::lock_guard lock(PORTAL_SESSION_LOCK);
     auto [record, opener] = portal_fresh_record(target, org_page);
-    if (record.detail_url.empty())
+    // A link off the portal (or a script) never gets the session.
+    if (record.detail_url.empty() || !is_portal_address(record.detail_url, org_page))
         throw PortalError("The tender detail link is unavailable.");
     return portal_browser_url(*opener, record.detail_url);
 }

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace ovn::live {
 namespace {
@@ -14,7 +16,45 @@ struct CurlStringDeleter {
     void operator()(char* s) const { curl_free(s); }
 };
 
+struct WebAddress {
+    std::string scheme, host, port;
+};
+
+// Scheme, host and port (the scheme's default when none is written), lower
+// case; nothing for an address that is not absolute http(s).
+std::optional<WebAddress> web_address(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    WebAddress a;
+    for (auto [part, out, flags] : {std::tuple{CURLUPART_SCHEME, &a.scheme, 0u},
+                                    std::tuple{CURLUPART_HOST, &a.host, 0u},
+                                    std::tuple{CURLUPART_PORT, &a.port,
+                                               static_cast<unsigned>(CURLU_DEFAULT_PORT)}}) {
+        char* raw = nullptr;
+        if (curl_url_get(u.get(), part, &raw, flags) != CURLUE_OK)
+            return std::nullopt;
+        std::unique_ptr<char, CurlStringDeleter> value(raw);
+        *out = value.get();
+        for (char& c : *out)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (a.scheme != "http" && a.scheme != "https")
+        return std::nullopt;
+    return a;
+}
+
 }  // namespace
+
+bool is_portal_address(const std::string& url, const std::string& portal) {
+    const auto target = web_address(url);
+    const auto own = web_address(portal);
+    if (!target || !own)
+        return false;
+    if (own->scheme == "https" && target->scheme != "https")
+        return false;
+    return target->host == own->host && target->port == own->port;
+}
 
 std::string absolute_url(const std::string& base, const std::string& href) {
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());

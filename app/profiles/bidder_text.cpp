@@ -424,10 +424,11 @@ std::string ignored_lines_note(const BidderTextResult& read) {
     return parts.empty() ? std::string() : "Ignored and NOT saved for safety: " + parts + ".";
 }
 
-BidderRecord bidder_record_from_text(const BidderTextResult& read) {
-    BidderRecord record = empty_bidder_record();
-    for (const auto& [key, value] : read.fields.items())
-        record[key] = value;
+namespace {
+
+// The panel's type rules on a record: an Individual has no signatory and no
+// GSTIN; a proprietorship without a proprietor name signs under the firm name.
+void apply_type_rules(BidderRecord& record) {
     const std::string type = field_text(record, "constitution");
     if (type == "Individual") {
         record["proprietor_name"] = "";
@@ -436,7 +437,77 @@ BidderRecord bidder_record_from_text(const BidderTextResult& read) {
                trim(field_text(record, "proprietor_name")).empty()) {
         record["proprietor_name"] = trim(field_text(record, "firm_name"));
     }
+}
+
+bool same_value(const BidderRecord& a, const BidderRecord& b, const std::string& key) {
+    const auto ia = a.find(key);
+    const auto ib = b.find(key);
+    if (ia != a.end() && ib != b.end() && ia->is_number() && ib->is_number())
+        return ia->get<double>() == ib->get<double>();
+    return field_text(a, key) == field_text(b, key);
+}
+
+bool is_usable(const Json& value) {
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    return value.is_string() && !trim(value.get<std::string>()).empty();
+}
+
+}  // namespace
+
+BidderRecord bidder_record_from_text(const BidderTextResult& read) {
+    BidderRecord record = empty_bidder_record();
+    for (const auto& [key, value] : read.fields.items())
+        record[key] = value;
+    apply_type_rules(record);
     return record;
+}
+
+std::optional<BidderTextMerge> merge_bidder_text(const BidderRecord& current,
+                                                 const BidderTextResult& read) {
+    BidderTextMerge merge;
+    merge.record = current.is_object() ? current : empty_bidder_record();
+    BidderRecord& record = merge.record;
+    const Json& fields = read.fields;
+    for (const FieldSpec& f : FIELDS) {
+        const std::string key(f.key);
+        if (key == "constitution" || !fields.contains(key) || !is_usable(fields[key]))
+            continue;
+        record[key] = fields[key];
+        merge.filled.push_back(key);
+    }
+    for (const std::string_view k : REGISTRATION_KEYS) {
+        const std::string key(k);
+        if (fields.contains(key) && is_usable(fields[key])) {
+            record[key] = fields[key];
+            merge.filled.push_back(key);
+        }
+    }
+    if (merge.filled.empty())
+        return std::nullopt;
+    const std::string type = field_text(fields, "constitution");
+    if (is_bidder_type(type))
+        record["constitution"] = type;
+    apply_type_rules(record);
+
+    merge.changed = changed_fields(current, record);
+    return merge;
+}
+
+std::vector<std::string> changed_fields(const BidderRecord& before, const BidderRecord& after) {
+    const BidderRecord none = BidderRecord::object();
+    const BidderRecord& a = before.is_object() ? before : none;
+    const BidderRecord& b = after.is_object() ? after : none;
+    std::vector<std::string> changed;
+    for (const FieldSpec& f : FIELDS) {
+        if (!same_value(a, b, std::string(f.key)))
+            changed.emplace_back(f.key);
+    }
+    for (const std::string_view k : REGISTRATION_KEYS) {
+        if (!same_value(a, b, std::string(k)))
+            changed.emplace_back(k);
+    }
+    return changed;
 }
 
 }  // namespace ovn::profiles

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/profiles/bidder_record.h"
 
@@ -37,5 +39,27 @@ std::string ignored_lines_note(const BidderTextResult& read);
 // the type (an Individual has no signatory or GSTIN; a proprietorship without
 // a proprietor name signs under the firm name).
 BidderRecord bidder_record_from_text(const BidderTextResult& read);
+
+inline constexpr std::string_view MSG_NO_FIELDS_DETECTED =
+    "No bidder profile fields could be detected from this text.";
+
+struct BidderTextMerge {
+    BidderRecord record;              // the record with the text's fields in it
+    std::vector<std::string> filled;  // keys the text supplied, counted as filled
+    std::vector<std::string> changed;  // field and registration keys now different
+};
+
+// Parse & Fill on a record instead of the panel: the text's usable fields
+// (neither empty nor zero) and its registration values replace the record's,
+// a bidder type read replaces the record's type, the type rules run, and every
+// other key keeps its value. Read `read` with the record's own type as the
+// current constitution. Nothing when the text carries no usable field but the
+// type (MSG_NO_FIELDS_DETECTED).
+std::optional<BidderTextMerge> merge_bidder_text(const BidderRecord& current,
+                                                 const BidderTextResult& read);
+
+// The field keys (FIELDS order), then the registration keys, whose values
+// differ between the two records; an absent value counts as empty.
+std::vector<std::string> changed_fields(const BidderRecord& before, const BidderRecord& after);
 
 }  // namespace ovn::profiles

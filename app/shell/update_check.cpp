@@ -114,6 +114,20 @@ bool is_web_address(std::string_view url) {
     return web && url.find_first_of(" \t\r\n\"'<>") == std::string_view::npos;
 }
 
+// Case-insensitive test of a URL's scheme ("http" does not match "https://").
+bool scheme_is(std::string_view url, std::string_view scheme) {
+    if (url.size() < scheme.size() + 3 || url.substr(scheme.size(), 3) != "://")
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if (((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr int MAX_REDIRECTS = 5;
+
 struct CurlDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -188,7 +202,8 @@ UpdateCheckSettings default_update_check_settings() {
 }
 
 std::optional<std::string> http_get_text(const std::string& url, const std::string& user_agent,
-                                         std::chrono::milliseconds timeout, std::size_t max_bytes) {
+                                         std::chrono::milliseconds timeout, std::size_t max_bytes,
+                                         const std::string& ca_file) {
     if (!curl_ready())
         return std::nullopt;
     CurlHandle h(curl_easy_init());
@@ -197,25 +212,47 @@ std::optional<std::string> http_get_text(const std::string& url, const std::stri
     Sink sink;
     sink.limit = max_bytes;
     CURL* c = h.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    // Redirects are followed here, one by one, so that none drops to http.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    if (curl_easy_perform(c) != CURLE_OK)
-        return std::nullopt;
-    return std::move(sink.body);
+    if (!ca_file.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string current = url;
+    for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_easy_setopt(c, CURLOPT_URL, current.c_str());
+        sink.body.clear();
+        if (curl_easy_perform(c) != CURLE_OK)
+            return std::nullopt;
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        char* next = nullptr;
+        if (status < 300 || status >= 400 ||
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || next == nullptr) {
+            return std::move(sink.body);
+        }
+        const std::string target = next;
+        if (!scheme_is(target, "https") && !(scheme_is(target, "http") && scheme_is(current, "http")))
+            return std::nullopt;
+        current = target;
+    }
+    return std::nullopt;
 }
 
 std::optional<UpdateOffer> check_for_update(const UpdateCheckSettings& settings) {
     const auto body = http_get_text(settings.version_file_url, "Orvane/" + settings.running_version,
-                                    settings.timeout, settings.max_reply_bytes);
+                                    settings.timeout, settings.max_reply_bytes, settings.ca_file);
     if (!body)
         return std::nullopt;
     return read_version_reply(*body, settings.running_version, settings.download_url);

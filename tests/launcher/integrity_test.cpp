@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* RUNTIME_LOADER = "runtime/ld-linux-x86-64.so.2";
+
 class IntegrityTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -27,10 +29,12 @@ protected:
     std::string digest(const std::string& relative) const {
         return launcher::sha256_file_hex(dir() / relative);
     }
-    // A manifest listing the package's required files plus `extra` entries.
+    // A manifest listing the package's required files and its runtime, plus
+    // `extra` entries.
     std::string manifest_with(const nlohmann::ordered_json& extra) const {
         nlohmann::ordered_json files = {{"orvane", digest("orvane")},
-                                        {"build.txt", digest("build.txt")}};
+                                        {"build.txt", digest("build.txt")},
+                                        {RUNTIME_LOADER, digest(RUNTIME_LOADER)}};
         for (const auto& [name, value] : extra.items())
             files[name] = value;
         return nlohmann::ordered_json{{"files", files}}.dump();
@@ -145,7 +149,8 @@ TEST_F(IntegrityTest, RequiredEntriesAreTheLauncherThenTheBuildStamp) {
          "Missing integrity entry: build.txt"},
         // The member name "files" is matched without regard to letter case.
         {"{\"FiLeS\": {\"orvane\": \"" + digest("orvane") + "\", \"build.txt\": \"" +
-             digest("build.txt") + "\"}, \"version\": 3}",
+             digest("build.txt") + "\", \"" + RUNTIME_LOADER + "\": \"" + digest(RUNTIME_LOADER) +
+             "\"}, \"version\": 3}",
          "orvane", ""},
     };
     for (const auto& c : cases) {
@@ -233,6 +238,59 @@ TEST_F(IntegrityTest, WithTwoDamagedFilesEitherMayBeNamed) {
 TEST_F(IntegrityTest, UnlistedFilesAreNotRead) {
     write_file(dir() / "assets/extra.bin", "anything");
     EXPECT_TRUE(check().ok);
+}
+
+// The loader searches sub-folders of the runtime before the runtime itself,
+// and Qt scans the plugin folders: nothing may sit there unsigned.
+TEST_F(IntegrityTest, UnlistedFileBelowARuntimeFolderFailsWithItsName) {
+    const std::vector<std::string> dropped = {
+        "runtime/x86_64/libz.so.1",
+        "runtime/glibc-hwcaps/x86-64-v3/libz.so.1",
+        "runtime/tls/libc.so.6",
+        "runtime/libextra.so",
+        "runtime/plugins/imageformats/libqextra.so",
+        "runtime_build_x86/libz.so.1",
+    };
+    for (const auto& name : dropped) {
+        SCOPED_TRACE(name);
+        make_package(dir());
+        write_file(dir() / name, "not the signed library");
+        expect_failure("File not listed in integrity manifest: " + name);
+        // Listed in a newly signed manifest, the same file passes.
+        sign_package(dir());
+        EXPECT_TRUE(check().ok) << check().message;
+        fs::remove_all(dir() / fs::path(name).begin()->string());
+    }
+}
+
+TEST_F(IntegrityTest, LinkBelowTheRuntimeIsCheckedAsItselfNeverFollowed) {
+    fs::create_directories(dir() / "outside");
+    write_file(dir() / "outside/libz.so.1", "planted");
+    fs::create_directory_symlink(dir() / "outside", dir() / "runtime/x86_64");
+    expect_failure("File not listed in integrity manifest: runtime/x86_64");
+    fs::remove(dir() / "runtime/x86_64");
+    fs::create_symlink(dir() / "outside/libz.so.1", dir() / "runtime/libz.so.1");
+    expect_failure("File not listed in integrity manifest: runtime/libz.so.1");
+}
+
+TEST_F(IntegrityTest, RuntimeEntriesMatchWhateverTheirSeparators) {
+    fs::create_directories(dir() / "runtime/glibc-hwcaps/x86-64-v3");  // empty folders are fine
+    for (const std::string name : {"runtime\\ld-linux-x86-64.so.2",
+                                   "./runtime/./ld-linux-x86-64.so.2",
+                                   "runtime/plugins/../ld-linux-x86-64.so.2"}) {
+        SCOPED_TRACE(name);
+        nlohmann::ordered_json files = {{"orvane", digest("orvane")},
+                                        {"build.txt", digest("build.txt")},
+                                        {name, digest(RUNTIME_LOADER)}};
+        write_signed_manifest(dir(), nlohmann::ordered_json{{"files", files}}.dump());
+        EXPECT_TRUE(check().ok) << check().message;
+    }
+    // Not listed at all, the runtime's own loader fails too.
+    write_signed_manifest(dir(), nlohmann::ordered_json{{"files",
+                                                         {{"orvane", digest("orvane")},
+                                                          {"build.txt", digest("build.txt")}}}}
+                                     .dump());
+    expect_failure(std::string("File not listed in integrity manifest: ") + RUNTIME_LOADER);
 }
 
 }  // namespace

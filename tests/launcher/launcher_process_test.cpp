@@ -154,6 +154,34 @@ TEST_F(LauncherProcessTest, IntegrityFailureIsReportedPerModeWithExitStatusOne) 
     EXPECT_TRUE(run.run_folders_left().empty());
 }
 
+TEST_F(LauncherProcessTest, ErrorBoxOnADesktopWithoutADialogProgramSaysWhatIsMissing) {
+    write_file(package() / "assets/logo_header.png", "damaged");
+    const std::string failure = "File integrity failed: assets/logo_header.png";
+    LauncherRun run(package());
+    run.set_env("DISPLAY", ":97");
+    const fs::path bin = run.work_dir() / "bin";
+    fs::create_directory(bin);
+    run.set_env("PATH", bin.string());
+
+    const auto bare = run.run({});
+    EXPECT_EQ(bare.exit_status, 1);
+    EXPECT_EQ(bare.err, error_box_line(failure) +
+                            "(This message could not be shown in a window: install zenity, "
+                            "kdialog or xmessage.)\n");
+
+    // With a dialog program the box is shown by it, and nothing more is said.
+    const fs::path shown = run.work_dir() / "shown.txt";
+    write_file(bin / "xmessage",
+               "#!/bin/sh\nprintf '%s|' \"$@\" > '" + shown.string() + "'; /bin/cat >> '" +
+                   shown.string() + "'\n");
+    fs::permissions(bin / "xmessage", fs::perms::owner_all);
+    const auto boxed = run.run({});
+    EXPECT_EQ(boxed.exit_status, 1);
+    EXPECT_EQ(boxed.err, error_box_line(failure));
+    EXPECT_EQ(read_file(shown), std::string("-title|") + ERROR_BOX_TITLE +
+                                    "|-center|-buttons|OK|-file|-|" + failure);
+}
+
 TEST_F(LauncherProcessTest, RenamedLauncherIsMissingFromTheManifest) {
     fs::copy_file(package() / "orvane", package() / "orvane (1)");
     LauncherRun run(package(), "orvane (1)");
@@ -487,6 +515,72 @@ TEST_F(LauncherProcessTest, PackageOnAReadOnlyDiskChecksAndRuns) {
     EXPECT_NE(
         std::find(env.begin(), env.end(), "OVN_ASSET_DIR=" + (mount_point / "assets").string()),
         env.end());
+}
+
+TEST_F(LauncherProcessTest, NoexecTemporaryFolderFallsBackToTheUserRuntimeFolder) {
+    // The temporary folder is a noexec mount in a private mount namespace,
+    // where the loader could not map the application; skipped where the
+    // system allows no such mount.
+    if (!fs::exists("/usr/bin/unshare"))
+        GTEST_SKIP() << "no unshare program";
+    LauncherRun run(package());
+    run.set_env("PATH", "/usr/sbin:/usr/bin:/sbin:/bin");
+    const std::string mount = "mount -t tmpfs -o noexec,mode=0700 tmpfs \"$TMPDIR\" && ";
+    const auto probe =
+        run_process("/usr/bin/unshare", {"-m", "sh", "-c", mount + "grep -q noexec /proc/mounts"},
+                    run.env, run.work_dir());
+    if (probe.exit_status != 0)
+        GTEST_SKIP() << "no noexec mount here: " << probe.err;
+    const fs::path xdg = run.work_dir() / "xdg-runtime";
+    fs::create_directory(xdg);
+    fs::permissions(xdg, fs::perms::owner_all);
+    const auto launch = [&](const std::vector<std::string>& args) {
+        fs::remove(run.work_dir() / "record.json");  // what the last run recorded
+        std::vector<std::string> command = {"-m", "sh", "-c",
+                                            mount + "exec \"$0\" \"$@\"",
+                                            (package() / "orvane").string()};
+        command.insert(command.end(), args.begin(), args.end());
+        return run_process("/usr/bin/unshare", command, run.env, run.work_dir());
+    };
+
+    run.set_env("XDG_RUNTIME_DIR", xdg.string());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--diagnostic", "runtime"}, std::vector<std::string>{}}) {
+        const auto result = launch(args);
+        SCOPED_TRACE(result.err);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out, args.empty() ? "" : SELF_TEST_PASS_DOC + "\n");
+        EXPECT_EQ(result.err, "");
+        const auto record = run.record();
+        ASSERT_FALSE(record.is_null()) << "the application did not run";
+        const fs::path cwd = record.at("cwd").get<std::string>();
+        EXPECT_EQ(cwd.parent_path(), xdg);
+        EXPECT_TRUE(cwd.filename().string().starts_with("OVN_Orvane_2445_")) << cwd;
+        EXPECT_EQ(record.at("cwd_mode"), "0700");
+        EXPECT_EQ(record.at("app_mode"), "0600");
+        EXPECT_FALSE(fs::exists(cwd));
+        EXPECT_TRUE(fs::is_empty(xdg));
+    }
+
+    // Nowhere to run from: said plainly, as a run folder that cannot be made.
+    for (const std::string& value : {std::string(), (run.work_dir() / "missing").string()}) {
+        if (value.empty()) {
+            std::erase_if(run.env, [](const std::string& e) {
+                return e.starts_with("XDG_RUNTIME_DIR=");
+            });
+        } else {
+            run.set_env("XDG_RUNTIME_DIR", value);
+        }
+        const auto result = launch({"--diagnostic", "runtime"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  error_box_line(run.temp_dir().string() +
+                                 " does not allow programs to run (mounted noexec) and "
+                                 "XDG_RUNTIME_DIR names no folder that does. Set TMPDIR to a "
+                                 "folder where programs may run."));
+        EXPECT_TRUE(run.record().is_null());
+    }
 }
 
 TEST_F(LauncherProcessTest, ConcurrentLaunchersUseTheirOwnRunFolders) {

@@ -15,6 +15,7 @@
 
 #include "launcher/base64.h"
 #include "launcher/environment.h"
+#include "launcher/launcher.h"
 #include "launcher/options.h"
 #include "launcher/platform.h"
 #include "launcher/status_document.h"
@@ -167,6 +168,10 @@ std::string error_box_output(std::string_view text) {
     out << in.rdbuf();
     std::filesystem::remove(path);
     return out.str();
+}
+
+TEST(ErrorBox, TitleIsTheApplicationTitleAndVersion) {
+    EXPECT_EQ(error_box_title(), "Orvane By OVN v2.4.48");
 }
 
 TEST(ErrorBox, ShowsTheTextOrNothingWhenItHoldsANul) {

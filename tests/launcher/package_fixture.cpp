@@ -182,7 +182,7 @@ std::vector<std::filesystem::path> LauncherRun::run_folders_left() const {
 }
 
 std::string error_box_line(const std::string& text) {
-    return launcher::error_box_title() + ": " + text + "\n";
+    return std::string(ERROR_BOX_TITLE) + ": " + text + "\n";
 }
 
 }  // namespace ovn::test

@@ -83,6 +83,10 @@ private:
     std::filesystem::path record_path_;
 };
 
+// The title of the launcher's error boxes: the application title, a blank,
+// "v" and the version.
+constexpr const char* ERROR_BOX_TITLE = "Orvane By OVN v2.4.48";
+
 // The line the launcher writes to standard error for an error box.
 std::string error_box_line(const std::string& text);
 

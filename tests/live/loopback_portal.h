@@ -24,6 +24,7 @@ enum class OrgPage {
     Normal,          // table of organisations with tender-count links
     LinkByNameOnly,  // the collectorate's row has no list link; a menu link names it
     Captcha,         // a CAPTCHA challenge instead of the table
+    ForeignListLink,  // the collectorate's list link points to another site
 };
 
 enum class ListPage {
@@ -36,6 +37,7 @@ enum class ListPage {
     Binary,        // a body of bytes that is no text at all
     RedirectLoop,  // the list address redirects to itself
     Truncated,     // the tender list cut off in the middle of a tag
+    ForeignLinks,  // the realistic list, three LSK tenders linking off the portal
 };
 
 struct PortalOptions {

@@ -15,6 +15,7 @@ namespace {
 
 using testing::ListPage;
 using testing::LoopbackPortal;
+using testing::OrgPage;
 using testing::PortalOptions;
 
 class PortalHandoff : public ::testing::Test {
@@ -90,6 +91,57 @@ TEST_F(PortalHandoff, BrowserUrlCarriesTheSession) {
 
 TEST_F(PortalHandoff, PercentEncodingLeavesOnlyUnreservedCharacters) {
     EXPECT_EQ(percent_encode("Ab9_.-~ /+=;?&%\xC3\xA9"), "Ab9_.-~%20%2F%2B%3D%3B%3F%26%25%C3%A9");
+}
+
+TEST_F(PortalHandoff, PortalAddressIsHttpOnThePortalsOwnHostAndPort) {
+    const std::string portal = "https://mptenders.gov.in/nicgep/app?page=FrontEndTendersByOrganisation";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://mptenders.gov.in/nicgep/app?tid=1", true},
+        {"HTTPS://MPTenders.GOV.in:443/nicgep/app", true},
+        {"http://mptenders.gov.in/nicgep/app", false},  // down from https
+        {"https://mptenders.gov.in:8443/nicgep/app", false},
+        {"https://elsewhere.example/nicgep/app", false},
+        {"https://mptenders.gov.in.elsewhere.example/", false},
+        {"https://mptenders.gov.in@elsewhere.example/", false},
+        {"javascript:location='https://mptenders.gov.in/'", false},
+        {"file:///etc/passwd", false},
+        {"ftp://mptenders.gov.in/x", false},
+        {"/nicgep/app", false},
+        {"", false},
+    };
+    for (const auto& [url, own] : cases)
+        EXPECT_EQ(is_portal_address(url, portal), own) << url;
+    // A plain http portal (as the loopback one) is matched on host and port.
+    EXPECT_TRUE(is_portal_address("http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b"));
+    EXPECT_FALSE(is_portal_address("http://127.0.0.1:8081/a", "http://127.0.0.1:8080/b"));
+    EXPECT_FALSE(is_portal_address("http://localhost:8080/a", "http://127.0.0.1:8080/b"));
+}
+
+TEST_F(PortalHandoff, LinksOffThePortalNeverGetTheSession) {
+    LoopbackPortal portal({.list = ListPage::ForeignLinks});
+    for (const char* tender : {"2025_DCRAJ_482311_1", "2025_DCVID_482400_1", "2025_DCNMP_482600_1"}) {
+        SCOPED_TRACE(tender);
+        try {
+            const std::string url =
+                portal_browser_tender_url(target(tender, "", "", ""), portal.org_page());
+            ADD_FAILURE() << "opened " << url;
+        } catch (const PortalError& e) {
+            EXPECT_STREQ(e.what(), "The tender detail link is unavailable.");
+        }
+    }
+    // The tenders whose links stay on the portal open as before.
+    EXPECT_EQ(portal_browser_tender_url(target("2025_DCSEH_482905_1", "", "", ""),
+                                         portal.org_page())
+                  .rfind(portal.base() + "/nicgep/app;jsessionid=", 0),
+              0u);
+
+    LoopbackPortal foreign_list({.org = OrgPage::ForeignListLink});
+    try {
+        const std::string url = portal_browser_org_url(foreign_list.org_page());
+        ADD_FAILURE() << "opened " << url;
+    } catch (const PortalError& e) {
+        EXPECT_STREQ(e.what(), "The District Collectorate tender list link is unavailable.");
+    }
 }
 
 TEST_F(PortalHandoff, CollectorateListInAFreshSession) {

@@ -400,7 +400,10 @@ std::string org_page_html(OrgPage kind, const std::string& session) {
         body = CAPTCHA_BLOCK;
     } else {
         body = ORG_TABLE;
-        replace_all(body, "{DC_LINK}", kind == OrgPage::Normal ? DC_COUNT_LINK : "17");
+        std::string dc_link = kind == OrgPage::LinkByNameOnly ? "17" : DC_COUNT_LINK;
+        if (kind == OrgPage::ForeignListLink)
+            replace_all(dc_link, "href=\"/nicgep/", "href=\"https://elsewhere.example/nicgep/");
+        replace_all(body, "{DC_LINK}", dc_link);
         if (kind == OrgPage::LinkByNameOnly)
             body += DC_MENU_LINK;
     }
@@ -441,6 +444,16 @@ std::string list_page_html(ListPage kind, const std::string& token, bool duplica
             page = std::string(PAGE_HEAD) + LIST_TOP + TENDER_ROWS +
                    (duplicate_ids ? DUPLICATE_ID_ROW : "") + LIST_BOTTOM + PAGE_FOOT;
             break;
+    }
+    if (kind == ListPage::ForeignLinks) {
+        // Khilchipur to another site, Sironj to a script, Pipariya to another
+        // server on the portal's own machine.
+        replace_all(page, "href=\"../app?component=%24DirectLink_0&",
+                    "href=\"https://elsewhere.example/nicgep/app?component=%24DirectLink_0&");
+        replace_all(page, "href=\"../app?component=%24DirectLink_1&",
+                    "href=\"javascript:location='https://elsewhere.example/?'+document.cookie;//");
+        replace_all(page, "href=\"../app?component=%24DirectLink_3&",
+                    "href=\"http://127.0.0.1:1/nicgep/app?component=%24DirectLink_3&");
     }
     replace_all(page, "{SP}", token);
     return page;

@@ -1,5 +1,7 @@
 #include "app/profiles/bidder_text.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/profiles/money.h"
@@ -307,6 +309,66 @@ TEST(BidderTextImport, WholeRecordForTheCommandLine) {
     BidderRecord prop = bidder_record_from_text(parse_bidder_text_blob("PAN: ABCDE1234F"));
     EXPECT_EQ(text_of(prop, "constitution"), "Proprietorship");
     EXPECT_TRUE(prop["net_worth"].is_number());
+}
+
+// Import over a stored record keeps every field the note does not carry.
+TEST(BidderTextMergeTest, OnlyTheFieldsTheNoteCarriesChange) {
+    const BidderRecord stored = full_record();
+    struct Case {
+        const char* note;
+        std::vector<std::string> filled;
+        std::vector<std::string> changed;
+    };
+    const std::vector<Case> cases = {
+        {"PAN: ABCDE1234F\nMOB: 9123456789\n", {"pan", "mobile"}, {"mobile"}},
+        {"PAN: ABCDE1234F\nMOB: 9876543210\n", {"pan", "mobile"}, {}},
+        {"EMAIL: new@firm.in\nPLACE: Sehore\n", {"email", "place"}, {"email", "place"}},
+        {"ENTITY REG NO: REG/99\n", {"entity_reg_manual_no"}, {"entity_reg_manual_no"}},
+        {"Udyam UDYAM-MP-12-0099999 dated 02.05.2022\n",
+         {"entity_regs"},
+         {"entity_regs"}},
+        {"30,00,000\n", {"net_worth"}, {"net_worth"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        const auto merge =
+            merge_bidder_text(stored, parse_bidder_text_blob(c.note, bidder_type(stored)));
+        ASSERT_TRUE(merge.has_value());
+        EXPECT_EQ(merge->filled, c.filled);
+        EXPECT_EQ(merge->changed, c.changed);
+        EXPECT_EQ(changed_fields(stored, merge->record), c.changed);
+        for (const auto& [key, value] : stored.items()) {
+            if (std::find(c.changed.begin(), c.changed.end(), key) == c.changed.end()) {
+                EXPECT_EQ(merge->record[key], value) << key;
+            }
+        }
+    }
+}
+
+TEST(BidderTextMergeTest, TypeFromTheNoteAndTheTypeRules) {
+    const BidderRecord stored = full_record();  // a partnership firm
+    const auto individual = merge_bidder_text(
+        stored, parse_bidder_text_blob("BIDDER TYPE: Individual\nMOB: 9123456789\n",
+                                       bidder_type(stored)));
+    ASSERT_TRUE(individual.has_value());
+    EXPECT_EQ(text_of(individual->record, "constitution"), "Individual");
+    EXPECT_EQ(individual->changed,
+              (std::vector<std::string>{"constitution", "proprietor_name", "gstin", "mobile"}));
+    EXPECT_EQ(text_of(individual->record, "firm_name"), "Sharma  Traders");
+
+    // Without a type line the record's own type stays.
+    const auto same_type = merge_bidder_text(
+        stored, parse_bidder_text_blob("MOB: 9123456789\n", bidder_type(stored)));
+    ASSERT_TRUE(same_type.has_value());
+    EXPECT_EQ(text_of(same_type->record, "constitution"), "Partnership Firm");
+}
+
+TEST(BidderTextMergeTest, NothingUsableIsNoMerge) {
+    for (const char* note : {"", "BIDDER TYPE: Society\n", "PAN: ABCDE1234\n", "hello\n",
+                             "MPT ID: someone\nMPT PW: secret\n"}) {
+        EXPECT_FALSE(merge_bidder_text(full_record(), parse_bidder_text_blob(note)).has_value())
+            << note;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/shell/self_test.h"
 #include "app/shell/shell_settings.h"
@@ -13,6 +14,7 @@
 #include "app/shell/update_check.h"
 #include "app/shell/window_rules.h"
 #include "loopback_server.h"
+#include "tls_loopback.h"
 
 namespace ovn::shell {
 namespace {
@@ -199,6 +201,51 @@ TEST(UpdateCheck, NoServerAndOtherSchemesAreNoOffer) {
     EXPECT_FALSE(check_for_update(settings_for(closed_url)).has_value());
     EXPECT_FALSE(check_for_update(settings_for("file:///etc/hostname")).has_value());
     EXPECT_FALSE(check_for_update(settings_for("")).has_value());
+}
+
+// An https version file must not be taken from a plain http address, where
+// anyone on the way could rewrite it.
+TEST(UpdateCheck, RedirectThatDropsToHttpIsRefused) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ovn_tls_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const test::LoopbackCertificate cert(dir);
+    const std::string newer = R"({"version":"2.5","url":""})";
+    test::RedirectServer tls(newer, &cert);
+    test::RedirectServer tls_hop(newer, &cert);
+    test::RedirectServer plain(newer);
+    test::RedirectServer plain_hop(newer);
+    struct Case {
+        const char* name;
+        std::string url;
+        bool offered;
+    };
+    tls.redirect_to(plain.url("/version.json"));
+    tls_hop.redirect_to(tls.url("/version.json"));
+    plain_hop.redirect_to(tls.url("/moved"));
+    plain.redirect_to(plain.url("/version.json"));
+    const std::vector<Case> cases = {
+        {"https", tls.url("/version.json"), true},
+        {"https to https", tls_hop.url("/moved"), true},
+        {"http to http", plain.url("/moved"), true},
+        {"https to http", tls.url("/moved"), false},
+        {"http to https to http", plain_hop.url("/moved"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = settings_for(c.url);
+        s.ca_file = cert.cert.string();
+        const int plain_hits = plain.hits();
+        const auto offer = check_for_update(s);
+        EXPECT_EQ(offer.has_value(), c.offered);
+        if (!c.offered) {
+            // Refused before anything was asked of the http address.
+            EXPECT_EQ(plain.hits(), plain_hits);
+        }
+    }
+    // Without the test certificate trusted, the https address gives nothing.
+    EXPECT_FALSE(check_for_update(settings_for(tls.url("/version.json"))).has_value());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(UpdateCheck, BuildSettingsPointBelowTheDownloadPage) {

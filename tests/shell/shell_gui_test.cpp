@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -738,6 +739,16 @@ TEST_F(UpdateNotice, NewerVersionShowsTheNoticeAndItsClickOpensThePage) {
         ASSERT_EQ(urls_.opened.size(), 1u);
         EXPECT_EQ(urls_.opened[0], QString::fromUtf8(c.opens));
     }
+}
+
+TEST_F(UpdateNotice, ServerTextIsShownAsPlainText) {
+    const QString version = QStringLiteral("2.5<b>new</b><img src='x.png'><a href='y'>z</a>");
+    ASSERT_TRUE(Qt::mightBeRichText(version));  // would be read as markup otherwise
+    test::LoopbackServer server(R"({"version":")" + version.toStdString() + R"(","url":""})");
+    auto app = app_for(server.url());
+    EXPECT_TRUE(run_check(*app));
+    EXPECT_EQ(app->ui().update_label->text(), QStringLiteral("\u2B06 Update available: v") + version);
+    EXPECT_EQ(app->ui().update_label->textFormat(), Qt::PlainText);
 }
 
 TEST_F(UpdateNotice, EqualBetaOrBrokenRepliesShowNothing) {

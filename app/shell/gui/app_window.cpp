@@ -156,6 +156,8 @@ QWidget* App::build_header() {
     text->addLayout(download_row);
     update_notice_ = new ClickableLabel(QString(), header);
     update_notice_->setAccessibleName(QStringLiteral("Update notice"));
+    // The version comes from the server: never read as markup.
+    update_notice_->setTextFormat(Qt::PlainText);
     gui::set_label_style(update_notice_, gui::BRAND_SUB);
     update_notice_->setFont(ui_font(8, true));
     connect(update_notice_, &ClickableLabel::clicked, this, [this] {

@@ -1,5 +1,6 @@
-// orvane-app: the application program. "--self-test" starts Qt, makes a
-// one-page PDF with MuPDF and ends with status 0 (non-zero on failure).
+// orvane-app: the application program. "--self-test" starts Qt, checks that
+// it reads the .ico icons, makes a one-page PDF with MuPDF and ends with
+// status 0 (non-zero on failure).
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <typeinfo>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -42,6 +44,12 @@ int run_self_test(int argc, char** argv) {
         QWidget probe;  // a widget proves the platform plugin works
         probe.resize(16, 16);
         QApplication::processEvents();
+        // The window and tray icons are .ico files, which only an image-format
+        // plugin reads; the runtime must bring it.
+        if (!QImageReader::supportedImageFormats().contains("ico")) {
+            std::fprintf(stderr, "Qt cannot read .ico images: no image-format plugin for them\n");
+            return 1;
+        }
         const std::string result = ovn::shell::run_pdf_self_test();
         std::printf("Qt %s and %s\n", qVersion(), result.c_str());
         return 0;
