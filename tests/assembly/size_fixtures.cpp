@@ -1,6 +1,11 @@
 #include "size_fixtures.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -137,6 +142,57 @@ void save_if_asked(const pdf::Document& doc, int page, float dpi, const std::str
         return;
     pdf::PixmapPtr pix = pdf::render_page(doc, page, dpi / 72.0f);
     pdf::write_png(doc.ctx(), pix.get(), fs::path(dir) / name);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+}
+
+std::optional<std::string> with_read_only_folder(const fs::path& dir,
+                                                 const std::function<std::string()>& fn) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string d = dir.string();
+        std::string out = "\x01";  // no read-only view here
+        if (unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount(d.c_str(), d.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, d.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+            access(d.c_str(), W_OK) != 0)
+            out = fn();
+        [[maybe_unused]] const ssize_t n = write(fds[1], out.data(), out.size());
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process died (status " + std::to_string(status) + ")";
+    if (got == "\x01")
+        return std::nullopt;
+    return got;
 }
 
 }  // namespace ovn::assembly::testing

@@ -3,7 +3,11 @@
 // Shared helpers of the size-control tests: fixture files in a fresh
 // folder per test, what a PDF holds, renders to compare.
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,5 +57,25 @@ double mean_difference(const Render& a, const Render& b);
 
 // Writes a render as PNG when OVN_SIZE_SAVE_DIR is set, to look at.
 void save_if_asked(const pdf::Document& doc, int page, float dpi, const std::string& name);
+
+// While it lives, files of this process cannot grow past `bytes` (a
+// full disk as the writer sees it: writes fail with EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit();
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+// Runs `fn` in a child process that sees `dir` through a read-only bind
+// mount and returns what `fn` returned; nothing when the system allows no
+// such mount (then the test is skipped).
+std::optional<std::string> with_read_only_folder(const std::filesystem::path& dir,
+                                                 const std::function<std::string()>& fn);
 
 }  // namespace ovn::assembly::testing
