@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
@@ -262,79 +263,157 @@ void report(const SizeOptions& options, const CandidateReport& r) {
         options.on_candidate(r);
 }
 
-struct FlatCandidate {
+// One profile of the flattening ladder as it is built. Its pages' JPEGs
+// go to a spill file as they come, so a candidate that was given up part
+// way can be taken up again where it stopped.
+struct Rung {
+    struct Page {
+        std::streamoff offset = 0;
+        int length = 0;
+        int width = 0;
+        int height = 0;
+        float page_width = 0;
+        float page_height = 0;
+    };
+    FlattenProfile profile;
+    std::string tag;
+    fs::path spill_path;
+    std::unique_ptr<WorkingFile> spill_file;
+    std::ofstream spill;
+    std::vector<Page> pages;
+    long long bytes = 0;  // JPEG bytes so far: less than the file will weigh
+    int dpi = std::numeric_limits<int>::max();
+    int quality = std::numeric_limits<int>::max();
+    // Once complete:
+    bool complete = false;
+    bool verified = false;
     std::unique_ptr<WorkingFile> file;
     long long size = 0;
-    int dpi = 0;
-    int quality = 0;
 };
 
-// Builds and saves one flattening candidate. Returns no file when it was
-// given up because its pages already weigh more than `give_up_above`
-// bytes (it could neither fit nor be the smallest).
-FlatCandidate build_flat_candidate(const pdf::Document& source, const fs::path& source_path,
-                                   const std::vector<fz_rect>& bounds, FlattenProfile profile,
-                                   const fs::path& file, long long give_up_above,
-                                   const SizeOptions& options) {
-    fz_context* ctx = source.ctx();
-    const int pages = static_cast<int>(bounds.size());
-    long long largest = 0;
-    for (const fz_rect& b : bounds) {
-        const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-        const int d = detail::page_safe_dpi(w, h, profile.dpi, options.max_render_pixels);
-        // The page's pixels and the decoded images drawn on it.
-        largest = std::max(largest, static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
-    }
-    const int workers = pdf::workers_within_budget(std::min(worker_count(options), pages), largest,
-                                                   memory_budget(options));
+class Ladder {
+public:
+    Ladder(const pdf::Document& source, const fs::path& source_path, const fs::path& work,
+           int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options)
+        : source_(source), source_path_(source_path), work_(work), pages_(pages),
+          bounds_(bounds), options_(options) {}
 
-    auto out = pdf::own<pdf::PdfDocumentPtr>(
-        ctx, pdf::call(ctx, [](fz_context* c) { return pdf_create_document(c); }));
-    FlatCandidate c;
-    c.dpi = std::numeric_limits<int>::max();
-    c.quality = std::numeric_limits<int>::max();
-    long long bytes = 0;
-    bool given_up = false;
-    using detail::PageJpeg;
-    std::function<std::function<PageJpeg(int)>()> make_job = [&]() -> std::function<PageJpeg(int)> {
-        std::shared_ptr<pdf::Document> own_copy;
-        if (workers > 1)
-            own_copy = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
-        const pdf::Document* doc = own_copy ? own_copy.get() : &source;
-        return [own_copy, doc, profile, &options](int i) {
-            PageJpeg r = detail::render_page_jpeg_memory_safe(doc->load_page(i), profile.dpi,
-                                                              profile.quality, options);
-            if (options.low_ram)
-                fz_empty_store(doc->ctx());
-            return r;
-        };
-    };
-    pdf::run_jobs_in_order<PageJpeg>(pages, workers, make_job, [&](int, PageJpeg& page) {
-        pdf::JpegPicture picture{page.jpeg, page.width, page.height, 3};
-        pdf::append_picture_page(ctx, out.get(), picture, page.page_width, page.page_height);
-        c.dpi = std::min(c.dpi, page.dpi);
-        c.quality = std::min(c.quality, page.quality);
-        bytes += static_cast<long long>(page.jpeg.size());
-        if (give_up_above >= 0 && bytes > give_up_above) {
-            given_up = true;
-            return false;
+    // Renders the rung's remaining pages until it is complete or its JPEG
+    // bytes exceed `give_up_above` (then it cannot end at or below that
+    // many bytes). A complete rung is saved as a candidate and verified.
+    void advance(Rung& rung, long long give_up_above) {
+        if (!rung.spill_file) {
+            rung.spill_path = work_ / (rung.tag + ".jpegs");
+            rung.spill_file = std::make_unique<WorkingFile>(rung.spill_path);
         }
-        return true;
-    });
-    if (given_up) {
-        c.size = bytes;
-        return c;
+        rung.spill.open(rung.spill_path, std::ios::binary | std::ios::app);
+        if (!rung.spill)
+            throw std::runtime_error("Cannot write " + rung.spill_path.string());
+        const int first = static_cast<int>(rung.pages.size());
+        bool given_up = false;
+        const int workers = workers_for(rung.profile, pages_ - first);
+        using detail::PageJpeg;
+        const FlattenProfile profile = rung.profile;
+        const SizeOptions& options = options_;
+        std::function<std::function<PageJpeg(int)>()> make_job = [&]() -> std::function<PageJpeg(int)> {
+            std::shared_ptr<pdf::Document> own_copy;
+            if (workers > 1)
+                own_copy = std::make_shared<pdf::Document>(pdf::Document::open(source_path_));
+            const pdf::Document* doc = own_copy ? own_copy.get() : &source_;
+            return [own_copy, doc, profile, first, &options](int i) {
+                PageJpeg r = detail::render_page_jpeg_memory_safe(
+                    doc->load_page(first + i), profile.dpi, profile.quality, options);
+                if (options.low_ram)
+                    fz_empty_store(doc->ctx());
+                return r;
+            };
+        };
+        pdf::run_jobs_in_order<PageJpeg>(pages_ - first, workers, make_job, [&](int, PageJpeg& page) {
+            Rung::Page p;
+            p.offset = static_cast<std::streamoff>(rung.bytes);
+            p.length = static_cast<int>(page.jpeg.size());
+            p.width = page.width;
+            p.height = page.height;
+            p.page_width = page.page_width;
+            p.page_height = page.page_height;
+            rung.spill.write(page.jpeg.data(), static_cast<std::streamsize>(page.jpeg.size()));
+            if (!rung.spill)
+                throw std::runtime_error("Cannot write " + rung.spill_path.string());
+            rung.pages.push_back(p);
+            rung.bytes += p.length;
+            rung.dpi = std::min(rung.dpi, page.dpi);
+            rung.quality = std::min(rung.quality, page.quality);
+            if (give_up_above >= 0 && rung.bytes > give_up_above) {
+                given_up = true;
+                return false;
+            }
+            return true;
+        });
+        rung.spill.close();
+        if (rung.spill.fail())
+            throw std::runtime_error("Cannot write " + rung.spill_path.string());
+        if (given_up && static_cast<int>(rung.pages.size()) < pages_) {
+            report(options_, {rung.tag, rung.bytes, false, true});
+            return;
+        }
+        save(rung);
+        report(options_, {rung.tag, rung.size, rung.verified, false});
     }
-    c.file = std::make_unique<WorkingFile>(file);
-    pdf::SaveOptions save;
-    save.garbage = 4;
-    save.clean = true;
-    save.deflate = true;
-    save.deflate_images = true;
-    pdf::save_pdf(ctx, out.get(), file, save);
-    c.size = static_cast<long long>(fs::file_size(file));
-    return c;
-}
+
+private:
+    int workers_for(FlattenProfile profile, int jobs) const {
+        long long largest = 0;
+        for (const fz_rect& b : bounds_) {
+            const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+            const int d = detail::page_safe_dpi(w, h, profile.dpi, options_.max_render_pixels);
+            // The page's pixels and the decoded images drawn on it.
+            largest = std::max(largest, static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
+        }
+        return pdf::workers_within_budget(std::min(worker_count(options_), std::max(1, jobs)),
+                                          largest, memory_budget(options_));
+    }
+
+    void save(Rung& rung) {
+        fz_context* ctx = source_.ctx();
+        auto out = pdf::own<pdf::PdfDocumentPtr>(
+            ctx, pdf::call(ctx, [](fz_context* c) { return pdf_create_document(c); }));
+        {
+            std::ifstream in(rung.spill_path, std::ios::binary);
+            std::string jpeg;
+            for (const Rung::Page& p : rung.pages) {
+                jpeg.resize(static_cast<size_t>(p.length));
+                in.seekg(p.offset);
+                in.read(jpeg.data(), p.length);
+                if (!in)
+                    throw std::runtime_error("Cannot read " + rung.spill_path.string());
+                pdf::append_picture_page(ctx, out.get(), {jpeg, p.width, p.height, 3},
+                                         p.page_width, p.page_height);
+            }
+        }
+        rung.spill_file.reset();  // removes the spill
+        const fs::path file = work_ / (rung.tag + ".pdf");
+        rung.file = std::make_unique<WorkingFile>(file);
+        pdf::SaveOptions o;
+        o.garbage = 4;
+        o.clean = true;
+        o.deflate = true;
+        o.deflate_images = true;
+        pdf::save_pdf(ctx, out.get(), file, o);
+        out.reset();
+        rung.complete = true;
+        rung.size = static_cast<long long>(fs::file_size(file));
+        rung.verified = detail::validate_image_only_pdf(file, pages_).first;
+        if (!rung.verified)
+            rung.file.reset();
+    }
+
+    const pdf::Document& source_;
+    const fs::path& source_path_;
+    fs::path work_;
+    int pages_;
+    const std::vector<fz_rect>& bounds_;
+    const SizeOptions& options_;
+};
 
 std::string flat_tag(FlattenProfile p) {
     return "flat_" + std::to_string(p.dpi) + "_" + std::to_string(p.quality);
@@ -372,47 +451,65 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         for (int i = 0; i < pages; ++i)
             bounds.push_back(source->load_page(i).bounds());
 
-        FlatCandidate best;
-        bool fits = false;
+        // The ladder as the profiles come: the first verified candidate at
+        // or below the target is the result. A profile is given up as soon
+        // as its pages alone weigh more than the target, since it cannot
+        // fit; only when none fits are the given-up ones taken up again,
+        // smallest profile first, each until it weighs more than the
+        // smallest candidate found, to find the smallest one exactly.
+        std::vector<Rung> rungs;
         for (const FlattenProfile& profile : flatten_profiles(options.low_ram)) {
-            const std::string tag = flat_tag(profile);
-            FlatCandidate c = build_flat_candidate(*source, source_path, bounds, profile,
-                                                   work.path() / (tag + ".pdf"),
-                                                   best.file ? best.size : -1, options);
-            if (!c.file) {
-                report(options, {tag, c.size, false, true});
-                continue;
-            }
-            const bool verified = detail::validate_image_only_pdf(c.file->path(), pages).first;
-            report(options, {tag, c.size, verified, false});
-            if (!verified)
-                continue;
-            if (!best.file || c.size < best.size)
-                best = std::move(c);  // the one replaced is removed now, not at the end
-            if (best.size <= target_bytes) {
-                fits = true;
+            Rung rung;
+            rung.profile = profile;
+            rung.tag = flat_tag(profile);
+            rungs.push_back(std::move(rung));
+        }
+        Ladder ladder(*source, source_path, work.path(), pages, bounds, options);
+        Rung* fit = nullptr;
+        for (Rung& rung : rungs) {
+            ladder.advance(rung, target_bytes);
+            if (rung.complete && rung.verified && rung.size <= target_bytes) {
+                fit = &rung;
                 break;
             }
         }
+        Rung* best = nullptr;
+        const auto better = [&](const Rung& c) {
+            // Ties go to the profile tried first, as in the plain ladder.
+            return c.complete && c.verified &&
+                   (!best || c.size < best->size || (c.size == best->size && &c < best));
+        };
+        if (!fit) {
+            for (Rung& c : rungs)
+                if (better(c))
+                    best = &c;
+            for (auto it = rungs.rbegin(); it != rungs.rend(); ++it) {
+                if (it->complete)
+                    continue;
+                ladder.advance(*it, best ? best->size : -1);
+                if (better(*it))
+                    best = &*it;
+            }
+        }
         source.reset();
-        if (!best.file) {
+        if (!fit && !best) {
             r.stage = "flatten_failed";
             r.message = "Could not create a verified image-flattened final PDF.";
             return r;
         }
-        if (!fits) {
+        if (!fit) {
             r.stage = "flatten_over_target";
-            r.size = best.size;
-            r.dpi = best.dpi;
-            r.quality = best.quality;
-            r.message = "Best image-flattened PDF is " + mb(static_cast<double>(best.size)) +
+            r.size = best->size;
+            r.dpi = best->dpi;
+            r.quality = best->quality;
+            r.message = "Best image-flattened PDF is " + mb(static_cast<double>(best->size)) +
                         " MB. It cannot be kept below 28 MB without going below the configured "
                         "quality floor.";
             return r;
         }
         WorkingFile publish(publish_path);
         fs::remove(publish_path);
-        fs::copy_file(best.file->path(), publish_path);
+        fs::copy_file(fit->file->path(), publish_path);
         const auto [ok, message] = detail::validate_image_only_pdf(publish_path, pages);
         if (!ok) {
             r.stage = "final_verify_failed";
@@ -424,11 +521,11 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         r.ok = true;
         r.stage = "image_flattened";
         r.size = static_cast<long long>(fs::file_size(output_path));
-        r.dpi = best.dpi;
-        r.quality = best.quality;
+        r.dpi = fit->dpi;
+        r.quality = fit->quality;
         r.pages = pages;
-        r.message = "Image-flattened at " + std::to_string(best.dpi) + " DPI / JPEG " +
-                    std::to_string(best.quality) + "; " + mb(static_cast<double>(r.size)) +
+        r.message = "Image-flattened at " + std::to_string(fit->dpi) + " DPI / JPEG " +
+                    std::to_string(fit->quality) + "; " + mb(static_cast<double>(r.size)) +
                     " MB.";
         return r;
     } catch (const std::exception& e) {

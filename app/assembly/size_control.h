@@ -76,12 +76,14 @@ inline constexpr std::array<CompressionRung, 10> COMPRESSION_LADDER{{
     {"hq120", 155, 120, 77},
 }};
 
-// One candidate file an operation made, in the order they were made.
+// A candidate an operation tried, in the order they were tried.
 struct CandidateReport {
     std::string tag;  // "flat_{dpi}_{quality}", "lossless" or a ladder tag
-    long long size = 0;   // bytes; for a flattening candidate given up early, the bytes so far
-    bool verified = true;  // flattening: passed verification
-    bool abandoned = false;  // flattening: given up part way (could neither fit nor be smallest)
+    long long size = 0;      // bytes; for a candidate given up part way, its page images so far
+    bool verified = true;    // flattening: passed verification
+    bool abandoned = false;  // flattening: given up part way because it could no longer
+                             // fit (or, when none fits, be the smallest); it may be taken
+                             // up again later and reported once more
 };
 
 struct SizeOptions {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include "app/assembly/size_control.h"
+#include "app/assembly/size_control_p.h"
 #include "app/common/atomic_file.h"
+#include "app/pdf/image_pages.h"
+#include "app/pdf/save.h"
 #include "app/pdf/text.h"
 #include "scan_fixtures.h"
 #include "size_fixtures.h"
@@ -111,6 +115,112 @@ TEST(Flatten, MixedPagesBecomeVerifiedImagesOfTheSameSizeAndLook) {
     EXPECT_LT(annot.rgb[at + 1], 80);
 }
 
+// The ladder as the Part writes it: every profile rendered in full, in
+// order, each candidate saved and verified.
+struct PlainCandidate {
+    std::string tag;
+    long long size = 0;
+    int dpi = 0;
+    int quality = 0;
+};
+
+std::vector<PlainCandidate> plain_ladder(const fs::path& src, const SizeOptions& options) {
+    std::vector<PlainCandidate> out;
+    pdf::Document doc = pdf::Document::open(src);
+    const int pages = doc.page_count();
+    const fs::path dir = temp_dir("plain-ladder");
+    for (const FlattenProfile& p : flatten_profiles(options.low_ram)) {
+        fz_context* ctx = doc.ctx();
+        auto cand = pdf::own<pdf::PdfDocumentPtr>(
+            ctx, pdf::call(ctx, [](fz_context* c) { return pdf_create_document(c); }));
+        PlainCandidate c{"flat_" + std::to_string(p.dpi) + "_" + std::to_string(p.quality), 0,
+                         1000, 1000};
+        for (int i = 0; i < pages; ++i) {
+            const detail::PageJpeg j =
+                detail::render_page_jpeg_memory_safe(doc.load_page(i), p.dpi, p.quality, options);
+            pdf::append_picture_page(ctx, cand.get(), {j.jpeg, j.width, j.height, 3}, j.page_width,
+                                     j.page_height);
+            c.dpi = std::min(c.dpi, j.dpi);
+            c.quality = std::min(c.quality, j.quality);
+        }
+        const fs::path file = dir / (c.tag + ".pdf");
+        pdf::save_pdf(ctx, cand.get(), file, {4, true, true, true, false});
+        EXPECT_TRUE(detail::validate_image_only_pdf(file, pages).first);
+        c.size = static_cast<long long>(fs::file_size(file));
+        out.push_back(c);
+    }
+    return out;
+}
+
+// What the Part's ladder answers for `target`: the first candidate at or
+// below it, else the smallest (the first of equals).
+SizeResult expected_for(const std::vector<PlainCandidate>& ladder, long long target) {
+    SizeResult r;
+    const PlainCandidate* best = nullptr;
+    for (const PlainCandidate& c : ladder) {
+        if (!best || c.size < best->size)
+            best = &c;
+        if (c.size <= target) {
+            r.ok = true;
+            r.stage = "image_flattened";
+            r.size = c.size;
+            r.dpi = c.dpi;
+            r.quality = c.quality;
+            return r;
+        }
+    }
+    r.stage = "flatten_over_target";
+    r.size = best->size;
+    r.dpi = best->dpi;
+    r.quality = best->quality;
+    return r;
+}
+
+TEST(Flatten, GivingUpEarlyGivesThePlainLaddersResultForEveryTarget) {
+    const fs::path dir = temp_dir("flat-exact");
+    const fs::path src = write_bytes(dir / "src.pdf", small_scans(3));
+    SizeOptions plain;
+    plain.low_ram = true;
+    const std::vector<PlainCandidate> ladder = plain_ladder(src, plain);
+    ASSERT_EQ(ladder.size(), 10u);
+    // Targets at, just under and between the candidates, far above and far below.
+    std::vector<long long> targets = {FINAL_PDF_TARGET_BYTES, 1, ladder[0].size, ladder[0].size - 1};
+    for (size_t k : {size_t{3}, size_t{6}, size_t{9}}) {
+        targets.push_back(ladder[k].size);
+        targets.push_back(ladder[k].size - 1);
+    }
+    for (long long target : targets) {
+        SCOPED_TRACE(target);
+        const SizeResult want = expected_for(ladder, target);
+        Recorder rec;
+        const fs::path out = dir / "out.pdf";
+        fs::remove(out);
+        const SizeResult got = flatten_pdf_to_image_pdf(src, out, target, rec.options());
+        EXPECT_EQ(got.stage, want.stage);
+        EXPECT_EQ(got.ok, want.ok);
+        EXPECT_EQ(got.size, want.size);
+        EXPECT_EQ(got.dpi, want.dpi);
+        EXPECT_EQ(got.quality, want.quality);
+        EXPECT_EQ(fs::exists(out), want.ok);
+        if (want.ok) {
+            EXPECT_EQ(got.pages, 3);
+            EXPECT_EQ(static_cast<long long>(fs::file_size(out)), want.size);
+            EXPECT_EQ(got.message, "Image-flattened at " + std::to_string(*want.dpi) + " DPI / JPEG " +
+                                       std::to_string(*want.quality) + "; " +
+                                       mb(static_cast<double>(want.size)) + " MB.");
+        }
+        // Profiles are first tried in the ladder's order.
+        std::vector<std::string> first_tries;
+        for (const auto& c : rec.seen)
+            if (std::find(first_tries.begin(), first_tries.end(), c.tag) == first_tries.end())
+                first_tries.push_back(c.tag);
+        const auto all = low_ram_tags();
+        ASSERT_LE(first_tries.size(), all.size());
+        EXPECT_TRUE(std::equal(first_tries.begin(), first_tries.end(), all.begin()));
+        EXPECT_TRUE(working_files(dir).empty());
+    }
+}
+
 TEST(Flatten, FirstProfileThatFitsIsPublishedEvenIfALaterOneIsSmaller) {
     const fs::path dir = temp_dir("flat-ladder");
     const fs::path src = write_bytes(dir / "src.pdf", small_scans(3));
@@ -125,23 +235,10 @@ TEST(Flatten, FirstProfileThatFitsIsPublishedEvenIfALaterOneIsSmaller) {
     ASSERT_TRUE(next.ok) << next.message;
     EXPECT_EQ(second.tags(), (std::vector<std::string>{"flat_250_96", "flat_240_95"}));
     EXPECT_EQ(second.seen[0].size, top.size);
+    EXPECT_FALSE(second.seen[0].abandoned);  // its pages alone fitted; the file did not
     EXPECT_EQ(next.dpi, 240);
     EXPECT_EQ(next.quality, 95);
     EXPECT_LE(next.size, top.size - 1);
-    EXPECT_EQ(next.message, "Image-flattened at 240 DPI / JPEG 95; " + mb(static_cast<double>(next.size)) + " MB.");
-
-    // A target between the 230/94 and 220/93 candidates stops at 220/93.
-    Recorder all;
-    const SizeResult over = flatten_pdf_to_image_pdf(src, dir / "c.pdf", 1, all.options());
-    ASSERT_EQ(all.seen.size(), 10u);
-    const long long target = all.seen[3].size;  // flat_220_93
-    ASSERT_GT(all.seen[2].size, target);
-    Recorder mid;
-    const SizeResult r = flatten_pdf_to_image_pdf(src, dir / "d.pdf", target, mid.options());
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(mid.tags(), (std::vector<std::string>{"flat_250_96", "flat_240_95", "flat_230_94", "flat_220_93"}));
-    EXPECT_EQ(r.dpi, 220);
-    EXPECT_EQ(r.size, target);
 }
 
 TEST(Flatten, EveryProfileOverTheTargetWritesNothingAndNamesTheSmallest) {
@@ -152,9 +249,18 @@ TEST(Flatten, EveryProfileOverTheTargetWritesNothingAndNamesTheSmallest) {
     const SizeResult r = flatten_pdf_to_image_pdf(src, out, 1, rec.options());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.stage, "flatten_over_target");
-    EXPECT_EQ(rec.tags(), low_ram_tags());
-    const auto smallest = std::min_element(rec.seen.begin(), rec.seen.end(),
-                                           [](const auto& a, const auto& b) { return a.size < b.size; });
+    // Every profile is given up after its first page, then the smallest is
+    // found from the last profile back.
+    ASSERT_GE(rec.seen.size(), 11u);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(rec.seen[i].tag, low_ram_tags()[i]);
+        EXPECT_TRUE(rec.seen[i].abandoned);
+    }
+    EXPECT_EQ(rec.seen[10].tag, "flat_160_84");
+    EXPECT_FALSE(rec.seen[10].abandoned);
+    const auto smallest = std::min_element(rec.seen.begin(), rec.seen.end(), [](const auto& a, const auto& b) {
+        return (a.abandoned ? LLONG_MAX : a.size) < (b.abandoned ? LLONG_MAX : b.size);
+    });
     EXPECT_EQ(r.size, smallest->size);
     EXPECT_EQ("flat_" + std::to_string(*r.dpi) + "_" + std::to_string(*r.quality), smallest->tag);
     EXPECT_EQ(r.message, "Best image-flattened PDF is " + mb(static_cast<double>(r.size)) +
@@ -163,8 +269,6 @@ TEST(Flatten, EveryProfileOverTheTargetWritesNothingAndNamesTheSmallest) {
     EXPECT_FALSE(r.pages.has_value());
     EXPECT_EQ(read_whole_file(out), "an earlier output");
     EXPECT_TRUE(working_files(dir).empty());
-    for (const auto& c : rec.seen)
-        EXPECT_TRUE(c.verified);
 }
 
 TEST(Flatten, FullLadderStartsAt300WithoutLowMemoryMode) {
@@ -176,9 +280,9 @@ TEST(Flatten, FullLadderStartsAt300WithoutLowMemoryMode) {
     std::vector<std::string> expected = {"flat_300_97", "flat_280_96", "flat_260_96"};
     for (const auto& t : low_ram_tags())
         expected.push_back(t);
-    // A candidate heavier than the smallest so far is given up part way:
-    // it can neither fit nor be the smallest. The order stays the Part's.
-    EXPECT_EQ(rec.tags(), expected);
+    // Profiles are first tried in the Part's order.
+    ASSERT_GE(rec.tags().size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec.tags().begin()));
     Recorder top;
     const SizeResult ok = flatten_pdf_to_image_pdf(src, dir / "out.pdf", FINAL_PDF_TARGET_BYTES, top.options(false));
     EXPECT_EQ(ok.dpi, 300);
