@@ -1,0 +1,689 @@
+#include "app/assembly/size_control.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/assembly/size_control_p.h"
+#include "app/pdf/image_pages.h"
+#include "app/pdf/image_rewrite.h"
+#include "app/pdf/jpeg.h"
+#include "app/pdf/ordered_workers.h"
+#include "app/pdf/render.h"
+#include "app/pdf/save.h"
+#include "app/pdf/text.h"
+
+namespace ovn::assembly {
+
+namespace fs = std::filesystem;
+
+bool low_ram_mode_from(const char* value) {
+    std::string v = value ? value : "1";
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    v.erase(v.begin(), std::find_if_not(v.begin(), v.end(), blank));
+    v.erase(std::find_if_not(v.rbegin(), v.rend(), blank).base(), v.end());
+    return v == "1";
+}
+
+const bool LOW_RAM_FAST_MODE = low_ram_mode_from(std::getenv("OVN_LOW_RAM_MODE"));
+
+std::vector<FlattenProfile> flatten_profiles(bool low_ram) {
+    std::vector<FlattenProfile> p;
+    if (!low_ram)
+        p = {{300, 97}, {280, 96}, {260, 96}};
+    const std::vector<FlattenProfile> low = {{250, 96}, {240, 95}, {230, 94}, {220, 93},
+                                             {210, 92}, {200, 91}, {190, 90}, {180, 88},
+                                             {170, 86}, {160, 84}};
+    p.insert(p.end(), low.begin(), low.end());
+    return p;
+}
+
+std::string mb(double bytes) {
+    if (!std::isfinite(bytes))
+        bytes = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", bytes / 1'000'000.0);
+    return buf;
+}
+
+namespace detail {
+
+int page_safe_dpi(double width, double height, int dpi, long long pixel_cap) {
+    const double area = width * height;
+    if (!(area > 0) || !std::isfinite(area) || pixel_cap <= 0)
+        return dpi;
+    const double estimate = area * (dpi / 72.0) * (dpi / 72.0);
+    if (estimate <= static_cast<double>(pixel_cap))
+        return dpi;
+    const double fit = std::floor(72.0 * std::sqrt(static_cast<double>(pixel_cap) / area));
+    return static_cast<int>(std::max(1.0, std::min<double>(dpi, fit)));
+}
+
+std::vector<int> render_retry_dpis(int start) {
+    const int floor_dpi = std::min(96, start);
+    std::vector<int> out;
+    for (int v : {start, 235, 220, 205, 190, 175, 160, 145, 130, 115, 100}) {
+        const int d = std::max(floor_dpi, std::min(start, v));
+        if (std::find(out.begin(), out.end(), d) == out.end())
+            out.push_back(d);
+    }
+    return out;
+}
+
+PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int quality,
+                                      const SizeOptions& options) {
+    fz_context* ctx = page.ctx();
+    const fz_rect b = page.bounds();
+    const float w = b.x1 - b.x0;
+    const float h = b.y1 - b.y0;
+    const int start = page_safe_dpi(w, h, dpi, options.max_render_pixels);
+    std::string last_error = "no rendering was tried";
+    for (int d : render_retry_dpis(start)) {
+        if (options.low_ram)
+            fz_empty_store(ctx);
+        PageJpeg out;
+        bool done = false;
+        try {
+            pdf::PixmapPtr pix = pdf::render_page(page, static_cast<float>(d) / 72.0f);
+            out.quality = d >= dpi ? quality : std::clamp(quality, 86, 94);
+            out.jpeg = pdf::pixmap_jpeg(ctx, pix.get(), out.quality);
+            out.dpi = d;
+            out.width = fz_pixmap_width(ctx, pix.get());
+            out.height = fz_pixmap_height(ctx, pix.get());
+            out.page_width = w;
+            out.page_height = h;
+            done = true;
+        } catch (const pdf::PdfError& e) {
+            last_error = e.what();
+        } catch (const std::bad_alloc&) {
+            last_error = "out of memory";
+        }
+        if (options.low_ram)
+            fz_empty_store(ctx);
+        if (done)
+            return out;
+    }
+    throw std::runtime_error("Page image encoding failed after low-memory retries: " + last_error);
+}
+
+namespace {
+
+bool has_image(fz_context* ctx, pdf_obj* resources, int depth) {
+    if (depth > 8)
+        return false;
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int n = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+        pdf_obj* subtype = pdf_dict_get(ctx, x, PDF_NAME(Subtype));
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image)))
+            return true;
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) &&
+            has_image(ctx, pdf_dict_get(ctx, x, PDF_NAME(Resources)), depth + 1))
+            return true;
+    }
+    return false;
+}
+
+bool blank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+}  // namespace
+
+std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int expected_pages) {
+    try {
+        pdf::Document doc = pdf::Document::open(path);
+        const int n = doc.page_count();
+        if (n < 1)
+            return {false, "Flattened PDF has no pages."};
+        if (n != expected_pages)
+            return {false, "Page count changed during flattening (" + std::to_string(n) +
+                               " != " + std::to_string(expected_pages) + ")."};
+        int with_text = 0, without_image = 0;
+        for (int k = 1; k <= n; ++k) {
+            pdf::Page page = doc.load_page(k - 1);
+            if (!with_text && !blank(page.text().plain_text()))
+                with_text = k;
+            if (!without_image) {
+                pdf_page* p = page.pdf();
+                const bool image = p && pdf::call(doc.ctx(), [&](fz_context* c) {
+                    return has_image(
+                        c, pdf_dict_get_inheritable(c, p->obj, PDF_NAME(Resources)), 0);
+                });
+                if (!image)
+                    without_image = k;
+            }
+            if (with_text)
+                break;
+        }
+        if (with_text)
+            return {false, "Page " + std::to_string(with_text) +
+                               " still contains selectable text after flattening."};
+        if (without_image)
+            return {false, "Page " + std::to_string(without_image) +
+                               " does not contain a rendered page image."};
+        return {true, ""};
+    } catch (const std::exception& e) {
+        return {false, std::string("Flattened PDF verification failed: ") + e.what()};
+    }
+}
+
+std::vector<CompressionRung> compression_stages(long long incoming, long long target) {
+    const double ratio = target > 0 ? static_cast<double>(incoming) / static_cast<double>(target)
+                                    : std::numeric_limits<double>::infinity();
+    std::string_view first = ratio <= 1.20   ? "hq240"
+                             : ratio <= 1.45 ? "hq220"
+                             : ratio <= 1.80 ? "hq200"
+                             : ratio <= 2.30 ? "hq180"
+                             : ratio <= 3.00 ? "hq160"
+                                             : "hq150";
+    size_t i = 0;
+    while (COMPRESSION_LADDER[i].tag != first)
+        ++i;
+    std::vector<CompressionRung> out(COMPRESSION_LADDER.begin() + static_cast<long>(i),
+                                     COMPRESSION_LADDER.begin() + static_cast<long>(i) + 3);
+    out.push_back(COMPRESSION_LADDER.back());
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Removes a file when it goes out of scope, unless it was handed over.
+class WorkingFile {
+public:
+    explicit WorkingFile(fs::path path) : path_(std::move(path)) {}
+    WorkingFile(const WorkingFile&) = delete;
+    WorkingFile& operator=(const WorkingFile&) = delete;
+    ~WorkingFile() { remove(); }
+    const fs::path& path() const { return path_; }
+    void remove() noexcept {
+        if (!path_.empty()) {
+            std::error_code ec;
+            fs::remove(path_, ec);
+        }
+    }
+    // The file was renamed onto its final name: nothing left to remove.
+    void release() noexcept { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+// A fresh folder beside the output, removed with everything in it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& parent) {
+        std::random_device rd;
+        std::mt19937_64 gen(rd());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".ovn_flatten_%08llx",
+                          static_cast<unsigned long long>(gen() & 0xffffffffULL));
+            const fs::path p = parent / name;
+            if (fs::create_directory(p)) {  // throws when the folder cannot be written
+                path_ = p;
+                return;
+            }
+        }
+        throw std::runtime_error("Cannot create a working folder in " + parent.string());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+int worker_count(const SizeOptions& options) {
+    return options.workers > 0 ? options.workers : pdf::hardware_workers();
+}
+
+long long memory_budget(const SizeOptions& options) {
+    return options.low_ram ? detail::LOW_RAM_MEMORY_BUDGET : detail::MEMORY_BUDGET;
+}
+
+void report(const SizeOptions& options, const CandidateReport& r) {
+    if (options.on_candidate)
+        options.on_candidate(r);
+}
+
+// One profile of the flattening ladder as it is built. Its pages' JPEGs
+// go to a spill file as they come, so a candidate that was given up part
+// way can be taken up again where it stopped.
+struct Rung {
+    struct Page {
+        std::streamoff offset = 0;
+        int length = 0;
+        int width = 0;
+        int height = 0;
+        float page_width = 0;
+        float page_height = 0;
+    };
+    FlattenProfile profile;
+    std::string tag;
+    fs::path spill_path;
+    std::unique_ptr<WorkingFile> spill_file;
+    std::ofstream spill;
+    std::vector<Page> pages;
+    long long bytes = 0;  // JPEG bytes so far: less than the file will weigh
+    int dpi = std::numeric_limits<int>::max();
+    int quality = std::numeric_limits<int>::max();
+    // Once complete:
+    bool complete = false;
+    bool verified = false;
+    std::unique_ptr<WorkingFile> file;
+    long long size = 0;
+};
+
+class Ladder {
+public:
+    Ladder(const pdf::Document& source, const fs::path& source_path, const fs::path& work,
+           int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options)
+        : source_(source), source_path_(source_path), work_(work), pages_(pages),
+          bounds_(bounds), options_(options) {}
+
+    // Renders the rung's remaining pages until it is complete or its JPEG
+    // bytes exceed `give_up_above` (then it cannot end at or below that
+    // many bytes). A complete rung is saved as a candidate and verified.
+    void advance(Rung& rung, long long give_up_above) {
+        if (!rung.spill_file) {
+            rung.spill_path = work_ / (rung.tag + ".jpegs");
+            rung.spill_file = std::make_unique<WorkingFile>(rung.spill_path);
+        }
+        rung.spill.open(rung.spill_path, std::ios::binary | std::ios::app);
+        if (!rung.spill)
+            throw std::runtime_error("Cannot write " + rung.spill_path.string());
+        const int first = static_cast<int>(rung.pages.size());
+        bool given_up = false;
+        const int workers = workers_for(rung.profile, pages_ - first);
+        using detail::PageJpeg;
+        const FlattenProfile profile = rung.profile;
+        const SizeOptions& options = options_;
+        std::function<std::function<PageJpeg(int)>()> make_job = [&]() -> std::function<PageJpeg(int)> {
+            std::shared_ptr<pdf::Document> own_copy;
+            if (workers > 1)
+                own_copy = std::make_shared<pdf::Document>(pdf::Document::open(source_path_));
+            const pdf::Document* doc = own_copy ? own_copy.get() : &source_;
+            return [own_copy, doc, profile, first, &options](int i) {
+                PageJpeg r = detail::render_page_jpeg_memory_safe(
+                    doc->load_page(first + i), profile.dpi, profile.quality, options);
+                if (options.low_ram)
+                    fz_empty_store(doc->ctx());
+                return r;
+            };
+        };
+        pdf::run_jobs_in_order<PageJpeg>(pages_ - first, workers, make_job, [&](int, PageJpeg& page) {
+            Rung::Page p;
+            p.offset = static_cast<std::streamoff>(rung.bytes);
+            p.length = static_cast<int>(page.jpeg.size());
+            p.width = page.width;
+            p.height = page.height;
+            p.page_width = page.page_width;
+            p.page_height = page.page_height;
+            rung.spill.write(page.jpeg.data(), static_cast<std::streamsize>(page.jpeg.size()));
+            if (!rung.spill)
+                throw std::runtime_error("Cannot write " + rung.spill_path.string());
+            rung.pages.push_back(p);
+            rung.bytes += p.length;
+            rung.dpi = std::min(rung.dpi, page.dpi);
+            rung.quality = std::min(rung.quality, page.quality);
+            if (give_up_above >= 0 && rung.bytes > give_up_above) {
+                given_up = true;
+                return false;
+            }
+            return true;
+        });
+        rung.spill.close();
+        if (rung.spill.fail())
+            throw std::runtime_error("Cannot write " + rung.spill_path.string());
+        if (given_up && static_cast<int>(rung.pages.size()) < pages_) {
+            report(options_, {rung.tag, rung.bytes, false, true});
+            return;
+        }
+        save(rung);
+        report(options_, {rung.tag, rung.size, rung.verified, false});
+    }
+
+private:
+    int workers_for(FlattenProfile profile, int jobs) const {
+        long long largest = 0;
+        for (const fz_rect& b : bounds_) {
+            const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+            const int d = detail::page_safe_dpi(w, h, profile.dpi, options_.max_render_pixels);
+            // The page's pixels and the decoded images drawn on it.
+            largest = std::max(largest, static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
+        }
+        return pdf::workers_within_budget(std::min(worker_count(options_), std::max(1, jobs)),
+                                          largest, memory_budget(options_));
+    }
+
+    void save(Rung& rung) {
+        fz_context* ctx = source_.ctx();
+        auto out = pdf::own<pdf::PdfDocumentPtr>(
+            ctx, pdf::call(ctx, [](fz_context* c) { return pdf_create_document(c); }));
+        {
+            std::ifstream in(rung.spill_path, std::ios::binary);
+            std::string jpeg;
+            for (const Rung::Page& p : rung.pages) {
+                jpeg.resize(static_cast<size_t>(p.length));
+                in.seekg(p.offset);
+                in.read(jpeg.data(), p.length);
+                if (!in)
+                    throw std::runtime_error("Cannot read " + rung.spill_path.string());
+                pdf::append_picture_page(ctx, out.get(), {jpeg, p.width, p.height, 3},
+                                         p.page_width, p.page_height);
+            }
+        }
+        rung.spill_file.reset();  // removes the spill
+        const fs::path file = work_ / (rung.tag + ".pdf");
+        rung.file = std::make_unique<WorkingFile>(file);
+        pdf::SaveOptions o;
+        o.garbage = 4;
+        o.clean = true;
+        o.deflate = true;
+        o.deflate_images = true;
+        pdf::save_pdf(ctx, out.get(), file, o);
+        out.reset();
+        rung.complete = true;
+        rung.size = static_cast<long long>(fs::file_size(file));
+        rung.verified = detail::validate_image_only_pdf(file, pages_).first;
+        if (!rung.verified)
+            rung.file.reset();
+    }
+
+    const pdf::Document& source_;
+    const fs::path& source_path_;
+    fs::path work_;
+    int pages_;
+    const std::vector<fz_rect>& bounds_;
+    const SizeOptions& options_;
+};
+
+std::string flat_tag(FlattenProfile p) {
+    return "flat_" + std::to_string(p.dpi) + "_" + std::to_string(p.quality);
+}
+
+}  // namespace
+
+SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path& output_path,
+                                    long long target_bytes, const SizeOptions& options) {
+    SizeResult r;
+    std::error_code ec;
+    if (!fs::is_regular_file(source_path, ec)) {
+        r.stage = "missing";
+        r.message = "Generated source PDF was not found.";
+        return r;
+    }
+    try {
+        fs::path out_dir = output_path.parent_path();
+        if (out_dir.empty())
+            out_dir = ".";
+        fs::create_directories(out_dir);
+        WorkingFolder work(out_dir);
+        fs::path publish_path = output_path;
+        publish_path += ".flattening.tmp";
+
+        auto source = std::make_unique<pdf::Document>(pdf::Document::open(source_path));
+        const int pages = source->page_count();
+        if (pages == 0) {
+            r.stage = "empty";
+            r.message = "Generated source PDF has no pages.";
+            return r;
+        }
+        std::vector<fz_rect> bounds;
+        bounds.reserve(static_cast<size_t>(pages));
+        for (int i = 0; i < pages; ++i)
+            bounds.push_back(source->load_page(i).bounds());
+
+        // The ladder as the profiles come: the first verified candidate at
+        // or below the target is the result. A profile is given up as soon
+        // as its pages alone weigh more than the target, since it cannot
+        // fit; only when none fits are the given-up ones taken up again,
+        // smallest profile first, each until it weighs more than the
+        // smallest candidate found, to find the smallest one exactly.
+        std::vector<Rung> rungs;
+        for (const FlattenProfile& profile : flatten_profiles(options.low_ram)) {
+            Rung rung;
+            rung.profile = profile;
+            rung.tag = flat_tag(profile);
+            rungs.push_back(std::move(rung));
+        }
+        Ladder ladder(*source, source_path, work.path(), pages, bounds, options);
+        Rung* fit = nullptr;
+        for (Rung& rung : rungs) {
+            ladder.advance(rung, target_bytes);
+            if (rung.complete && rung.verified && rung.size <= target_bytes) {
+                fit = &rung;
+                break;
+            }
+        }
+        Rung* best = nullptr;
+        const auto better = [&](const Rung& c) {
+            // Ties go to the profile tried first, as in the plain ladder.
+            return c.complete && c.verified &&
+                   (!best || c.size < best->size || (c.size == best->size && &c < best));
+        };
+        if (!fit) {
+            for (Rung& c : rungs)
+                if (better(c))
+                    best = &c;
+            for (auto it = rungs.rbegin(); it != rungs.rend(); ++it) {
+                if (it->complete)
+                    continue;
+                ladder.advance(*it, best ? best->size : -1);
+                if (better(*it))
+                    best = &*it;
+            }
+        }
+        source.reset();
+        if (!fit && !best) {
+            r.stage = "flatten_failed";
+            r.message = "Could not create a verified image-flattened final PDF.";
+            return r;
+        }
+        if (!fit) {
+            r.stage = "flatten_over_target";
+            r.size = best->size;
+            r.dpi = best->dpi;
+            r.quality = best->quality;
+            r.message = "Best image-flattened PDF is " + mb(static_cast<double>(best->size)) +
+                        " MB. It cannot be kept below 28 MB without going below the configured "
+                        "quality floor.";
+            return r;
+        }
+        WorkingFile publish(publish_path);
+        fs::remove(publish_path);
+        fs::copy_file(fit->file->path(), publish_path);
+        const auto [ok, message] = detail::validate_image_only_pdf(publish_path, pages);
+        if (!ok) {
+            r.stage = "final_verify_failed";
+            r.message = message;
+            return r;
+        }
+        fs::rename(publish_path, output_path);
+        publish.release();
+        r.ok = true;
+        r.stage = "image_flattened";
+        r.size = static_cast<long long>(fs::file_size(output_path));
+        r.dpi = fit->dpi;
+        r.quality = fit->quality;
+        r.pages = pages;
+        r.message = "Image-flattened at " + std::to_string(fit->dpi) + " DPI / JPEG " +
+                    std::to_string(fit->quality) + "; " + mb(static_cast<double>(r.size)) +
+                    " MB.";
+        return r;
+    } catch (const std::exception& e) {
+        r = SizeResult{};
+        r.stage = "flatten_exception";
+        r.message = std::string("Image flattening failed: ") + e.what();
+        return r;
+    }
+}
+
+namespace {
+
+pdf::SaveOptions compression_save_options() {
+    pdf::SaveOptions o;
+    o.garbage = 4;
+    o.clean = true;
+    o.deflate = true;
+    o.deflate_images = true;
+    o.deflate_fonts = true;
+    return o;
+}
+
+pdf::Document open_for_compression(const fs::path& path) {
+    pdf::Document doc = pdf::Document::open(path);
+    if (!doc.pdf())
+        throw pdf::PdfError("The file is not a PDF document");
+    if (doc.needs_password())
+        throw pdf::PdfError("The PDF is password protected");
+    return doc;
+}
+
+struct CompressCandidate {
+    std::unique_ptr<WorkingFile> file;  // none: the incoming file itself
+    long long size = 0;
+    std::string tag;
+};
+
+}  // namespace
+
+SizeResult compress_pdf_to_target(const fs::path& path, long long target_bytes,
+                                  const SizeOptions& options) {
+    SizeResult r;
+    r.changed = false;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        r.stage = "missing";
+        r.message = "Output PDF was not found.";
+        return r;
+    }
+    long long incoming = 0;
+    try {
+        incoming = static_cast<long long>(fs::file_size(path));
+        if (incoming <= target_bytes) {
+            r.ok = true;
+            r.size = incoming;
+            r.stage = "already_under_target";
+            r.message = "PDF size " + mb(static_cast<double>(incoming)) + " MB - no compression needed.";
+            return r;
+        }
+        const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        const std::string name = path.filename().string();
+        const auto working = [&](std::string_view tag) {
+            return dir / ("." + name + "." + std::string(tag) + ".tmp.pdf");
+        };
+        const auto fitted = [&](CompressCandidate& c, std::string message) {
+            fs::rename(c.file->path(), path);
+            c.file->release();
+            r.ok = true;
+            r.changed = true;
+            r.size = c.size;
+            r.stage = c.tag;
+            r.message = std::move(message);
+            return r;
+        };
+
+        CompressCandidate best;
+        best.size = incoming;
+        best.tag = "original";
+        const auto consider = [&](CompressCandidate&& c) -> CompressCandidate& {
+            if (c.size < best.size)
+                best = std::move(c);
+            return best;
+        };
+
+        if (incoming <= LOSSLESS_PASS_MAX_BYTES) {
+            CompressCandidate c;
+            c.tag = "lossless";
+            c.file = std::make_unique<WorkingFile>(working(c.tag));
+            {
+                pdf::Document doc = open_for_compression(path);
+                pdf::save_pdf(doc.ctx(), doc.pdf(), c.file->path(), compression_save_options());
+            }
+            c.size = static_cast<long long>(fs::file_size(c.file->path()));
+            report(options, {c.tag, c.size});
+            const bool fits = c.size <= target_bytes;
+            CompressCandidate& kept = consider(std::move(c));
+            if (fits && kept.tag == "lossless")
+                return fitted(kept, "Compressed losslessly to " + mb(static_cast<double>(kept.size)) +
+                                        " MB.");
+        }
+
+        // Every rung starts again from the incoming file, so where its
+        // images are drawn is read once.
+        std::map<int, pdf::ImageResolution> resolutions;
+        {
+            pdf::Document doc = open_for_compression(path);
+            resolutions = pdf::image_resolutions(doc);
+        }
+        pdf::RewriteWork work;
+        work.max_workers = worker_count(options);
+        work.memory_budget = memory_budget(options);
+        work.empty_store = options.low_ram;
+        for (const CompressionRung& rung : detail::compression_stages(incoming, target_bytes)) {
+            CompressCandidate c;
+            c.tag = std::string(rung.tag);
+            c.file = std::make_unique<WorkingFile>(working(c.tag));
+            {
+                pdf::Document doc = open_for_compression(path);
+                pdf::rewrite_images(doc, path, resolutions,
+                                    {static_cast<double>(rung.threshold_dpi),
+                                     static_cast<double>(rung.target_dpi), rung.quality},
+                                    work);
+                pdf::save_pdf(doc.ctx(), doc.pdf(), c.file->path(), compression_save_options());
+            }
+            c.size = static_cast<long long>(fs::file_size(c.file->path()));
+            report(options, {c.tag, c.size});
+            const bool fits = c.size <= target_bytes;
+            const std::string tag = c.tag;
+            CompressCandidate& kept = consider(std::move(c));
+            if (fits && kept.tag == tag)
+                return fitted(kept, "Compressed to " + mb(static_cast<double>(kept.size)) +
+                                        " MB using high-quality adaptive image optimization.");
+        }
+
+        if (best.file && best.size < incoming) {
+            fs::rename(best.file->path(), path);
+            best.file->release();
+        }
+        const long long final_size = static_cast<long long>(fs::file_size(path));
+        r.ok = final_size <= target_bytes;
+        r.changed = final_size < incoming;
+        r.size = final_size;
+        r.stage = best.tag;
+        r.message = r.ok ? "Compressed to " + mb(static_cast<double>(final_size)) + " MB."
+                         : "Best safe compression is " + mb(static_cast<double>(final_size)) +
+                               " MB; source images prevent a <28 MB result without excessive "
+                               "quality loss.";
+        return r;
+    } catch (const std::exception& e) {
+        r = SizeResult{};
+        r.changed = false;
+        r.stage = "error";
+        r.message = std::string("PDF compression error: ") + e.what();
+        const auto size = fs::file_size(path, ec);
+        r.size = ec ? 0 : static_cast<long long>(size);
+        r.changed = !ec && r.size != incoming;
+        return r;
+    }
+}
+
+}  // namespace ovn::assembly

@@ -1,0 +1,19 @@
+#include "app/pdf/save.h"
+
+#include <string>
+
+namespace ovn::pdf {
+
+void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& path,
+              const SaveOptions& options) {
+    pdf_write_options w = pdf_default_write_options;
+    w.do_garbage = options.garbage;
+    w.do_clean = options.clean ? 1 : 0;
+    w.do_compress = options.deflate ? 1 : 0;
+    w.do_compress_images = options.deflate_images ? 1 : 0;
+    w.do_compress_fonts = options.deflate_fonts ? 1 : 0;
+    const std::string name = path.string();
+    call(ctx, [&](fz_context* c) { pdf_save_document(c, doc, name.c_str(), &w); });
+}
+
+}  // namespace ovn::pdf
