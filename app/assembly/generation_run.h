@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/build_settings.h"
 #include "app/assembly/bid_assembly.h"
 #include "app/assembly/generation_state.h"
 #include "app/assembly/receipts.h"
