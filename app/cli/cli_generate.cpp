@@ -314,9 +314,9 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar generate_command(
-    "generate",
-    "final Technical Bid PDFs: generate TENDER BIDDER --profile KEY|--profile-file NOTE "
-    "--signature IMG -o DIR",
+    "generate", "final Technical Bid PDFs from a tender folder and a bidder folder",
+    "usage: orvane-cli generate TENDER BIDDER --profile KEY|--profile-file NOTE "
+    "--signature IMG -o DIR\n",
     run_generate);
 
 }  // namespace

@@ -97,8 +97,9 @@ int run_shrink(const std::vector<std::string>& args) {
 
 const CommandRegistrar shrink_command(
     "shrink",
-    "IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N]: bring a PDF below the "
-    "upload size (compressed, or flattened to page images) and print the result record",
+    "bring a PDF below the upload size (compressed, or flattened to page images) and print the "
+    "result record",
+    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N]\n",
     run_shrink);
 
 }  // namespace

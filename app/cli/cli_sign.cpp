@@ -64,9 +64,8 @@ int run_sign(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar sign_command(
-    "sign",
-    "IN.pdf SIGNATURE_IMAGE -o OUT.pdf [--initial] [--pages LIST]: sign every page in its free "
-    "space",
+    "sign", "sign every page of a PDF in its free space",
+    "usage: orvane-cli sign IN.pdf SIGNATURE_IMAGE -o OUT.pdf [--initial] [--pages LIST]\n",
     run_sign);
 
 }  // namespace
