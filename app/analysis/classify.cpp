@@ -21,6 +21,18 @@ bool has_any(std::string_view hay, std::initializer_list<std::string_view> needl
     return false;
 }
 
+// The squashed form of text that upper() has made: every character that
+// squashes to A-Z or 0-9 already is one, so its bytes are kept without
+// decoding the text again.
+std::string squash_upper(std::string_view upper_text) {
+    std::string out;
+    out.reserve(upper_text.size());
+    for (char c : upper_text)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            out.push_back(c);
+    return out;
+}
+
 std::string base_name(std::string_view path) {
     return std::filesystem::path(std::string(path)).filename().string();
 }
@@ -36,7 +48,7 @@ std::string classify(std::string_view path, std::string_view text) {
 
     const std::string N = upper(base_name(path));
     const std::string U = N + "\n" + upper(text);
-    const std::string S = squash(U);
+    const std::string S = squash_upper(U);
 
     if (has_any(N,
                 {"CORRIGENDUM", "ADDENDUM", "CLARIFICATION", "ORRIGENDUM", "PRE-BID", "PRE BID"}) ||
@@ -69,7 +81,7 @@ std::string classify(std::string_view path, std::string_view text) {
         return TYPE_GUMASTA;
     if (has_any(N, {"PROPRIETORSHIP", "BANK DETAILS"}))
         return TYPE_PROPRIETORSHIP;
-    if (has(squash(N), "LETTERHEAD") || has_any(U, {"LETTER HEAD", "LETTERHEAD"}))
+    if (has(squash_upper(N), "LETTERHEAD") || has_any(U, {"LETTER HEAD", "LETTERHEAD"}))
         return TYPE_LETTERHEAD;
     return TYPE_OTHER;
 }

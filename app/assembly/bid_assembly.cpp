@@ -13,6 +13,7 @@
 #include "app/assembly/receipts_p.h"
 #include "app/common/regex.h"
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 #include "app/pdf/document.h"
 #include "app/pdf/page_copy.h"
 
@@ -66,7 +67,8 @@ namespace detail {
 
 int receipt_rank(const DocumentItem& item) {
     static const Regex EMD("\\bEMD\\b");
-    const std::string text = upper(base_name(item.path) + "\n" + utf8_prefix(item.text, 8000));
+    const std::string text =
+        upper(base_name(item.path) + "\n" + std::string(utf8_prefix(item.text, 8000)));
     if (EMD.found_in(text) || has(text, "EARNEST MONEY"))
         return 0;
     if (has(text, "TENDER FEE") || has(text, "DOCUMENT FEE"))
@@ -85,7 +87,8 @@ int tender_document_group(const DocumentItem& item) {
 }
 
 int supporting_rank(const DocumentItem& item) {
-    const std::string u = upper(base_name(item.path) + "\n" + utf8_prefix(item.text, 16000));
+    const std::string u =
+        upper(base_name(item.path) + "\n" + std::string(utf8_prefix(item.text, 16000)));
     const std::string& t = item.type;
     if (has(u, "ANNEXURE III") &&
         (has(u, "CHARTERED ACCOUNTANT") || has(u, "CA/") || has(u, "STATUTORY AUDITOR")))

@@ -50,17 +50,6 @@ fz_rect media_box(const pdfedit::PdfPage& page) {
     return box;
 }
 
-std::string utf8_prefix(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < text.size() && count < n; ++count) {
-        ++i;
-        // Continuation bytes belong to the character before them.
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return std::string(text.substr(0, i));
-}
-
 std::optional<std::string> pdf_page_text(const pdfedit::PdfPage& page) {
     try {
         const pdf::TextPage text = load_pdf_page(page).text();

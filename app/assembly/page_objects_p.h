@@ -23,9 +23,6 @@ void save_document(pdf_document* doc, const std::filesystem::path& path);
 // when it is missing, empty or unreadable. Never throws.
 fz_rect media_box(const pdfedit::PdfPage& page);
 
-// The first `n` characters (code points) of UTF-8 text.
-std::string utf8_prefix(std::string_view text, std::size_t n);
-
 // The page's extracted text, lines joined by line breaks; nothing when it
 // cannot be read (MuPDF failed or reported damaged content). Never throws a
 // PdfError.

@@ -8,6 +8,7 @@
 #include "app/assembly/receipts_p.h"
 #include "app/common/regex.h"
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
@@ -58,7 +59,8 @@ std::vector<std::string> receipt_words(std::string_view value) {
 int payment_affinity(const DocumentItem& receipt, const RfpRecord& rfp,
                      const std::vector<RfpRecord>& selected) {
     static const Regex DIGIT_RUN("[0-9]{5,}", Regex::CaseSensitive);
-    const std::string text = upper(base_name(receipt.path) + "\n" + utf8_prefix(receipt.text, 20000));
+    const std::string text =
+        upper(base_name(receipt.path) + "\n" + std::string(utf8_prefix(receipt.text, 20000)));
     const std::string squashed = squash(text);
     int score = 0;
 

@@ -8,7 +8,6 @@
 #include "app/common/app_folders.h"
 #include "app/common/build_settings.h"
 #include "app/common/utf8.h"
-#include "app/live/live_text.h"
 #include "app/live/portal_reader.h"
 #include "app/live/tender_cache.h"
 

@@ -1,4 +1,4 @@
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 
 namespace ovn::live {
 

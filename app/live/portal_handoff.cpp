@@ -1,7 +1,7 @@
 #include "app/live/portal_handoff.h"
 #include "app/live/portal_handoff_p.h"
 
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 #include "app/live/portal_reader_p.h"
 #include "app/live/portal_url.h"
 

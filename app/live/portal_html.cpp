@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/live/html_references_p.h"
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 
 namespace ovn::live {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "app/common/regex.h"
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 
 namespace ovn::live {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 #include "app/live/portal_reader_p.h"
 #include "app/live/portal_record_p.h"
 #include "app/live/portal_url.h"

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "app/common/regex.h"
-#include "app/live/live_text.h"
+#include "app/live/live_text_p.h"
 #include "app/live/portal_url.h"
 
 namespace ovn::live {

@@ -4,6 +4,7 @@
 
 #include "app/common/atomic_file.h"
 #include "app/pdf/document.h"
+#include "app/pdf/work_budget.h"
 
 namespace ovn::pdf {
 
@@ -33,9 +34,9 @@ std::filesystem::path image_to_pdf(const std::filesystem::path& image_path,
                                  }));
     fz_document_writer* w = writer.get();
     fz_page* src = page.get();
+    fz_device* dev = call(ctx, [&](fz_context* c) { return fz_begin_page(c, w, bounds); });
+    run_page(ctx, src, dev, fz_identity);
     call(ctx, [&](fz_context* c) {
-        fz_device* dev = fz_begin_page(c, w, bounds);
-        fz_run_page(c, src, dev, fz_identity, nullptr);
         fz_end_page(c, w);
         fz_close_document_writer(c, w);
     });

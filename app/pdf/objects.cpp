@@ -1,6 +1,7 @@
 #include "app/pdf/objects.h"
 
 #include "app/pdf/handles.h"
+#include "app/pdf/work_budget.h"
 
 namespace ovn::pdf {
 namespace {
@@ -50,10 +51,8 @@ PageObjects page_objects(fz_context* ctx, fz_page* page, fz_matrix ctm) {
     d->super.fill_image = fill_image;
     d->super.fill_image_mask = fill_image_mask;
     fz_device* raw = dev.get();
-    call(ctx, [&](fz_context* c) {
-        fz_run_page(c, page, raw, ctm, nullptr);
-        fz_close_device(c, raw);
-    });
+    run_page(ctx, page, raw, ctm);
+    call(ctx, [&](fz_context* c) { fz_close_device(c, raw); });
     return out;
 }
 

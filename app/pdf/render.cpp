@@ -28,16 +28,19 @@ fz_colorspace* colorspace(fz_context* ctx, ColorMode mode) {
 
 }  // namespace
 
-PixmapPtr render_page(const Page& page, float zoom, ColorMode mode) {
-    fz_context* ctx = page.ctx();
-    const fz_matrix ctm = fz_scale(zoom, zoom);
-    const fz_irect box = fz_round_rect(fz_transform_rect(page.bounds(), ctm));
+PixmapPtr render_page(fz_context* ctx, fz_page* page, fz_matrix ctm, ColorMode mode) {
+    const fz_rect bounds = call(ctx, [&](fz_context* c) { return fz_bound_page(c, page); });
+    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
     auto pix =
         own<PixmapPtr>(ctx, call(ctx, [&](fz_context* c) {
                            return fz_new_pixmap_with_bbox(c, colorspace(c, mode), box, nullptr, 0);
                        }));
-    draw_page(ctx, page.get(), pix.get(), ctm, fz_identity, nullptr);
+    draw_page(ctx, page, pix.get(), ctm, fz_identity, nullptr);
     return pix;
+}
+
+PixmapPtr render_page(const Page& page, float zoom, ColorMode mode) {
+    return render_page(page.ctx(), page.get(), fz_scale(zoom, zoom), mode);
 }
 
 PixmapPtr render_page(const Document& doc, int number, float zoom, ColorMode mode) {

@@ -11,8 +11,14 @@ namespace ovn::pdf {
 
 enum class ColorMode { Grey, Rgb };
 
+// Rendering runs the page under its work budget (work_budget.h).
+
 // Renders a page at `zoom` (1 = 72 dpi) on white, without alpha. Throws PdfError.
 PixmapPtr render_page(const Page& page, float zoom, ColorMode mode = ColorMode::Rgb);
+// The same through any transformation: the pixmap covers the page's bounds
+// mapped by `ctm`.
+PixmapPtr render_page(fz_context* ctx, fz_page* page, fz_matrix ctm,
+                      ColorMode mode = ColorMode::Rgb);
 PixmapPtr render_page(const Document& doc, int number, float zoom, ColorMode mode = ColorMode::Rgb);
 
 // Renders only the part of the page inside `clip` (page coordinates as

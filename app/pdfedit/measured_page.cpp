@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/pdf/handles.h"
+#include "app/pdf/render.h"
 #include "app/pdf/work_budget.h"
 #include "app/pdfedit/text_util.h"
 #include "app/pdfedit/text_walker.h"
@@ -338,13 +339,7 @@ const pdf::PageObjects& MeasuredPage::objects() {
 }
 
 pdf::PixmapPtr MeasuredPage::render(float zoom) {
-    fz_context* ctx = pdf::context();
-    const fz_matrix m = fz_concat(frame_, fz_scale(zoom, zoom));
-    fz_page* page = page_.get();
-    return pdf::own<pdf::PixmapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
-                                        return fz_new_pixmap_from_page(c, page, m,
-                                                                       fz_device_rgb(c), 0);
-                                    }));
+    return pdf::render_page(pdf::context(), page_.get(), fz_concat(frame_, fz_scale(zoom, zoom)));
 }
 
 }  // namespace ovn::pdfedit

@@ -4,7 +4,7 @@
 
 #include "app/profiles/money.h"
 #include "app/common/text.h"
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/common/text.h"
 #include "app/profiles/formatting.h"
-#include "app/profiles/pattern.h"
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/pattern_p.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "app/profiles/pattern.h"
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/pattern_p.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 

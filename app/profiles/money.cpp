@@ -5,9 +5,9 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "app/profiles/pattern.h"
+#include "app/profiles/pattern_p.h"
 #include "app/common/text.h"
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/profiles/pattern.h"
+#include "app/profiles/pattern_p.h"
 
 namespace ovn::profiles {
 namespace {

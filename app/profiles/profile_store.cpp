@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "app/common/atomic_file.h"
-#include "app/profiles/pattern.h"
+#include "app/profiles/pattern_p.h"
 #include "app/profiles/profile_json.h"
 #include "app/common/text.h"
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 

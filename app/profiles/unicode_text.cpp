@@ -1,4 +1,4 @@
-#include "app/profiles/unicode_text.h"
+#include "app/profiles/unicode_text_p.h"
 
 namespace ovn::profiles {
 namespace {

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "app/common/utf8.h"
 #include "app/shell/shell_settings.h"
 
 namespace ovn::shell {
@@ -29,64 +30,22 @@ std::uint64_t saturating_number(std::string_view digits) {
 }
 
 std::string trim(std::string_view s) {
-    const auto ws = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && ws(s.front()))
+    while (!s.empty() && is_ascii_space(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && ws(s.back()))
+    while (!s.empty() && is_ascii_space(s.back()))
         s.remove_suffix(1);
     return std::string(s);
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < n)
-        return 0;
-    if (b(1) < lo || b(1) > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i) {
-        if (b(i) < 0x80 || b(i) > 0xBF)
-            return 0;
-    }
-    return n;
 }
 
 // The body decoded as UTF-8 with undecodable bytes skipped.
 std::string valid_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    while (!s.empty()) {
-        const std::size_t n = utf8_sequence_length(s);
-        if (n == 0) {
-            s.remove_prefix(1);
-            continue;
-        }
-        out.append(s.substr(0, n));
-        s.remove_prefix(n);
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char ch = decode_utf8(s, i);
+        if (ch.valid)
+            out.append(s.substr(i, ch.length));
+        i += ch.length;
     }
     return out;
 }
