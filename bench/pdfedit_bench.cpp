@@ -1,13 +1,21 @@
-// Page editing engine: reading a dense annexure page and the engine calls
-// an annexure fill makes on one page.
+// Page editing engine: reading a dense annexure page, the engine calls an
+// annexure fill makes on one page, and the annexure fills of a whole RFP.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "app/analysis/annexure_headings.h"
+#include "app/analysis/pdf_text.h"
+#include "app/annexures/annexures.h"
+#include "app/pdf/document.h"
+#include "app/pdf/render.h"
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/measured_page.h"
-#include "app/pdf/document.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_walker.h"
+#include "app/profiles/bidder_record.h"
 #include "fixture_registry.h"
 
 namespace {
@@ -100,5 +108,99 @@ void BM_one_page_fill(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_one_page_fill)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Annexures I to VI and IX of a 30-page RFP filled and signed, measuring
+// the pages from the source included, as one bid assembly does it. The
+// argument says whether a signature is drawn.
+
+namespace {
+
+const std::string& rfp_30_bytes() {
+    static const std::string bytes =
+        ovn::fixtures::fixture_table().at("annexures/rfp_30_pages.pdf")();
+    return bytes;
+}
+
+const ovn::signatures::SignatureAsset& bench_signature() {
+    static const ovn::signatures::SignatureAsset asset = [] {
+        fz_context* ctx = ovn::pdf::context();
+        auto pix = ovn::pdf::own<ovn::pdf::PixmapPtr>(
+            ctx, ovn::pdf::call(ctx, [](fz_context* c) {
+                return fz_new_pixmap(c, fz_device_rgb(c), 400, 160, nullptr, 0);
+            }));
+        unsigned char* px = fz_pixmap_samples(ctx, pix.get());
+        for (int i = 0; i < 400 * 160; ++i) {
+            const bool ink = (i / 400) % 40 < 6;
+            px[3 * i] = px[3 * i + 1] = ink ? 30 : 255;
+            px[3 * i + 2] = ink ? 120 : 255;
+        }
+        ovn::signatures::SignatureAsset a;
+        a.path = std::filesystem::temp_directory_path() /
+                 ("ovn_bench_signature_" + std::to_string(::getpid()) + ".png");
+        ovn::pdf::write_png(ctx, pix.get(), a.path);
+        a.width = 400;
+        a.height = 160;
+        return a;
+    }();
+    return asset;
+}
+
+ovn::profiles::BidderRecord bench_bidder() {
+    auto f = ovn::profiles::empty_bidder_record();
+    f["constitution"] = "Proprietorship";
+    f["firm_name"] = "SHREE GANESH COMPUTERS";
+    f["proprietor_name"] = "RAMESH KUMAR SHARMA";
+    f["address"] = "12, Station Road, Ashta, District Sehore (M.P.)";
+    f["email"] = "ganesh@example.org";
+    f["mobile"] = "9826012345";
+    f["net_worth"] = 1500000.5;
+    f["place"] = "Ashta";
+    f["entity_regs"] = "UDYAM-MP-36-0012345 dated 02/05/2021";
+    return f;
+}
+
+void BM_fill_annexures_30_pages(benchmark::State& state) {
+    const bool signed_bid = state.range(0) != 0;
+    auto reader = ovn::analysis::PageTextReader::adopt(ovn::pdf::Document::open_memory(rfp_30_bytes()));
+    const auto found = ovn::analysis::find_headings(reader, ovn::analysis::ANNEXURE_TITLES);
+    std::vector<int> p(11);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string& t = ovn::analysis::annexure_title(i);
+        p[static_cast<size_t>(i)] = i == 1 || i == 6 || i == 7
+                                        ? found.at(t)
+                                        : ovn::analysis::resolve_body_page(
+                                              reader, found.at(t),
+                                              ovn::analysis::ANNEXURE_BODY_ANCHORS.at(t));
+    }
+    ovn::analysis::RfpRecord rfp;
+    rfp.district = "SEHORE";
+    rfp.lsk = "ASHTA";
+    rfp.rfp_date = "12.03.2026";
+    const auto firm = bench_bidder();
+    const ovn::signatures::SignatureAsset* sig = signed_bid ? &bench_signature() : nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ovn::pdf::Document out = ovn::pdf::Document::open_memory(rfp_30_bytes());
+        ovn::pdf::Document src = ovn::pdf::Document::open_memory(rfp_30_bytes());
+        state.ResumeTiming();
+        EditSession session(out.pdf());
+        ovn::annexures::PageList pages(static_cast<size_t>(out.page_count()));
+        for (int n = p[1]; n <= p[10]; ++n) {
+            pages[static_cast<size_t>(n)] = session.page(n);
+            session.measure_page(*pages[static_cast<size_t>(n)], src.get(), n);
+        }
+        ovn::annexures::fill_annexure_i(session, pages, p[1], p[2], firm, rfp, sig, "21/03/2026");
+        ovn::annexures::fill_annexure_ii(session, pages, p[2], firm, rfp, sig);
+        ovn::annexures::fill_annexure_iii(session, pages, p[3], firm, sig);
+        ovn::annexures::fill_annexure_iv(session, pages, p[4], sig);
+        ovn::annexures::fill_annexure_v(session, pages, p[5], firm, sig);
+        ovn::annexures::fill_annexure_vi(session, pages, p[6], p[7], rfp, sig);
+        ovn::annexures::fill_annexure_ix(session, pages, p[9], p[10], firm, rfp, sig);
+        benchmark::DoNotOptimize(session.document());
+    }
+}
+BENCHMARK(BM_fill_annexures_30_pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -150,7 +150,7 @@ const char* const LOWER_PART_WORDING[] = {
     "rules", "memorandum", "articles", "association", "aop", "mou", "persons", "person", "body",
     "corporate", "village", "ward", "city", "town", "post", "pincode", "code", "house", "street",
     "colony", "mohalla", "permanent", "present", "residential", "correspondence", "details",
-    "detail", "particulars", "nsic", "udyam", "udyog", "aadhaar", "shop", "establishment",
+    "detail", "particulars", "nsic", "udyam", "udyog", "shop", "establishment",
     "gumasta", "tin", "vat", "yyyy", "dd", "mm", "optional", "applicable", "if", "any", "is",
     "are", "as", "per", "on", "at", "from", "by", "its", "their", "his", "her", "mr", "mrs", "ms",
     "shri", "smt", "sh", "kumari", "son", "daughter", "wife", "attachment", "proof", "id", "mobile",

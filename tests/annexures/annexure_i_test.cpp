@@ -308,7 +308,7 @@ TEST(AnnexureI, SignaturesAtTheLockedSpotsScaledToThePage) {
 }
 
 TEST(AnnexureI, LockedSpotsStayOnTheNarrowestPage) {
-    for (const auto& p : annexure_i_locked_signature_positions(140, 200, true, 3)) {
+    for (const signatures::Position& p : annexure_i_locked_signature_positions(140, 200, true, 3)) {
         EXPECT_GE(p.x, 0);
         EXPECT_LE(p.x, 5);
         EXPECT_GE(p.y, 0);

@@ -11,6 +11,8 @@
 #include "app/analysis/pdf_text.h"
 #include "app/analysis/rfp_record.h"
 #include "app/common/regex.h"
+#include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/slots.h"
 #include "model_rfp.h"
 
 namespace ovn::annexures {
@@ -72,6 +74,62 @@ TEST(ModelRfp, NoPageOfTheAnnexureBlockIsBlank) {
     static const Regex word("[A-Za-z]{3,}", Regex::CaseSensitive);
     for (int n = 0; n < reader.page_count(); ++n) {
         EXPECT_TRUE(word.found_in(reader.page_text_or_empty(n))) << "page " << n + 1;
+    }
+}
+
+}  // namespace
+}  // namespace ovn::annexures
+
+namespace ovn::annexures {
+namespace {
+
+// The undertakings carry what their fill and the declaration reflow read:
+// the declaration's blanks between their labels, the LSK table's header and
+// cells, the contact block's labels, the paragraph's first and last words.
+TEST(ModelRfp, UndertakingsHoldTheLabelsTheirFillsRead) {
+    testing::AnnexureRfp model = testing::AnnexureRfp::model();
+    auto reader = analysis::PageTextReader::open(OVN_MODEL_RFP_PDF);
+    for (int number : {8, 10}) {
+        SCOPED_TRACE(number);
+        const int n = model.annexure(number);
+        pdfedit::EditSession& s = model.session();
+        const pdfedit::PdfPage page = model.page(n);
+        const std::pair<const char*, const char*> slots[] = {
+            {"RFP Ref. No.", "dated"},
+            {"dated", "as"},
+            {"Owner/Partner/Director/ Proprietor of", "I/We"},
+            {number == 8 ? "signed SLA(s) for" : "have applied for",
+             number == 8 ? "number" : "number of"},
+        };
+        for (const auto& [start, stop] : slots) {
+            const auto slot = pdfedit::measured_slot_between(s, page, start, std::string(stop));
+            ASSERT_TRUE(slot) << start;
+            EXPECT_GT(slot->x1 - slot->x0, 40) << start;
+        }
+        const pdfedit::LskTableGeometry table = pdfedit::lsk_table_geometry(s, page);
+        EXPECT_EQ(table.table_cells.size(), 3u);
+        EXPECT_EQ(table.existing_row_bands.size(), 3u);
+        EXPECT_NEAR(table.row_step, 18, 0.5);
+        for (const char* label :
+             {"Signature of Bidder", "Name & Complete Address", "E-Mail Address", "Telephone No",
+              "Mobile No"})
+            EXPECT_NO_THROW(pdfedit::require_anchor_span(s, page, {label}, label)) << label;
+
+        // The declaration paragraph as the reflow reads it from the plain text.
+        const std::string text = reader.page_text_or_empty(n);
+        static const Regex start("In\\s+response\\s+to\\s+the\\s+RFP");
+        static const Regex end("I\\s*/\\s*We\\s+understand\\s+that");
+        const auto a = start.search(text);
+        ASSERT_TRUE(a);
+        const auto b = end.search(text, a->end());
+        ASSERT_TRUE(b);
+        const std::string paragraph = text.substr(a->start(), b->start() - a->start());
+        const std::string blank = "(?:[_.\\x{2026}\\x{00B7}-]{3,})";
+        for (const std::string label :
+             {"RFP\\s+Ref\\.\\s*No\\.\\s*", "\\bdated\\s*",
+              "Owner\\s*/\\s*Partner\\s*/\\s*Director\\s*/\\s*Proprietor\\s+of\\s*"}) {
+            EXPECT_TRUE(Regex("(" + label + ")" + blank).found_in(paragraph)) << label;
+        }
     }
 }
 

@@ -1,0 +1,130 @@
+// orvane-cli fill-annexures RFP.pdf --profile KEY -o OUT.pdf
+//     [--data-dir DIR] [--signature IMAGE] [--signs 2|3] [--date DD/MM/YYYY]
+// Fills Annexures I to VI and IX of an RFP in place, for looking at the
+// result: the whole RFP is written with the filled pages.
+#include <iostream>
+
+#include "app/analysis/annexure_headings.h"
+#include "app/analysis/pdf_text.h"
+#include "app/analysis/rfp_record.h"
+#include "app/annexures/annexures.h"
+#include "app/cli/command_registry.h"
+#include "app/common/app_folders.h"
+#include "app/common/atomic_file.h"
+#include "app/pdf/document.h"
+#include "app/pdf/handles.h"
+#include "app/profiles/formatting.h"
+#include "app/profiles/profile_store.h"
+#include "app/signatures/normalize.h"
+
+namespace ovn::cli {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: orvane-cli fill-annexures RFP.pdf --profile KEY -o OUT.pdf [--data-dir DIR]\n"
+    "       [--signature IMAGE] [--signs 2|3] [--date DD/MM/YYYY]\n";
+
+std::string pdf_bytes(pdf_document* doc) {
+    fz_context* ctx = pdf::context();
+    auto buf = pdf::own<pdf::BufferPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_buffer(c, 1 << 16); }));
+    fz_buffer* b = buf.get();
+    auto out = pdf::own<pdf::OutputPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_output_with_buffer(c, b); }));
+    fz_output* o = out.get();
+    pdf_write_options opts = pdf_default_write_options;
+    pdf::call(ctx, [&](fz_context* c) {
+        pdf_write_document(c, doc, o, &opts);
+        fz_close_output(c, o);
+    });
+    return pdf::buffer_to_string(ctx, b);
+}
+
+int run_fill_annexures(const std::vector<std::string>& args) {
+    std::string rfp_path, key, out, data_dir, signature, date = profiles::current_date();
+    int signs = 2;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool has_value = i + 1 < args.size();
+        if (args[i] == "--profile" && has_value)
+            key = args[++i];
+        else if ((args[i] == "-o" || args[i] == "--output") && has_value)
+            out = args[++i];
+        else if (args[i] == "--data-dir" && has_value)
+            data_dir = args[++i];
+        else if (args[i] == "--signature" && has_value)
+            signature = args[++i];
+        else if (args[i] == "--signs" && has_value)
+            signs = args[++i] == "3" ? 3 : 2;
+        else if (args[i] == "--date" && has_value)
+            date = args[++i];
+        else if (rfp_path.empty())
+            rfp_path = args[i];
+        else {
+            std::cerr << USAGE;
+            return 2;
+        }
+    }
+    if (rfp_path.empty() || key.empty() || out.empty()) {
+        std::cerr << USAGE;
+        return 2;
+    }
+
+    profiles::ProfileStore store(data_dir.empty() ? ovn::data_root() : std::filesystem::path(data_dir));
+    const profiles::ProfileDb db = store.load_profile_db();
+    const auto* firm = db.find(key);
+    if (!firm || !firm->is_object()) {
+        std::cerr << "orvane-cli: no saved profile under \"" << key << "\"\n";
+        return 1;
+    }
+    const analysis::RfpRecord rfp = analysis::parse_rfp(analysis::pdf_text(rfp_path), rfp_path);
+
+    std::optional<signatures::SignatureAsset> sig;
+    if (!signature.empty()) {
+        const auto n = signatures::normalize_signature_image(signature);
+        sig = signatures::SignatureAsset{"png", n.path,
+                                         n.width > 0 ? n.width : signatures::DEFAULT_SIGNATURE_PIXEL_WIDTH,
+                                         n.height > 0 ? n.height : signatures::DEFAULT_SIGNATURE_PIXEL_HEIGHT};
+    }
+
+    // The annexure pages as the bid assembly finds them.
+    auto reader = analysis::PageTextReader::open(rfp_path);
+    const auto found = analysis::find_headings(reader, analysis::ANNEXURE_TITLES);
+    std::vector<int> p(11, -1);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string& title = analysis::annexure_title(i);
+        p[static_cast<size_t>(i)] = found.at(title);
+        if (i != 1 && i != 6 && i != 7)
+            p[static_cast<size_t>(i)] = analysis::resolve_body_page(
+                reader, p[static_cast<size_t>(i)], analysis::ANNEXURE_BODY_ANCHORS.at(title));
+        std::cout << "ANNEXURE " << i << ": page " << p[static_cast<size_t>(i)] + 1 << "\n";
+    }
+
+    const pdf::Document output = pdf::Document::open(rfp_path);
+    const pdf::Document source = pdf::Document::open(rfp_path);
+    pdfedit::EditSession session(output.pdf());
+    annexures::PageList pages;
+    for (int n = 0; n < output.page_count(); ++n) {
+        pages.emplace_back(session.page(n));
+        session.measure_page(*pages.back(), source.get(), n);
+    }
+    const signatures::SignatureAsset* s = sig ? &*sig : nullptr;
+    // A form that cannot be filled safely stops here; main reports its text.
+    annexures::fill_annexure_i(session, pages, p[1], p[2], *firm, rfp, s, date, signs);
+    annexures::fill_annexure_ii(session, pages, p[2], *firm, rfp, s);
+    annexures::fill_annexure_iii(session, pages, p[3], *firm, s);
+    annexures::fill_annexure_iv(session, pages, p[4], s);
+    annexures::fill_annexure_v(session, pages, p[5], *firm, s);
+    annexures::fill_annexure_vi(session, pages, p[6], p[7], rfp, s);
+    annexures::fill_annexure_ix(session, pages, p[9], p[10], *firm, rfp, s);
+    write_file_atomically(out, pdf_bytes(output.pdf()));
+    std::cout << out << "\n";
+    return 0;
+}
+
+const CommandRegistrar fill_annexures_command(
+    "fill-annexures",
+    "RFP.pdf --profile KEY -o OUT.pdf [...]: Annexures I-VI and IX filled, to look at",
+    run_fill_annexures);
+
+}  // namespace
+}  // namespace ovn::cli
