@@ -1,6 +1,7 @@
 #include "app/assembly/generation_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -54,6 +55,10 @@ private:
     }
     std::vector<fs::path> files_;
 };
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
     return fs::path(p.string() + suffix);
@@ -318,20 +323,37 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
         in.letterhead_required = s.options.annexure_letterhead;
         in.annex1_final_signs = s.options.annex1_final_signs;
 
+        RfpOutcome& outcome = result.rfps.back();
         try {
             MadeBid made;
+            auto started = std::chrono::steady_clock::now();
             try {
                 made.report = generate_exact(in, steps.bid);
+                outcome.assembly_seconds = seconds_since(started);
             } catch (const std::runtime_error& first) {
+                outcome.assembly_seconds = seconds_since(started);
+                started = std::chrono::steady_clock::now();
                 const std::string first_failure = first.what();
-                const FallbackResult h = build_base_rfp_fallback_source(rfp.path, hybrid, s.model_rfp);
-                BidInputs again = in;
-                again.base_rfp = hybrid;
-                made.report = generate_exact(again, steps.bid);
-                made.fallback =
-                    FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
+                try {
+                    const FallbackResult h =
+                        build_base_rfp_fallback_source(rfp.path, hybrid, s.model_rfp);
+                    BidInputs again = in;
+                    again.base_rfp = hybrid;
+                    made.report = generate_exact(again, steps.bid);
+                    made.fallback =
+                        FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
+                } catch (const std::runtime_error& second) {
+                    // The district's own failure is what the operator can act on;
+                    // the fallback's alone would hide it.
+                    const std::string text = second.what();
+                    throw BidError(text == first_failure
+                                       ? text
+                                       : text + " The RFP itself could not be used: " + first_failure);
+                }
+                outcome.fallback_seconds = seconds_since(started);
             }
-            result.rfps.back().removed_blank_pages = made.report.removed_blank_pages;
+            outcome.removed_blank_pages = made.report.removed_blank_pages;
+            started = std::chrono::steady_clock::now();
 
             SizeOutcome size;
             if (s.options.flatten_output) {
@@ -345,6 +367,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                 if (size.ok)
                     fs::rename(source, output);
             }
+            outcome.size_seconds = seconds_since(started);
             if (!size.ok)
                 throw BidError(size.message.empty() ? "Final PDF could not be created below 28 MB."
                                                     : size.message);

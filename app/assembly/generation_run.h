@@ -104,6 +104,10 @@ struct MadeBid {
 struct RfpOutcome {
     std::string rfp_path;
     std::vector<int> removed_blank_pages;
+    // Wall-clock seconds of the bid's steps (the fallback's includes its hybrid).
+    double assembly_seconds = 0;
+    double fallback_seconds = 0;
+    double size_seconds = 0;
 };
 
 struct RunResult {

@@ -211,12 +211,14 @@ TEST(GenerationRun, OneFailureDoesNotStopTheOthersAndLeavesNothingBehind) {
     const RunResult& r = run.result;
     ASSERT_EQ(r.made.size(), 2u);
     ASSERT_EQ(r.failures.size(), 1u);
-    // The first failure led to the model, which is missing: that is the failure shown.
-    EXPECT_EQ(r.failures[0], std::string("qpdf__bad1.pdf: ") + MSG_TEMPLATE_MISSING);
+    // The first failure led to the model, which is missing: both are shown.
+    EXPECT_TRUE(r.failures[0].starts_with(std::string("qpdf__bad1.pdf: ") + MSG_TEMPLATE_MISSING +
+                                          " The RFP itself could not be used: "))
+        << r.failures[0];
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"DISTRICT_LSK_FINAL_TECHNICAL_BID.pdf",
                                                        "SATNA_RAMPUR_BAGHELAN_FINAL_TECHNICAL_BID.pdf"}));
     const FinishMessages m = finish_messages(r);
-    EXPECT_EQ(*m.errors, "Some files failed:\n\nqpdf__bad1.pdf: " + std::string(MSG_TEMPLATE_MISSING));
+    EXPECT_EQ(*m.errors, "Some files failed:\n\n" + r.failures[0]);
     ASSERT_TRUE(m.done);
     EXPECT_TRUE(has(*m.done, "2 final Technical Bid PDF(s)"));
     EXPECT_TRUE(has(*m.done, "DISTRICT_LSK_FINAL_TECHNICAL_BID.pdf  ("));
