@@ -7,6 +7,8 @@
 
 #include "app/assembly/bid_error.h"
 #include "app/assembly/model_rfp_fallback.h"
+#include "app/assembly/size_control.h"
+#include "app/common/build_settings.h"
 #include "app/common/text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
@@ -218,19 +220,13 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
 
 RunSteps default_run_steps() {
     RunSteps steps;
-    steps.flatten = [](const fs::path&, const fs::path&) {
-        return SizeOutcome{false, 0,
-                           "Image flattening is not available in this build of the software; "
-                           "generate with flattening off."};
+    steps.flatten = [](const fs::path& source, const fs::path& output) {
+        const SizeResult r = flatten_pdf_to_image_pdf(source, output);
+        return SizeOutcome{r.ok, r.size, r.message};
     };
-    // Without size control the selectable file is kept as it is, and passes
-    // only when it is already below the target.
     steps.compress = [](const fs::path& path) {
-        std::error_code ec;
-        const auto size = static_cast<long long>(fs::file_size(path, ec));
-        if (ec)
-            return SizeOutcome{false, 0, "The assembled PDF could not be read back."};
-        return SizeOutcome{size <= FINAL_SIZE_TARGET_BYTES, size, ""};
+        const SizeResult r = compress_pdf_to_target(path);
+        return SizeOutcome{r.ok, r.size, r.message};
     };
     return steps;
 }
@@ -343,6 +339,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                     made.fallback =
                         FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
                 } catch (const std::runtime_error& second) {
+                    outcome.fallback_seconds = seconds_since(started);
                     // The district's own failure is what the operator can act on;
                     // the fallback's alone would hide it.
                     const std::string text = second.what();
@@ -433,7 +430,7 @@ FinishMessages finish_messages(const RunResult& r) {
             line += "  |  Category " + upper(b.category);
         sizes.push_back(line);
     }
-    std::string text = std::string(APP_TITLE) + " generated " + std::to_string(r.made.size()) +
+    std::string text = std::string(ORVANE_APP_NAME) + " generated " + std::to_string(r.made.size()) +
                        " final Technical Bid PDF(s) saved to:\n" + r.output_folder.string() +
                        "\n\nFinal PDF: " +
                        (r.flattened ? "image-flattened and verified" : "kept selectable and compressed") +

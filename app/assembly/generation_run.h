@@ -19,8 +19,6 @@
 
 namespace ovn::assembly {
 
-inline constexpr const char* APP_TITLE = ORVANE_APP_NAME;
-inline constexpr long long FINAL_SIZE_TARGET_BYTES = 27'800'000;
 
 // ---- Start of a run ----
 

@@ -344,9 +344,7 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar generate_command(
-    "generate", "final Technical Bid PDFs from a tender folder and a bidder folder",
-    "usage: orvane-cli generate TENDER BIDDER --profile KEY|--profile-file NOTE "
-    "--signature IMG -o DIR\n",
+    "generate", "final Technical Bid PDFs from tender and bidder files or folders", USAGE,
     run_generate);
 
 }  // namespace

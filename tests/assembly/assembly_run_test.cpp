@@ -5,6 +5,7 @@
 #include "app/assembly/readiness.h"
 #include "app/assembly/review_inputs.h"
 #include "app/common/atomic_file.h"
+#include "app/common/build_settings.h"
 #include "app/pdf/document.h"
 #include "app/pdf/image_pdf.h"
 #include "app/profiles/bidder_text.h"
@@ -123,7 +124,7 @@ TEST(GenerationRun, TwoLsksOfOneDistrict) {
     ASSERT_TRUE(m.done);
     EXPECT_EQ(m.progress, 100);
     EXPECT_EQ(m.status, "Completed successfully");
-    EXPECT_TRUE(has(*m.done, std::string(APP_TITLE) +
+    EXPECT_TRUE(has(*m.done, std::string(ORVANE_APP_NAME) +
                                  " generated 2 final Technical Bid PDF(s) saved to:\n" + out.string() +
                                  "\n\nFinal PDF: kept selectable and compressed, below 28 MB per file.\n"
                                  "SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf  ("));
@@ -253,10 +254,14 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
              run.steps.compress = [](const fs::path&) { return SizeOutcome{false, 30'000'000, ""}; };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Final PDF could not be created below 28 MB."},
-        {"flattening this build lacks",
-         [](RunHarness&, RunSnapshot& snap) { snap.options.flatten_output = true; },
-         "RFP_RAMPUR_BAGHELAN.pdf: Image flattening is not available in this build of the software; "
-         "generate with flattening off."},
+        {"flattening that cannot reach the target, with its own message",
+         [](RunHarness& run, RunSnapshot& snap) {
+             snap.options.flatten_output = true;
+             run.steps.flatten = [](const fs::path&, const fs::path&) {
+                 return SizeOutcome{false, 0, "Flattened PDF stayed above 28 MB at every profile."};
+             };
+         },
+         "RFP_RAMPUR_BAGHELAN.pdf: Flattened PDF stayed above 28 MB at every profile."},
         {"a step fails",
          [](RunHarness& run, RunSnapshot&) { run.steps.bid.fill_annexure_x = default_bid_steps().fill_annexure_x; },
          "RFP_RAMPUR_BAGHELAN.pdf: ANNEXURE-X filling is not available in this build of the software; "
