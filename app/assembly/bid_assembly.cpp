@@ -295,14 +295,14 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
         if (std::find(p.begin(), p.end(), s - 1) != p.end())
             throw BidError(blank_required_page_message(s));
 
-    PageMap pages;
+    PageList pages(static_cast<std::size_t>(page_count));
     for (const auto& [s, index] : output_index)
-        pages.emplace(s, bid.page(index));
+        pages[static_cast<std::size_t>(s)] = bid.page(index);
 
     {
         pdfedit::EditSession session(bid.get());
-        for (const auto& [s, page] : pages)
-            session.measure_page(page, base.get(), s);
+        for (const auto& [s, index] : output_index)
+            session.measure_page(*pages[static_cast<std::size_t>(s)], base.get(), s);
 
         const signatures::SignatureAsset* sig = in.sig ? &*in.sig : nullptr;
         const FillContext fill{session, pages, p, in.firm, in.rfp, in.same_district_rfps, sig,
@@ -314,8 +314,8 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
                                      &steps.fill_annexure_viii, &steps.fill_annexure_ix,
                                      &steps.fill_annexure_x})
             (*step)(fill);
-        for (const auto& [s, page] : pages)
-            session.forget_measure(page);
+        for (const auto& [s, index] : output_index)
+            session.forget_measure(*pages[static_cast<std::size_t>(s)]);
 
         // The RFP's own pages after Annexure X, then the other tender documents.
         for (int s = p[9] + 1; s < page_count; ++s)

@@ -1,5 +1,6 @@
 #include "app/assembly/bid_steps.h"
 
+#include "app/annexures/annexures.h"
 #include "app/assembly/bid_error.h"
 #include "app/assembly/bid_assembly.h"
 #include "app/common/text.h"
@@ -19,10 +20,7 @@ struct MissingStep {
     }
 };
 
-constexpr MissingStep FILL_I{"ANNEXURE-I filling"}, FILL_II{"ANNEXURE-II filling"},
-    FILL_III{"ANNEXURE-III filling"}, FILL_IV{"ANNEXURE-IV filling"}, FILL_V{"ANNEXURE-V filling"},
-    FILL_VI{"ANNEXURE-VI filling"}, FILL_VIII{"ANNEXURE-VIII filling"},
-    FILL_IX{"ANNEXURE-IX filling"}, FILL_X{"ANNEXURE-X filling"},
+constexpr MissingStep FILL_VIII{"ANNEXURE-VIII filling"}, FILL_X{"ANNEXURE-X filling"},
     REFLOW{"The Annexure-VIII/X declaration reflow"}, STAMP{"The RFP reference stamp"},
     LETTERHEAD{"The Annexure VIII/X letterhead"};
 
@@ -42,14 +40,30 @@ bool reference_beyond_latin1(const std::string& ref) {
 
 BidSteps default_bid_steps() {
     BidSteps s;
-    s.fill_annexure_i = missing_fill(FILL_I);
-    s.fill_annexure_ii = missing_fill(FILL_II);
-    s.fill_annexure_iii = missing_fill(FILL_III);
-    s.fill_annexure_iv = missing_fill(FILL_IV);
-    s.fill_annexure_v = missing_fill(FILL_V);
-    s.fill_annexure_vi = missing_fill(FILL_VI);
+    s.fill_annexure_i = [](const FillContext& c) {
+        annexures::fill_annexure_i(c.session, c.pages, c.annexure[0], c.annexure[1], c.firm, c.rfp,
+                                   c.sig, c.prep_date, c.annex1_final_signs);
+    };
+    s.fill_annexure_ii = [](const FillContext& c) {
+        annexures::fill_annexure_ii(c.session, c.pages, c.annexure[1], c.firm, c.rfp, c.sig);
+    };
+    s.fill_annexure_iii = [](const FillContext& c) {
+        annexures::fill_annexure_iii(c.session, c.pages, c.annexure[2], c.firm, c.sig);
+    };
+    s.fill_annexure_iv = [](const FillContext& c) {
+        annexures::fill_annexure_iv(c.session, c.pages, c.annexure[3], c.sig);
+    };
+    s.fill_annexure_v = [](const FillContext& c) {
+        annexures::fill_annexure_v(c.session, c.pages, c.annexure[4], c.firm, c.sig);
+    };
+    s.fill_annexure_vi = [](const FillContext& c) {
+        annexures::fill_annexure_vi(c.session, c.pages, c.annexure[5], c.annexure[6], c.rfp, c.sig);
+    };
     s.fill_annexure_viii = missing_fill(FILL_VIII);
-    s.fill_annexure_ix = missing_fill(FILL_IX);
+    s.fill_annexure_ix = [](const FillContext& c) {
+        annexures::fill_annexure_ix(c.session, c.pages, c.annexure[8], c.annexure[9], c.firm, c.rfp,
+                                    c.sig);
+    };
     s.fill_annexure_x = missing_fill(FILL_X);
     s.rfp_cover_signature_position = signatures::rfp_cover_signature_position;
     s.published_page_signature_position = signatures::published_page_signature_position;
@@ -75,8 +89,7 @@ BidSteps default_bid_steps() {
 
 std::vector<std::string> missing_bid_steps() {
     std::vector<std::string> names;
-    for (const MissingStep& s : {FILL_I, FILL_II, FILL_III, FILL_IV, FILL_V, FILL_VI, FILL_VIII,
-                                 FILL_IX, FILL_X, REFLOW, STAMP, LETTERHEAD})
+    for (const MissingStep& s : {FILL_VIII, FILL_X, REFLOW, STAMP, LETTERHEAD})
         names.emplace_back(s.name);
     return names;
 }

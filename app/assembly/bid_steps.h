@@ -15,6 +15,7 @@
 
 #include "app/analysis/document_item.h"
 #include "app/analysis/rfp_record.h"
+#include "app/annexures/annexures.h"
 #include "app/assembly/receipts.h"
 #include "app/pdfedit/edit_session.h"
 #include "app/profiles/bidder_record.h"
@@ -23,9 +24,10 @@
 
 namespace ovn::assembly {
 
-// The output page of each source page of the annexure block that was kept;
-// a page removed as an accidental blank has none.
-using PageMap = std::map<int, pdfedit::PdfPage>;
+// The output page of each source page (by source page number) of the
+// annexure block that was kept; other pages, and a page removed as an
+// accidental blank, have none.
+using PageList = annexures::PageList;
 
 // Source pages (0-based) of Annexures I to X after body resolution:
 // pages[0] is Annexure I.
@@ -35,7 +37,7 @@ using AnnexurePages = std::array<int, 10>;
 // its own source pages and signs them.
 struct FillContext {
     pdfedit::EditSession& session;
-    const PageMap& pages;
+    const PageList& pages;
     const AnnexurePages& annexure;
     const profiles::BidderRecord& firm;
     const analysis::RfpRecord& rfp;

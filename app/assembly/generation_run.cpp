@@ -1,11 +1,14 @@
 #include "app/assembly/generation_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
 #include "app/assembly/bid_error.h"
 #include "app/assembly/model_rfp_fallback.h"
+#include "app/assembly/size_control.h"
+#include "app/common/build_settings.h"
 #include "app/common/text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
@@ -54,6 +57,10 @@ private:
     }
     std::vector<fs::path> files_;
 };
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
     return fs::path(p.string() + suffix);
@@ -213,19 +220,13 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
 
 RunSteps default_run_steps() {
     RunSteps steps;
-    steps.flatten = [](const fs::path&, const fs::path&) {
-        return SizeOutcome{false, 0,
-                           "Image flattening is not available in this build of the software; "
-                           "generate with flattening off."};
+    steps.flatten = [](const fs::path& source, const fs::path& output) {
+        const SizeResult r = flatten_pdf_to_image_pdf(source, output);
+        return SizeOutcome{r.ok, r.size, r.message};
     };
-    // Without size control the selectable file is kept as it is, and passes
-    // only when it is already below the target.
     steps.compress = [](const fs::path& path) {
-        std::error_code ec;
-        const auto size = static_cast<long long>(fs::file_size(path, ec));
-        if (ec)
-            return SizeOutcome{false, 0, "The assembled PDF could not be read back."};
-        return SizeOutcome{size <= FINAL_SIZE_TARGET_BYTES, size, ""};
+        const SizeResult r = compress_pdf_to_target(path);
+        return SizeOutcome{r.ok, r.size, r.message};
     };
     return steps;
 }
@@ -318,20 +319,38 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
         in.letterhead_required = s.options.annexure_letterhead;
         in.annex1_final_signs = s.options.annex1_final_signs;
 
+        RfpOutcome& outcome = result.rfps.back();
         try {
             MadeBid made;
+            auto started = std::chrono::steady_clock::now();
             try {
                 made.report = generate_exact(in, steps.bid);
+                outcome.assembly_seconds = seconds_since(started);
             } catch (const std::runtime_error& first) {
+                outcome.assembly_seconds = seconds_since(started);
+                started = std::chrono::steady_clock::now();
                 const std::string first_failure = first.what();
-                const FallbackResult h = build_base_rfp_fallback_source(rfp.path, hybrid, s.model_rfp);
-                BidInputs again = in;
-                again.base_rfp = hybrid;
-                made.report = generate_exact(again, steps.bid);
-                made.fallback =
-                    FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
+                try {
+                    const FallbackResult h =
+                        build_base_rfp_fallback_source(rfp.path, hybrid, s.model_rfp);
+                    BidInputs again = in;
+                    again.base_rfp = hybrid;
+                    made.report = generate_exact(again, steps.bid);
+                    made.fallback =
+                        FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
+                } catch (const std::runtime_error& second) {
+                    outcome.fallback_seconds = seconds_since(started);
+                    // The district's own failure is what the operator can act on;
+                    // the fallback's alone would hide it.
+                    const std::string text = second.what();
+                    throw BidError(text == first_failure
+                                       ? text
+                                       : text + " The RFP itself could not be used: " + first_failure);
+                }
+                outcome.fallback_seconds = seconds_since(started);
             }
-            result.rfps.back().removed_blank_pages = made.report.removed_blank_pages;
+            outcome.removed_blank_pages = made.report.removed_blank_pages;
+            started = std::chrono::steady_clock::now();
 
             SizeOutcome size;
             if (s.options.flatten_output) {
@@ -345,6 +364,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                 if (size.ok)
                     fs::rename(source, output);
             }
+            outcome.size_seconds = seconds_since(started);
             if (!size.ok)
                 throw BidError(size.message.empty() ? "Final PDF could not be created below 28 MB."
                                                     : size.message);
@@ -410,7 +430,7 @@ FinishMessages finish_messages(const RunResult& r) {
             line += "  |  Category " + upper(b.category);
         sizes.push_back(line);
     }
-    std::string text = std::string(APP_TITLE) + " generated " + std::to_string(r.made.size()) +
+    std::string text = std::string(ORVANE_APP_NAME) + " generated " + std::to_string(r.made.size()) +
                        " final Technical Bid PDF(s) saved to:\n" + r.output_folder.string() +
                        "\n\nFinal PDF: " +
                        (r.flattened ? "image-flattened and verified" : "kept selectable and compressed") +

@@ -19,8 +19,6 @@
 
 namespace ovn::assembly {
 
-inline constexpr const char* APP_TITLE = ORVANE_APP_NAME;
-inline constexpr long long FINAL_SIZE_TARGET_BYTES = 27'800'000;
 
 // ---- Start of a run ----
 
@@ -104,6 +102,10 @@ struct MadeBid {
 struct RfpOutcome {
     std::string rfp_path;
     std::vector<int> removed_blank_pages;
+    // Wall-clock seconds of the bid's steps (the fallback's includes its hybrid).
+    double assembly_seconds = 0;
+    double fallback_seconds = 0;
+    double size_seconds = 0;
 };
 
 struct RunResult {

@@ -1,4 +1,5 @@
 // orvane-cli generate: the whole generation run without a window.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -34,8 +35,10 @@ constexpr const char* USAGE =
     "         (--profile KEY | --profile-file NOTE) --signature IMAGE (--out | -o) DIR\n"
     "         [--select RFP]... [--receipt RFP=FILE]... [--flatten] [--letterhead]\n"
     "         [--annex1-signs 2|3] [--existing-sla NAMES] [--draft] [--data-dir DIR] [--json]\n"
+    "         [--timings]\n"
     "  RFP is an RFP's file path, file name or LSK name (--lsk is the same as --select).\n"
     "  --draft answers Yes to the questions that end in \"Generate DRAFT anyway?\".\n"
+    "  --timings prints the seconds each step took to standard error.\n"
     "Exit status: 0 every chosen bid made, 1 a bid failed or the run was refused, 2 usage.\n";
 
 struct Options {
@@ -46,7 +49,7 @@ struct Options {
     fs::path out;
     std::vector<std::string> select;
     std::vector<std::pair<std::string, fs::path>> receipts;
-    bool flatten = false, letterhead = false, draft = false, json = false;
+    bool flatten = false, letterhead = false, draft = false, json = false, timings = false;
     int annex1_signs = 3;
     std::optional<std::string> existing_sla;
     fs::path data_dir;
@@ -105,6 +108,8 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
             o.draft = true;
         else if (a == "--json")
             o.json = true;
+        else if (a == "--timings")
+            o.timings = true;
         else if (a == "--annex1-signs") {
             const std::string v = value(i, a);
             if (!bad && v != "2" && v != "3") {
@@ -234,8 +239,18 @@ int run_generate(const std::vector<std::string>& args) {
         state.sla_names = *o.existing_sla;
     }
 
+    auto started = std::chrono::steady_clock::now();
+    auto lap = [&](const char* step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (o.timings)
+            std::cerr << "time " << step << ": "
+                      << std::chrono::duration<double>(now - started).count() << " s\n";
+        started = now;
+    };
     review_tender(state, o.tender, progress);
+    lap("tender review");
     review_bidder(state, o.bidder, progress);
+    lap("bidder review");
 
     if (!o.select.empty()) {
         for (ReviewedRfp& r : state.rfps)
@@ -267,6 +282,14 @@ int run_generate(const std::vector<std::string>& args) {
     signatures::select_signature(state.signature, fs::absolute(o.signature),
                                  profiles::profile_key(state.firm));
 
+    lap("signature");
+
+    if (const auto missing = missing_bid_steps(); !missing.empty()) {
+        report << "NOTE: This build cannot make a bid yet; these steps are not part of it:";
+        for (const std::string& step : missing)
+            report << "\n  - " << step;
+        report << "\n\n";
+    }
     for (const ReadinessLine& line : readiness_lines(state))
         report << line.text << "\n";
     report << "\n";
@@ -297,7 +320,14 @@ int run_generate(const std::vector<std::string>& args) {
 
     const fs::path model = base_rfp_template_path(ovn::asset_dir(ovn::shell::program_folder()));
     const RunSnapshot snapshot = take_snapshot(state, start, fs::absolute(o.out), model);
+    lap("start checks");
     const RunResult result = run_generation(snapshot, default_run_steps(), progress);
+    if (o.timings)
+        for (const RfpOutcome& r : result.rfps)
+            std::cerr << "time " << fs::path(r.rfp_path).filename().string()
+                      << ": assembly " << r.assembly_seconds << " s, fallback " << r.fallback_seconds
+                      << " s, size " << r.size_seconds << " s\n";
+    lap("run");
     const FinishMessages finish = finish_messages(result);
     progress(finish.progress, finish.status);
     if (finish.errors)
@@ -314,9 +344,7 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar generate_command(
-    "generate", "final Technical Bid PDFs from a tender folder and a bidder folder",
-    "usage: orvane-cli generate TENDER BIDDER --profile KEY|--profile-file NOTE "
-    "--signature IMG -o DIR\n",
+    "generate", "final Technical Bid PDFs from tender and bidder files or folders", USAGE,
     run_generate);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/pdf/text.h"
 #include "app/pdfedit/page_ref.h"
 #include "app/profiles/bidder_record.h"
+#include "app/profiles/bidder_text.h"
 #include "app/signatures/selection.h"
 #include "app/signatures/signature_draw.h"
 #include "assembly_fixtures.h"
@@ -282,6 +283,75 @@ TEST(GenerateExact, TheRealSignatureOnEveryPageTheFillsLeave) {
     EXPECT_NEAR(drawn.y1, H - y, 0.6);
 }
 
+TEST(GenerateExact, ABidFromAnRfpMadeOfTheModelWithTheRealFills) {
+    const fs::path dir = temp_dir("model_bid");
+    auto log = std::make_shared<testing::StepLog>();
+    // The fills this build has, and the real signing; stand-ins for the rest.
+    BidSteps steps = default_bid_steps();
+    const BidSteps stand_in = testing::stand_in_steps(log);
+    for (const std::string& missing : missing_bid_steps())
+        ASSERT_TRUE(missing.find("VIII") != std::string::npos || missing.find("X") != std::string::npos ||
+                    missing.find("stamp") != std::string::npos)
+            << missing << " is missing: this test needs its stand-in";
+    steps.fill_annexure_viii = stand_in.fill_annexure_viii;
+    steps.fill_annexure_x = stand_in.fill_annexure_x;
+    steps.apply_annexure_justified_body = stand_in.apply_annexure_justified_body;
+    steps.stamp_unicode_reference = stand_in.stamp_unicode_reference;
+    steps.apply_annexure_letterhead = stand_in.apply_annexure_letterhead;
+
+    BidInputs in = inputs(fixture("demo/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"),
+                          dir / "bid.pdf");
+    in.firm = profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(fixtures::bidder_note()));
+    in.sig = signatures::select_signature(*std::make_unique<signatures::SignatureState>(),
+                                          fixture("bid/inputs/signature.png"), "")
+                 .asset;
+    in.items = {item(fixture("demo/tender/SATNA_RAMPUR_BAGHELAN/EMD_Payment_Receipt.pdf"),
+                     analysis::SOURCE_TENDER),
+                item(fixture("demo/bidder/GST_Certificate.pdf"), analysis::SOURCE_BIDDER, 0)};
+    ASSERT_EQ(in.rfp.lsk, "RAMPUR BAGHELAN");
+    const BidReport report = generate_exact(in, steps);
+    testing::save_pages_if_asked(in.out_path, "model-bid");
+    const auto pages = page_texts(in.out_path);
+    const pdf::Document out = pdf::Document::open(in.out_path);
+    EXPECT_TRUE(report.removed_blank_pages.empty());
+
+    auto page_with = [&](const char* title) {
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (has(pages[i], title))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int i_first = page_with("ANNEXURE I: LETTER");
+    const int ii = page_with("ANNEXURE II: DETAILS");
+    const int ix = page_with("ANNEXURE IX: JURISDICTION");
+    ASSERT_GT(i_first, 1);
+    // Annexure I: the LSK applied for, the net worth in figures and in words.
+    std::string annexure_i;
+    for (int p = i_first; p < ii; ++p)
+        annexure_i += pages[static_cast<std::size_t>(p)];
+    EXPECT_TRUE(has(annexure_i, "RAMPUR BAGHELAN")) << annexure_i;
+    EXPECT_TRUE(has(annexure_i, "25,00,000.00")) << annexure_i;
+    EXPECT_TRUE(has(annexure_i, "Twenty Five Lakh")) << annexure_i;
+    EXPECT_TRUE(has(annexure_i, "SATNA"));
+    // Annexure II: the bidder and the LSK.
+    EXPECT_TRUE(has(pages[static_cast<std::size_t>(ii)], "Sharma Seva Services"));
+    EXPECT_TRUE(has(pages[static_cast<std::size_t>(ii)], "LOK SEVA KENDRA RAMPUR BAGHELAN"));
+    // Annexure IX keeps the district's villages.
+    EXPECT_TRUE(has(pages[static_cast<std::size_t>(ix)], "Deorajnagar"));
+    // Every page carries the signature, drawn by a fill or by the signing
+    // pass; the stand-ins of VIII and X mark theirs.
+    for (int i = 0; i < out.page_count(); ++i) {
+        const std::string& text = pages[static_cast<std::size_t>(i)];
+        if (has(text, "FILL SIGNED"))
+            continue;
+        EXPECT_GE(signature_pictures_drawn(out, i), 1) << "page " << i + 1 << ": " << text.substr(0, 80);
+    }
+    // The published tail after X (NIT and corrigendum pages), then the GST certificate.
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(has(pages[pages.size() - 2], "REVISED SCHEDULE"));
+    EXPECT_TRUE(has(pages.back(), "Form GST REG-06"));
+}
+
 // An RFP from the fixture pages with changes.
 fs::path rfp_file(const fs::path& dir, const std::string& name,
                   const std::function<void(std::vector<fixtures::PageSpec>&, const fixtures::RfpLayout&)>& change) {
@@ -389,8 +459,13 @@ TEST(GenerateExact, EachFailureWithItsMessage) {
              in.firm["constitution"] = "Individual";
          }),
          no_letterhead_detail, "(made)"},
-        {"steps this build lacks", with(satna, same), default_bid_steps(),
-         "ANNEXURE-I filling is not available in this build of the software; the bid was not made "
+        {"steps this build lacks", with(satna, same),
+         [&] {
+             BidSteps s = good;
+             s.fill_annexure_viii = default_bid_steps().fill_annexure_viii;
+             return s;
+         }(),
+         "ANNEXURE-VIII filling is not available in this build of the software; the bid was not made "
          "without it."},
     };
     for (const Case& c : cases)

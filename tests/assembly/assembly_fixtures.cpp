@@ -54,14 +54,14 @@ FillStep fill(const std::shared_ptr<StepLog>& log, const std::string& name, int 
             last = next > first ? next - 1 : first;
         }
         for (int s = first; s <= last; ++s) {
-            auto it = c.pages.find(s);
-            if (it == c.pages.end())
+            const auto& page = c.pages.at(static_cast<std::size_t>(s));
+            if (!page)
                 continue;
             log->fill_sources[name].push_back(s);
-            pdfedit::add_text(c.session, it->second, 60, 805, "FILLED ANNEXURE-" + name, 9, true,
+            pdfedit::add_text(c.session, *page, 60, 805, "FILLED ANNEXURE-" + name, 9, true,
                               pdfedit::BLUE);
             if (signs && c.sig)
-                mark_signature(c.session, it->second, 380, 60, "FILL SIGNED");
+                mark_signature(c.session, *page, 380, 60, "FILL SIGNED");
         }
     };
 }
@@ -97,12 +97,6 @@ fs::path fixture_tree(const std::string& prefix, const std::string& name) {
     return dir;
 }
 
-fs::path temp_dir(const std::string& name) {
-    fs::path d = run_root() / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
 
 BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log) {
     BidSteps s;
@@ -160,6 +154,7 @@ void save_pages_if_asked(const fs::path& path, const std::string& stem) {
     if (!dir || !*dir)
         return;
     fs::create_directories(dir);
+    fs::copy_file(path, fs::path(dir) / (stem + ".pdf"), fs::copy_options::overwrite_existing);
     const pdf::Document doc = pdf::Document::open(path);
     for (int i = 0; i < doc.page_count(); ++i) {
         const pdf::PixmapPtr pix = pdf::render_page(doc, i, 0.5f);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/assembly/bid_steps.h"
+#include "size_fixtures.h"  // temp_dir
 
 namespace ovn::assembly::testing {
 
@@ -22,8 +23,6 @@ std::filesystem::path fixture(const std::string& name);
 // A folder holding a fresh copy of every fixture whose name starts with
 // `prefix` (e.g. "bid/tender/"), laid out by name; made per call.
 std::filesystem::path fixture_tree(const std::string& prefix, const std::string& name);
-// A fresh empty folder for one test.
-std::filesystem::path temp_dir(const std::string& name);
 
 // What the stand-in steps saw.
 struct StepLog {
@@ -40,8 +39,9 @@ BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log);
 // The text of every page of a PDF.
 std::vector<std::string> page_texts(const std::filesystem::path& pdf);
 
-// Renders every page to PNG files "<stem>-<n>.png" in $OVN_ASSEMBLY_SAVE_DIR
-// when it is set (for looking at bids), else does nothing.
+// Copies the PDF to "<stem>.pdf" and renders every page to "<stem>-<n>.png"
+// in $OVN_ASSEMBLY_SAVE_DIR when it is set (for looking at bids), else does
+// nothing.
 void save_pages_if_asked(const std::filesystem::path& pdf, const std::string& stem);
 
 // The signing marks of a page: "cover", "published", "receipt", "initial",

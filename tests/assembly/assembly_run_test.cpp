@@ -5,6 +5,7 @@
 #include "app/assembly/readiness.h"
 #include "app/assembly/review_inputs.h"
 #include "app/common/atomic_file.h"
+#include "app/common/build_settings.h"
 #include "app/pdf/document.h"
 #include "app/pdf/image_pdf.h"
 #include "app/profiles/bidder_text.h"
@@ -123,7 +124,7 @@ TEST(GenerationRun, TwoLsksOfOneDistrict) {
     ASSERT_TRUE(m.done);
     EXPECT_EQ(m.progress, 100);
     EXPECT_EQ(m.status, "Completed successfully");
-    EXPECT_TRUE(has(*m.done, std::string(APP_TITLE) +
+    EXPECT_TRUE(has(*m.done, std::string(ORVANE_APP_NAME) +
                                  " generated 2 final Technical Bid PDF(s) saved to:\n" + out.string() +
                                  "\n\nFinal PDF: kept selectable and compressed, below 28 MB per file.\n"
                                  "SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf  ("));
@@ -211,12 +212,14 @@ TEST(GenerationRun, OneFailureDoesNotStopTheOthersAndLeavesNothingBehind) {
     const RunResult& r = run.result;
     ASSERT_EQ(r.made.size(), 2u);
     ASSERT_EQ(r.failures.size(), 1u);
-    // The first failure led to the model, which is missing: that is the failure shown.
-    EXPECT_EQ(r.failures[0], std::string("qpdf__bad1.pdf: ") + MSG_TEMPLATE_MISSING);
+    // The first failure led to the model, which is missing: both are shown.
+    EXPECT_TRUE(r.failures[0].starts_with(std::string("qpdf__bad1.pdf: ") + MSG_TEMPLATE_MISSING +
+                                          " The RFP itself could not be used: "))
+        << r.failures[0];
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"DISTRICT_LSK_FINAL_TECHNICAL_BID.pdf",
                                                        "SATNA_RAMPUR_BAGHELAN_FINAL_TECHNICAL_BID.pdf"}));
     const FinishMessages m = finish_messages(r);
-    EXPECT_EQ(*m.errors, "Some files failed:\n\nqpdf__bad1.pdf: " + std::string(MSG_TEMPLATE_MISSING));
+    EXPECT_EQ(*m.errors, "Some files failed:\n\n" + r.failures[0]);
     ASSERT_TRUE(m.done);
     EXPECT_TRUE(has(*m.done, "2 final Technical Bid PDF(s)"));
     EXPECT_TRUE(has(*m.done, "DISTRICT_LSK_FINAL_TECHNICAL_BID.pdf  ("));
@@ -251,10 +254,14 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
              run.steps.compress = [](const fs::path&) { return SizeOutcome{false, 30'000'000, ""}; };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Final PDF could not be created below 28 MB."},
-        {"flattening this build lacks",
-         [](RunHarness&, RunSnapshot& snap) { snap.options.flatten_output = true; },
-         "RFP_RAMPUR_BAGHELAN.pdf: Image flattening is not available in this build of the software; "
-         "generate with flattening off."},
+        {"flattening that cannot reach the target, with its own message",
+         [](RunHarness& run, RunSnapshot& snap) {
+             snap.options.flatten_output = true;
+             run.steps.flatten = [](const fs::path&, const fs::path&) {
+                 return SizeOutcome{false, 0, "Flattened PDF stayed above 28 MB at every profile."};
+             };
+         },
+         "RFP_RAMPUR_BAGHELAN.pdf: Flattened PDF stayed above 28 MB at every profile."},
         {"a step fails",
          [](RunHarness& run, RunSnapshot&) { run.steps.bid.fill_annexure_x = default_bid_steps().fill_annexure_x; },
          "RFP_RAMPUR_BAGHELAN.pdf: ANNEXURE-X filling is not available in this build of the software; "
