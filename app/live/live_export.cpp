@@ -55,6 +55,12 @@ constexpr double FOOTER_TEXT_Y = FOOTER_RULE_Y + 10;                     // 581.
 constexpr double RIGHT_EDGE = LIVE_PDF_PAGE_W - LIVE_PDF_MARGIN;         // 813.89
 
 constexpr std::array<double, LIVE_COLUMN_COUNT> LAID_DOWN_WIDTHS = {92, 150, 168, 118, 82, 90, 150};
+constexpr std::size_t PUBLISH_COLUMN = 4;
+constexpr std::size_t CLOSING_COLUMN = 5;
+// Room a cell keeps free beside its text.
+constexpr double CELL_ROOM = 6;
+// The widest date-time of the portal's forms by the approximate measure.
+constexpr std::string_view WIDEST_DATE = "00-May-0000 00:00 PM";
 
 // Content-stream operators for a page drawn from the top-left corner, y down.
 class PageContent {
@@ -207,13 +213,20 @@ int live_pdf_page_count(std::size_t rows) {
 
 std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns() {
     std::array<double, LIVE_COLUMN_COUNT> w = LAID_DOWN_WIDTHS;
+    // The date columns hold the widest date-time the portal writes, so that
+    // no closing time loses its AM/PM to the "..." cut.
+    const double date_width =
+        pdfedit::approx_text_width(WIDEST_DATE, LIVE_PDF_TEXT_SIZE) + CELL_ROOM;
+    for (std::size_t k : {PUBLISH_COLUMN, CLOSING_COLUMN})
+        w[k] = std::max(w[k], date_width);
+
     const double room = RIGHT_EDGE - LIVE_PDF_MARGIN;
     double total = 0;
     for (double v : w)
         total += v;
     if (total > room) {
-        // The common width c of the widest columns: the sum over columns of
-        // min(width, c) equals the room.
+        // The widest columns come down to one common width c, the sum over
+        // all columns of min(width, c) being the room.
         std::array<double, LIVE_COLUMN_COUNT> sorted = w;
         std::sort(sorted.begin(), sorted.end(), std::greater<>());
         double excess = total - room;
@@ -242,7 +255,7 @@ std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns() {
 
 std::string live_pdf_cell_text(std::string_view value, double width) {
     const std::string text = norm(value);
-    const double limit = width - 6;
+    const double limit = width - CELL_ROOM;
     if (pdfedit::approx_text_width(text, LIVE_PDF_TEXT_SIZE) <= limit)
         return text;
     const double dots = pdfedit::approx_text_width("...", LIVE_PDF_TEXT_SIZE);

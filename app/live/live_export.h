@@ -60,9 +60,11 @@ struct LivePdfColumn {
     double width = 0;
 };
 
-// The table's columns from the left margin. The widths as laid down add up
-// to 850 points, wider than the 785.89 between the margins; the widest
-// columns are narrowed to a common width so the table ends at the right margin.
+// The table's columns from the left margin. The widths as laid down (92,
+// 150, 168, 118, 82, 90, 150) add up to 850 points, wider than the 785.89
+// between the margins, and cut most date-times short. The two date columns
+// are widened to hold a whole date-time, then the widest columns are
+// narrowed to one common width so that the table ends at the right margin.
 std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns();
 
 // A value as its cell shows it: normalised and, when wider than `width` - 6

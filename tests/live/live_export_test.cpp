@@ -156,11 +156,14 @@ TEST(LivePdfLayout, PagesAndColumns) {
     const std::vector<std::string> labels = {"District",     "LSK Name",     "Ref. No.",
                                              "Tender ID",    "Publish Date", "Closing Date",
                                              "Status / Time Left"};
-    // The laid-down widths (92, 150, 168, 118, 82, 90, 150) add up to 850
-    // points; the three widest are brought to one width so the table ends
-    // at the right margin.
-    const double fitted = (785.89 - (92 + 118 + 82 + 90)) / 3;
-    const std::vector<double> widths = {92, fitted, fitted, 118, 82, 90, fitted};
+    // The date columns hold a whole date-time; the laid-down widths (92, 150,
+    // 168, 118, 82, 90, 150) then add up to more than the 785.89 points
+    // between the margins, and the three widest are brought to one width.
+    const double date = pdfedit::approx_text_width("00-May-0000 00:00 PM", 7.6) + 6;
+    EXPECT_GT(date, 90);
+    const double fitted = (785.89 - (92 + 118 + 2 * date)) / 3;
+    EXPECT_LT(fitted, 150);
+    const std::vector<double> widths = {92, fitted, fitted, 118, date, date, fitted};
     double x = 28;
     for (std::size_t k = 0; k < cols.size(); ++k) {
         EXPECT_EQ(cols[k].label, labels[k]);
@@ -169,6 +172,15 @@ TEST(LivePdfLayout, PagesAndColumns) {
         x += cols[k].width;
     }
     EXPECT_NEAR(x, 841.89 - 28, 1e-9);
+}
+
+TEST(LivePdfLayout, DateTimesAreNeverCut) {
+    const auto cols = live_pdf_columns();
+    for (const char* date : {"28-May-2026 08:58 PM", "30-Dec-2025 12:00 AM", "08/01/2026 18:00",
+                             "10-01-2026 05:30 PM"}) {
+        EXPECT_EQ(live_pdf_cell_text(date, cols[4].width), date);
+        EXPECT_EQ(live_pdf_cell_text(date, cols[5].width), date);
+    }
 }
 
 TEST(LivePdfLayout, CellTextsAreCutToTheirColumn) {
