@@ -16,7 +16,7 @@
 #include "app/live/live_text.h"
 #include "app/live/portal_reader.h"
 #include "app/live/tender_cache.h"
-#include "app/pdfedit/mupdf_context.h"
+#include "app/pdf/context.h"
 
 namespace ovn::cli {
 namespace {
