@@ -113,8 +113,13 @@ LiveRowTag live_row_tag(const LiveTenderRecord& record, std::string_view closing
 }
 
 LiveRow live_row(const LiveTenderRecord& record, LocalTime now) {
+    return live_row(record, _portal_parse_dt(record.closing_date), now);
+}
+
+LiveRow live_row(const LiveTenderRecord& record, const std::optional<PortalDateTime>& closing,
+                 LocalTime now) {
     LiveRow row;
-    std::string status = live_closing_status(record.closing_date, now);
+    std::string status = live_closing_status(closing, now);
     row.tag = live_row_tag(record, status);
     row.cells = {record.district,     live_lsk_display(record), record.ref_no,    record.tender_id,
                  record.publish_date, record.closing_date,      std::move(status)};

@@ -61,6 +61,9 @@ struct LiveRow {
 };
 
 LiveRow live_row(const LiveTenderRecord& record, LocalTime now);
+// The same with the closing date-time already read.
+LiveRow live_row(const LiveTenderRecord& record, const std::optional<PortalDateTime>& closing,
+                 LocalTime now);
 
 // The search text and the district filter of the list ("ALL" lets every
 // district through).
