@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/text.h"
 #include "app/live/live_export.h"
 #include "app/live/live_list.h"
 #include "app/live/portal_reader.h"
@@ -127,8 +128,8 @@ std::vector<ovn::live::LiveTenderRecord> tenders(int count) {
 // the list shows (the closing status at one moment).
 void BM_FilterAsTyped(benchmark::State& state) {
     const ovn::live::LiveTenderIndex index(tenders(5000));
-    const std::vector<std::string> typed = {"", "k", "kh", "khi", "khil", "khilc", "khilchipur",
-                                            "2025_dcraj", "deg", "lsk/2025/4"};
+    const std::vector<std::string> typed = {
+        "", "k", "kh", "khi", "khil", "khilc", "khilchipur", "2025_dcraj", "deg", "lsk/2025/4"};
     const auto now = ovn::live::local_now();
     std::size_t shown = 0;
     std::size_t k = 0;

@@ -1,19 +1,84 @@
 #include "app/live/live_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "app/common/atomic_file.h"
-#include "app/pdf/handles.h"
-#include "app/pdfedit/overlay.h"
-#include "app/pdfedit/text_util.h"
-#include "app/profiles/formatting.h"
-#include "app/shell/shell_settings.h"
+#include "app/common/build_settings.h"
+#include "app/common/text.h"
+#include "app/common/utf8.h"
+#include "app/pdf/context.h"
 
 namespace ovn::live {
 namespace {
 
-using pdfedit::fixed;
+// A number for a content stream. to_chars ignores the process locale, which
+// a GUI may have changed.
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v))
+        v = 0;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
+// The Windows-1252 code of `c` as the table's fonts (WinAnsi) draw it, or
+// nothing for a character the code page lacks.
+std::optional<unsigned char> win_ansi_code(char32_t c) {
+    if (c > 0x10FFFF)
+        return std::nullopt;
+    const int code = fz_windows_1252_from_unicode(static_cast<int>(c));
+    if (code < 0 || code > 255)
+        return std::nullopt;
+    return static_cast<unsigned char>(code);
+}
+
+// A PDF literal string of UTF-8 `text` in Windows-1252; characters outside
+// the code page print as "?", control characters are written escaped.
+std::string pdf_literal(std::string_view text) {
+    std::string out = "(";
+    for (char32_t c : utf8_to_u32(text)) {
+        const unsigned char b = win_ansi_code(c).value_or('?');
+        if (b == '\\' || b == '(' || b == ')') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b < 0x20) {
+            char oct[8];
+            std::snprintf(oct, sizeof oct, "\\%03o", b);
+            out += oct;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    out += ')';
+    return out;
+}
+
+// The approximate width measure of the page overlays, per character in em:
+// narrow punctuation and letters 0.28, the widest signs 0.86, other capitals
+// and digits 0.62, anything else 0.52.
+double approx_em(char32_t c) {
+    static const std::u32string narrow = U" ilI1.,:;()[]'";
+    static const std::u32string wide = U"MW@#%&";
+    if (narrow.find(c) != std::u32string::npos)
+        return 0.28;
+    if (wide.find(c) != std::u32string::npos)
+        return 0.86;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+        (c >= 0x0966 && c <= 0x096F))
+        return 0.62;
+    return 0.52;
+}
+
+double approx_width(std::string_view text, double size) {
+    double total = 0;
+    for (char32_t c : utf8_to_u32(text))
+        total += approx_em(c);
+    return total * size;
+}
 
 // --- CSV ---
 
@@ -21,15 +86,15 @@ bool runs_as_formula(std::string_view value) {
     if (value.empty())
         return false;
     switch (value.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -69,8 +134,8 @@ public:
         if (value.empty())
             return;
         out_ += "q " + colour(c) + " rg BT /" + (bold ? "OVNB " : "OVN ") + fixed(size, 2) +
-                " Tf 1 0 0 1 " + fixed(x, 2) + " " + fixed(LIVE_PDF_PAGE_H - y, 2) + " Tm (" +
-                pdfedit::pdf_escape(value) + ") Tj ET Q\n";
+                " Tf 1 0 0 1 " + fixed(x, 2) + " " + fixed(LIVE_PDF_PAGE_H - y, 2) + " Tm " +
+                pdf_literal(value) + " Tj ET Q\n";
     }
     void rule(double x0, double x1, double y, double width, Colour c) {
         const std::string py = fixed(LIVE_PDF_PAGE_H - y, 2);
@@ -88,26 +153,27 @@ private:
 
 std::string row_cell(const LiveTenderRecord& r, std::size_t column, const std::string& status) {
     switch (column) {
-    case 0:
-        return r.district;
-    case 1:
-        return live_lsk_display(r);
-    case 2:
-        return r.ref_no;
-    case 3:
-        return r.tender_id;
-    case 4:
-        return r.publish_date;
-    case 5:
-        return r.closing_date;
-    default:
-        return status;
+        case 0:
+            return r.district;
+        case 1:
+            return live_lsk_display(r);
+        case 2:
+            return r.ref_no;
+        case 3:
+            return r.tender_id;
+        case 4:
+            return r.publish_date;
+        case 5:
+            return r.closing_date;
+        default:
+            return status;
     }
 }
 
 std::string page_content(const std::vector<LiveTenderRecord>& records, std::size_t first,
                          std::size_t count, int page, int pages, const LivePdfInfo& info,
-                         const std::array<LivePdfColumn, LIVE_COLUMN_COUNT>& columns) {
+                         const std::array<LivePdfColumn, LIVE_COLUMN_COUNT>& columns,
+                         LivePdfMeasure& measure) {
     PageContent pc;
     pc.text(LIVE_PDF_MARGIN, TITLE_Y, "LIVE LSK TENDER MONITOR - MP TENDERS", 15, true, TITLE_BLUE);
     pc.text(LIVE_PDF_MARGIN, SUBTITLE_Y,
@@ -116,7 +182,7 @@ std::string page_content(const std::vector<LiveTenderRecord>& records, std::size
                 std::to_string(page) + " of " + std::to_string(pages),
             8.6, false, grey(0.25));
     const std::string brand = info.title + "  |  " + info.site_label;
-    pc.text(RIGHT_EDGE - 4 - pdfedit::approx_text_width(brand, 9.3), TITLE_Y, brand, 9, true,
+    pc.text(RIGHT_EDGE - 4 - approx_width(brand, 9.3), TITLE_Y, brand, 9, true,
             BRAND_ORANGE);
     pc.rule(LIVE_PDF_MARGIN, RIGHT_EDGE, FOOTER_RULE_Y, 0.4, grey(0.82));
     pc.text(LIVE_PDF_MARGIN, FOOTER_TEXT_Y, brand, 7.6, false, grey(0.4));
@@ -131,7 +197,7 @@ std::string page_content(const std::vector<LiveTenderRecord>& records, std::size
         const std::string status = live_closing_status(r.closing_date, info.moment);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             pc.text(columns[c].x + 2, top + 11,
-                    live_pdf_cell_text(row_cell(r, c, status), columns[c].width),
+                    measure.cell_text(row_cell(r, c, status), columns[c].width),
                     LIVE_PDF_TEXT_SIZE, false, BLACK);
         }
         pc.rule(LIVE_PDF_MARGIN, RIGHT_EDGE, top + 13, 0.3, grey(0.82));
@@ -141,8 +207,8 @@ std::string page_content(const std::vector<LiveTenderRecord>& records, std::size
 
 // A Type1 font of the standard 14 with WinAnsi encoding, as an indirect object.
 pdf::ObjPtr standard_font(fz_context* ctx, pdf_document* doc, const char* base) {
-    auto font =
-        pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_add_new_dict(c, doc, 4); }));
+    auto font = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_add_new_dict(c, doc, 4); }));
     pdf::call(ctx, [&](fz_context* c) {
         pdf_dict_put(c, font.get(), PDF_NAME(Type), PDF_NAME(Font));
         pdf_dict_put(c, font.get(), PDF_NAME(Subtype), PDF_NAME(Type1));
@@ -155,8 +221,8 @@ pdf::ObjPtr standard_font(fz_context* ctx, pdf_document* doc, const char* base) 
 }  // namespace
 
 std::string live_export_file_name(std::string_view extension, LocalTime today) {
-    return profiles::clean_filename("Live_LSK_Tenders_" + format_live_day(today)) +
-           std::string(extension);
+    // Letters, digits, "_" and "-" only: safe as a file name as it stands.
+    return "Live_LSK_Tenders_" + format_live_day(today) + std::string(extension);
 }
 
 std::string csv_field(std::string_view value) {
@@ -201,8 +267,8 @@ void write_live_tenders_csv(const std::vector<LiveTenderRecord>& records,
 }
 
 int live_pdf_rows_per_page() {
-    const double room = LIVE_PDF_PAGE_H - 2 * LIVE_PDF_MARGIN - LIVE_PDF_TITLE_BAND -
-                        LIVE_PDF_HEADER_ROW;
+    const double room =
+        LIVE_PDF_PAGE_H - 2 * LIVE_PDF_MARGIN - LIVE_PDF_TITLE_BAND - LIVE_PDF_HEADER_ROW;
     return std::max(1, static_cast<int>(std::floor(room / LIVE_PDF_ROW_H)));
 }
 
@@ -215,8 +281,8 @@ std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns() {
     std::array<double, LIVE_COLUMN_COUNT> w = LAID_DOWN_WIDTHS;
     // The date columns hold the widest date-time the portal writes, so that
     // no closing time loses its AM/PM to the "..." cut.
-    const double date_width =
-        pdfedit::approx_text_width(WIDEST_DATE, LIVE_PDF_TEXT_SIZE) + CELL_ROOM;
+    LivePdfMeasure measure;
+    const double date_width = measure.width(WIDEST_DATE, LIVE_PDF_TEXT_SIZE) + CELL_ROOM;
     for (std::size_t k : {PUBLISH_COLUMN, CLOSING_COLUMN})
         w[k] = std::max(w[k], date_width);
 
@@ -253,20 +319,52 @@ std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns() {
     return cols;
 }
 
-std::string live_pdf_cell_text(std::string_view value, double width) {
+LivePdfMeasure::LivePdfMeasure() {
+    fz_context* ctx = pdf::context();
+    font_ = pdf::own<pdf::FontPtr>(
+        ctx, pdf::call(ctx, [](fz_context* c) { return fz_new_base14_font(c, "Helvetica"); }));
+    ctx_ = ctx;
+}
+
+LivePdfMeasure::~LivePdfMeasure() = default;
+
+double LivePdfMeasure::em(char32_t c) {
+    if (auto it = em_.find(c); it != em_.end())
+        return it->second;
+    // The glyph drawn: the character itself, or "?" where Windows-1252 has none.
+    const int unicode = win_ansi_code(c) ? static_cast<int>(c) : '?';
+    fz_font* font = font_.get();
+    const float real = pdf::call(ctx_, [&](fz_context* x) {
+        const int gid = fz_encode_character(x, font, unicode);
+        return gid > 0 ? fz_advance_glyph(x, font, gid, 0) : 0.0f;
+    });
+    const double approx = approx_em(c);
+    const double w = std::max(approx, static_cast<double>(real));
+    em_.emplace(c, w);
+    return w;
+}
+
+double LivePdfMeasure::width(std::string_view text, double size) {
+    double total = 0;
+    for (char32_t c : utf8_to_u32(text))
+        total += em(c);
+    return total * size;
+}
+
+std::string LivePdfMeasure::cell_text(std::string_view value, double width) {
     const std::string text = norm(value);
-    const double limit = width - CELL_ROOM;
-    if (pdfedit::approx_text_width(text, LIVE_PDF_TEXT_SIZE) <= limit)
-        return text;
-    const double dots = pdfedit::approx_text_width("...", LIVE_PDF_TEXT_SIZE);
+    const double limit = (width - CELL_ROOM) / LIVE_PDF_TEXT_SIZE;
     const std::u32string chars = utf8_to_u32(text);
     double used = 0;
+    for (char32_t c : chars)
+        used += em(c);
+    if (used <= limit)
+        return text;
+    const double dots = 3 * em(U'.');
+    used = 0;
     std::size_t keep = 0;
-    std::string one;
     for (; keep < chars.size(); ++keep) {
-        one.clear();
-        append_utf8(one, chars[keep]);
-        const double w = pdfedit::approx_text_width(one, LIVE_PDF_TEXT_SIZE);
+        const double w = em(chars[keep]);
         if (used + w + dots > limit)
             break;
         used += w;
@@ -274,8 +372,16 @@ std::string live_pdf_cell_text(std::string_view value, double width) {
     return u32_to_utf8(std::u32string_view(chars).substr(0, keep)) + "...";
 }
 
+std::string live_pdf_cell_text(std::string_view value, double width) {
+    LivePdfMeasure measure;
+    return measure.cell_text(value, width);
+}
+
 LivePdfInfo default_live_pdf_info(LocalTime moment) {
-    return {moment, std::string(shell::APP), std::string(shell::OVN_WEBSITE_LABEL)};
+    std::string_view site = ORVANE_WEBSITE_URL;
+    if (const auto scheme = site.find("://"); scheme != std::string_view::npos)
+        site.remove_prefix(scheme + 3);
+    return {moment, ORVANE_APP_NAME, std::string(site)};
 }
 
 std::string live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
@@ -296,6 +402,7 @@ std::string live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
     });
 
     const auto columns = live_pdf_columns();
+    LivePdfMeasure measure;
     const auto per = static_cast<std::size_t>(live_pdf_rows_per_page());
     const int pages = live_pdf_page_count(records.size());
     const fz_rect mediabox{0, 0, static_cast<float>(LIVE_PDF_PAGE_W),
@@ -304,7 +411,7 @@ std::string live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
         const std::size_t first = static_cast<std::size_t>(p) * per;
         const std::size_t count = std::min(per, records.size() - std::min(first, records.size()));
         const auto content = pdf::buffer_from_bytes(
-            ctx, page_content(records, first, count, p + 1, pages, info, columns));
+            ctx, page_content(records, first, count, p + 1, pages, info, columns, measure));
         auto page = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
                                               return pdf_add_page(c, d, mediabox, 0,
                                                                   resources.get(), content.get());
@@ -327,7 +434,7 @@ std::string live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
 }
 
 void build_live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
-                             const std::filesystem::path& path, const LivePdfInfo& info) {
+                            const std::filesystem::path& path, const LivePdfInfo& info) {
     write_file_atomically(path, live_tenders_pdf(records, info), ".tmp");
 }
 

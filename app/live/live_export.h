@@ -6,11 +6,13 @@
 
 #include <array>
 #include <filesystem>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/live/live_list.h"
+#include "app/pdf/handles.h"
 #include "app/live/portal_record.h"
 
 namespace ovn::live {
@@ -65,10 +67,37 @@ struct LivePdfColumn {
 // between the margins, and cut most date-times short. The two date columns
 // are widened to hold a whole date-time, then the widest columns are
 // narrowed to one common width so that the table ends at the right margin.
+// Throws ovn::pdf::PdfError.
 std::array<LivePdfColumn, LIVE_COLUMN_COUNT> live_pdf_columns();
 
-// A value as its cell shows it: normalised and, when wider than `width` - 6
-// at 7.6 points, shortened from the end until it fits with "..." appended.
+// Widths of table text in Helvetica. Each character counts the larger of
+// the approximate measure of the overlay and the font's own advance (of "?"
+// for a character Windows-1252 lacks), so that a value judged to fit never
+// runs into the next column. Uses the calling thread's MuPDF context; one
+// object per thread. Throws ovn::pdf::PdfError.
+class LivePdfMeasure {
+public:
+    LivePdfMeasure();
+    ~LivePdfMeasure();
+    LivePdfMeasure(const LivePdfMeasure&) = delete;
+    LivePdfMeasure& operator=(const LivePdfMeasure&) = delete;
+
+    double width(std::string_view text, double size);
+
+    // A value as its cell shows it: normalised and, when wider than `width`
+    // - 6 at 7.6 points, shortened from the end until it fits with "..."
+    // appended.
+    std::string cell_text(std::string_view value, double width);
+
+private:
+    double em(char32_t c);
+
+    fz_context* ctx_ = nullptr;
+    pdf::FontPtr font_;
+    std::unordered_map<char32_t, double> em_;
+};
+
+// LivePdfMeasure().cell_text(value, width).
 std::string live_pdf_cell_text(std::string_view value, double width);
 
 // What the table prints besides the records.
@@ -87,6 +116,6 @@ std::string live_tenders_pdf(const std::vector<LiveTenderRecord>& records, const
 // Writes the PDF table to `path` through a temporary file and one rename.
 // Throws ovn::pdf::PdfError or std::system_error.
 void build_live_tenders_pdf(const std::vector<LiveTenderRecord>& records,
-                             const std::filesystem::path& path, const LivePdfInfo& info);
+                            const std::filesystem::path& path, const LivePdfInfo& info);
 
 }  // namespace ovn::live

@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "app/common/utf8.h"
 #include "app/live/live_text.h"
 #include "app/live/portal_record_p.h"
 
@@ -29,9 +30,10 @@ LocalTime local_now() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    const auto day = std::chrono::local_days{std::chrono::year{tm.tm_year + 1900} /
-                                             std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)} /
-                                             std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
+    const auto day =
+        std::chrono::local_days{std::chrono::year{tm.tm_year + 1900} /
+                                std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                                std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
     return day + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
 }
 
@@ -113,7 +115,7 @@ LiveRowTag live_row_tag(const LiveTenderRecord& record, std::string_view closing
 }
 
 LiveRow live_row(const LiveTenderRecord& record, LocalTime now) {
-    return live_row(record, _portal_parse_dt(record.closing_date), now);
+    return live_row(record, portal_parse_dt(record.closing_date), now);
 }
 
 LiveRow live_row(const LiveTenderRecord& record, const std::optional<PortalDateTime>& closing,
@@ -146,8 +148,8 @@ LiveTenderIndex::LiveTenderIndex(std::vector<LiveTenderRecord> records) {
     district_.reserve(n);
     for (std::size_t i : order) {
         LiveTenderRecord& r = records[i];
-        haystack_.push_back(upper(r.district + " " + r.lsk + " " + r.ref_no + " " + r.tender_id +
-                                  " " + r.title));
+        haystack_.push_back(
+            upper(r.district + " " + r.lsk + " " + r.ref_no + " " + r.tender_id + " " + r.title));
         district_.push_back(upper(norm(r.district)));
         closing_.push_back(closing[i]);
         records_.push_back(std::move(r));
@@ -211,12 +213,12 @@ std::string live_copy_row_text(const LiveTenderRecord& record) {
 std::string live_copy_menu_label(std::string_view label, std::string_view value) {
     std::string out = "Copy " + std::string(label);
     const std::string v = norm(value);
-    if (!v.empty() && char_count(v) <= 40)
+    if (!v.empty() && utf8_length(v) <= 40)
         out += " (" + v + ")";
     return out;
 }
 
-std::vector<int> fit_live_columns(const std::vector<int>& widest_text, int list_width) {
+std::vector<int> live_column_widths(const std::vector<int>& widest_text, int list_width) {
     std::vector<int> widths;
     widths.reserve(widest_text.size());
     for (std::size_t k = 0; k < widest_text.size(); ++k) {

@@ -49,10 +49,10 @@ inline constexpr std::array<std::string_view, LIVE_COLUMN_COUNT> LIVE_COLUMN_HEA
     "District",     "LSK Name",     "Ref. No.",          "Tender ID",
     "Publish Date", "Closing Date", "Status / Time Left"};
 inline constexpr std::array<int, LIVE_COLUMN_COUNT> LIVE_COLUMN_START_WIDTHS = {105, 150, 270, 150,
-                                                                               135, 165, 170};
-// _LIVE_COL_MAX_WIDTH, in column order.
+                                                                                135, 165, 170};
+// Width caps of the column fit, in column order.
 inline constexpr std::array<int, LIVE_COLUMN_COUNT> LIVE_COL_MAX_WIDTH = {170, 240, 300, 190,
-                                                                         115, 150, 190};
+                                                                          115, 150, 190};
 
 // One row of the list: the seven cell texts and its colour.
 struct LiveRow {
@@ -134,6 +134,6 @@ std::string live_copy_menu_label(std::string_view label, std::string_view value)
 // included) plus 24, at least 65, at most its cap; when `list_width` - 4 is
 // larger than their sum every column grows in proportion, the last taking
 // the rounding remainder; never below 50.
-std::vector<int> fit_live_columns(const std::vector<int>& widest_text, int list_width);
+std::vector<int> live_column_widths(const std::vector<int>& widest_text, int list_width);
 
 }  // namespace ovn::live

@@ -6,6 +6,7 @@
 // application); the refresh itself runs elsewhere and reports back here.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,22 @@ inline constexpr std::string_view LIVE_STATUS_OFFLINE = "OFFLINE CACHE";
 inline constexpr std::string_view LIVE_STATUS_REFRESHING = "REFRESHING";
 inline constexpr std::string_view LIVE_STATUS_REFRESHED = "SESSION REFRESHED";
 
+// A list of records with its index, made where the work may take a while
+// (a worker) and handed over whole.
+struct IndexedTenders {
+    std::vector<LiveTenderRecord> records;  // in the order of the read
+    std::shared_ptr<const LiveTenderIndex> index;
+};
+IndexedTenders index_live_tenders(std::vector<LiveTenderRecord> records);
+
 class LiveTenderState {
 public:
     // live_tenders: the current list in the order it was read.
     const std::vector<LiveTenderRecord>& live_tenders() const { return live_tenders_; }
-    // The same records indexed for the list.
-    const LiveTenderIndex& index() const { return index_; }
+    // The same records indexed for the list; shared, so a view may keep the
+    // one it shows while the state moves on.
+    const LiveTenderIndex& index() const { return *index_; }
+    std::shared_ptr<const LiveTenderIndex> shared_index() const { return index_; }
 
     const std::string& status() const { return status_; }
     const std::string& last_updated() const { return last_; }
@@ -40,12 +51,12 @@ public:
     const std::string& first_line() const { return first_line_; }
     std::string second_line() const { return live_next_line(next_); }
 
-    // _load_live_cache_into_memory: the cached records become the list; a
+    // load_live_cache_into_memory: the cached records become the list; a
     // saved-at time becomes the last-updated text ("T" as a blank) and the
     // status "OFFLINE CACHE".
     void load_cache(const LiveTenderCache& cache);
 
-    // _set_live_status. "SESSION REFRESHED" stamps the last-updated text
+    // set_live_status. "SESSION REFRESHED" stamps the last-updated text
     // with `now` and the next-refresh text with `now` + 15 minutes.
     void set_status(std::string_view status, std::string_view message, LocalTime now);
 
@@ -59,16 +70,20 @@ public:
 
     // A successful read: its records become the list.
     void refresh_succeeded(std::vector<LiveTenderRecord> records, LocalTime now);
+    void refresh_succeeded(IndexedTenders read, LocalTime now);
 
     // A failed read: the cache as read again keeps or replaces the list,
     // the status goes back to "OFFLINE CACHE" with the failure's text.
     void refresh_failed(std::string_view reason, const LiveTenderCache& cache, LocalTime now);
+    // The same with the cache's records already indexed (`cache_list`).
+    void refresh_failed(std::string_view reason, IndexedTenders cache_list,
+                        const std::string& saved_at, LocalTime now);
 
 private:
-    void set_records(std::vector<LiveTenderRecord> records);
+    void set_records(IndexedTenders list);
 
     std::vector<LiveTenderRecord> live_tenders_;
-    LiveTenderIndex index_;
+    std::shared_ptr<const LiveTenderIndex> index_ = std::make_shared<const LiveTenderIndex>();
     std::string status_{LIVE_STATUS_OFFLINE};
     std::string last_;
     std::string next_;
@@ -82,5 +97,23 @@ private:
 std::vector<LiveTenderRecord> read_and_cache_live_tenders(const std::string& org_page,
                                                           const std::filesystem::path& data_root,
                                                           const LiveProgress& progress = {});
+
+// What one refresh brings back to the state: the new list, or the failure
+// with the cache as read again.
+struct LiveRefreshOutcome {
+    bool ok = false;
+    std::string failure;
+    IndexedTenders list;   // the read, or the cache's records
+    std::string saved_at;  // of the cache, after a failure
+};
+
+// The whole work of one refresh, for a worker thread: the read and the cache
+// renewed, or on a PortalError the cache read again; either list indexed.
+LiveRefreshOutcome run_live_refresh(const std::string& org_page,
+                                    const std::filesystem::path& data_root,
+                                    const LiveProgress& progress = {});
+
+// Hands a refresh's outcome to the state.
+void apply_live_refresh(LiveTenderState& state, LiveRefreshOutcome outcome, LocalTime now);
 
 }  // namespace ovn::live

@@ -8,7 +8,7 @@
 namespace ovn::live {
 
 BoundedSessionMap<FreshTender> PORTAL_DOWNLOAD_SESSIONS(PORTAL_SESSION_LIMIT,
-                                                      PORTAL_SESSION_MAX_AGE);
+                                                        PORTAL_SESSION_MAX_AGE);
 std::recursive_mutex PORTAL_SESSION_LOCK;
 
 LiveTenderRecord portal_match_record(const std::vector<LiveTenderRecord>& records,

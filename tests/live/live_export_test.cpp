@@ -11,13 +11,31 @@
 
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 #include "app/pdf/document.h"
-#include "app/pdfedit/overlay.h"
 
 namespace ovn::live {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The approximate width measure of the page overlays, written out as the
+// factor table says: the table never counts a character as narrower.
+double approx_text_width(std::string_view text, double size) {
+    double total = 0;
+    for (char32_t c : ovn::utf8_to_u32(text)) {
+        double f = 0.52;
+        if (std::u32string_view(U" ilI1.,:;()[]'").find(c) != std::u32string_view::npos) {
+            f = 0.28;
+        } else if (std::u32string_view(U"MW@#%&").find(c) != std::u32string_view::npos) {
+            f = 0.86;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            f = 0.62;
+        }
+        total += f * size;
+    }
+    return total;
+}
 
 const LocalTime EXPORT_MOMENT = to_local_time(PortalDateTime{2026, 1, 10, 15, 45});
 
@@ -147,19 +165,20 @@ TEST(LivePdfLayout, PagesAndColumns) {
         std::size_t rows;
         int pages;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{29, 1}, Case{30, 2}, Case{58, 2},
-                         Case{59, 3}, Case{1000, 35}}) {
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{29, 1}, Case{30, 2}, Case{58, 2}, Case{59, 3},
+                         Case{1000, 35}}) {
         EXPECT_EQ(live_pdf_page_count(c.rows), c.pages) << c.rows;
     }
 
     const auto cols = live_pdf_columns();
-    const std::vector<std::string> labels = {"District",     "LSK Name",     "Ref. No.",
-                                             "Tender ID",    "Publish Date", "Closing Date",
+    const std::vector<std::string> labels = {"District",          "LSK Name",     "Ref. No.",
+                                             "Tender ID",         "Publish Date", "Closing Date",
                                              "Status / Time Left"};
     // The date columns hold a whole date-time; the laid-down widths (92, 150,
     // 168, 118, 82, 90, 150) then add up to more than the 785.89 points
     // between the margins, and the three widest are brought to one width.
-    const double date = pdfedit::approx_text_width("00-May-0000 00:00 PM", 7.6) + 6;
+    LivePdfMeasure measure;
+    const double date = measure.width("00-May-0000 00:00 PM", 7.6) + 6;
     EXPECT_GT(date, 90);
     const double fitted = (785.89 - (92 + 118 + 2 * date)) / 3;
     EXPECT_LT(fitted, 150);
@@ -183,28 +202,66 @@ TEST(LivePdfLayout, DateTimesAreNeverCut) {
     }
 }
 
-TEST(LivePdfLayout, CellTextsAreCutToTheirColumn) {
-    const double ref_width = live_pdf_columns()[2].width;
-    const std::string long_ref = "DEGS/RAJGARH/LSK/KHILCHIPUR/OPERATOR-SELECTION/2025-26/118/REV-2";
-    const std::string cut = live_pdf_cell_text(long_ref, ref_width);
-    ASSERT_GT(cut.size(), 3u);
-    EXPECT_TRUE(cut.ends_with("..."));
-    const std::string kept = cut.substr(0, cut.size() - 3);
-    EXPECT_TRUE(long_ref.starts_with(kept));
-    EXPECT_LE(pdfedit::approx_text_width(cut, 7.6), ref_width - 6);
-    // One character more would not have fitted.
-    EXPECT_GT(pdfedit::approx_text_width(long_ref.substr(0, kept.size() + 1) + "...", 7.6),
-              ref_width - 6);
+TEST(LivePdfLayout, TextIsMeasuredByTheWiderOfEstimateAndFont) {
+    LivePdfMeasure measure;
+    // Per character the larger of the estimate and Helvetica's advance, in em.
+    struct Case {
+        const char* text;
+        double em;
+    };
+    const Case cases[] = {
+        {"W", 0.944},          // Helvetica's W is wider than the estimate's 0.86
+        {"1", 0.556},          // the estimate's 0.28 is too narrow for a digit one
+        {"i", 0.28},           // the estimate's 0.28 is wider than the font's 0.222
+        {"0000", 4 * 0.62},    // the estimate's digits are wider than the font's 0.556
+        {"\u0916", 0.556},     // drawn as "?"
+        // N A R M A D A P U R A M
+        {"NARMADAPURAM", 0.722 + 0.667 + 0.722 + 0.86 + 0.667 + 0.722 + 0.667 + 0.667 + 0.722 +
+                             0.722 + 0.667 + 0.86},
+    };
+    for (const auto& c : cases) {
+        const double w = measure.width(c.text, 10);
+        EXPECT_GE(w + 1e-6, approx_text_width(c.text, 10)) << c.text;
+        EXPECT_NEAR(w, c.em * 10, 0.02) << c.text;
+    }
+}
 
-    EXPECT_EQ(live_pdf_cell_text("  DEGS/RJG/118  ", ref_width), "DEGS/RJG/118");
-    EXPECT_EQ(live_pdf_cell_text("", ref_width), "");
-    // Multi-byte characters are cut whole.
-    const std::string deva = "\u0932\u094B\u0915 \u0938\u0947\u0935\u093E \u0915\u0947\u0902\u0926"
-                             "\u094D\u0930 \u0916\u093F\u0932\u091A\u0940\u092A\u0941\u0930 "
-                             "\u091C\u093F\u0932\u093E \u0930\u093E\u091C\u0917\u0922\u093C";
-    const std::string deva_cut = live_pdf_cell_text(deva + deva + deva, 92);
-    EXPECT_TRUE(deva_cut.ends_with("..."));
-    EXPECT_EQ(ovn::utf8_to_u32(deva_cut).find(U'\uFFFD'), std::u32string::npos);
+TEST(LivePdfLayout, CellTextsAreCutToTheirColumn) {
+    LivePdfMeasure measure;
+    const auto cols = live_pdf_columns();
+    struct Case {
+        const char* name;
+        std::string value;
+        std::size_t column;
+    };
+    const std::vector<Case> cases = {
+        {"long reference",
+         "DEGS/RAJGARH/LSK/KHILCHIPUR/OPERATOR-SELECTION/2025-26/118/REV-2", 2},
+        {"wide capitals", std::string(40, 'W'), 0},
+        {"long upper-case centre", "SHRI MAHAKALESHWAR NAGAR KENDRA MANDAL WARD", 1},
+        {"multi-byte characters",
+         "\u0932\u094B\u0915 \u0938\u0947\u0935\u093E \u0915\u0947\u0902\u0926\u094D\u0930 "
+         "\u0916\u093F\u0932\u091A\u0940\u092A\u0941\u0930 \u091C\u093F\u0932\u093E",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double width = cols[c.column].width;
+        const std::string cut = live_pdf_cell_text(c.value, width);
+        ASSERT_TRUE(cut.ends_with("..."));
+        const std::string kept = cut.substr(0, cut.size() - 3);
+        EXPECT_TRUE(c.value.starts_with(kept));
+        // It fits, by the font and by the estimate, and one character more would not.
+        EXPECT_LE(measure.width(cut, 7.6), width - 6);
+        EXPECT_LE(approx_text_width(cut, 7.6), width - 6);
+        const std::u32string all = ovn::utf8_to_u32(c.value);
+        const std::u32string k = ovn::utf8_to_u32(kept);
+        EXPECT_GT(measure.width(ovn::u32_to_utf8(all.substr(0, k.size() + 1)) + "...", 7.6),
+                  width - 6);
+        EXPECT_EQ(ovn::utf8_to_u32(cut).find(U'\uFFFD'), std::u32string::npos);
+    }
+    EXPECT_EQ(live_pdf_cell_text("  DEGS/RJG/118  ", cols[2].width), "DEGS/RJG/118");
+    EXPECT_EQ(live_pdf_cell_text("", cols[2].width), "");
 }
 
 TEST(LivePdf, ThirtyRowsMakeTwoPages) {

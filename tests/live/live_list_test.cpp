@@ -79,8 +79,8 @@ TEST(LiveList, RowColourFollowsVerifyThenStatus) {
         {record("BHOPAL", "KOLAR", "R/1", "VERIFY", ""), LiveRowTag::Verify},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(live_row(c.r, now).tag, c.tag) << c.r.district << " " << c.r.lsk << " "
-                                                 << c.r.closing_date;
+        EXPECT_EQ(live_row(c.r, now).tag, c.tag)
+            << c.r.district << " " << c.r.lsk << " " << c.r.closing_date;
     }
 }
 
@@ -124,10 +124,10 @@ std::vector<LiveTenderRecord> ten_tenders() {
                "Operation of Sironj Lok Seva Kendra"),
         record("NARMADAPURAM", "PIPARIYA", "DEGS/NMP/2025/09", "2025_DCNMP_482600_1",
                "20-Jan-2026 05:00PM", "Pipariya LSK"),
-        record("DATIA", "VERIFY", "DEGS/DAT/2025/5", "2025_DCDAT_483001_1",
-               "14-Jan-2026 05:00 PM", "LSK at Datia"),
-        record("DATIA", "SEONDHA", "DEGS/DAT/2025/6", "2025_DCDAT_483002_1",
-               "14-Jan-2026 05:00 PM", "LSK Seondha"),
+        record("DATIA", "VERIFY", "DEGS/DAT/2025/5", "2025_DCDAT_483001_1", "14-Jan-2026 05:00 PM",
+               "LSK at Datia"),
+        record("DATIA", "SEONDHA", "DEGS/DAT/2025/6", "2025_DCDAT_483002_1", "14-Jan-2026 05:00 PM",
+               "LSK Seondha"),
         record("DEWAS", "SONKATCH", "DEGS/DWS/2025/71", "2025_DCDEW_482811_1", "10-01-2026 17:30",
                "Sonkatch Lok Seva Kendra"),
         record(" bhopal ", "BERASIA", "DEGS/BPL/LSK/18/2025", "2025_DCBPL_482513_1",
@@ -149,11 +149,10 @@ TEST(LiveList, ShownOrderIsClosingThenDistrictThenLsk) {
     const LiveTenderIndex index(ten_tenders());
     // " bhopal " sorts before "BHOPAL" as held; unreadable and missing dates last.
     EXPECT_EQ(tender_ids(index, {}),
-              (std::vector<std::string>{"2025_DCBPL_482513_1", "2025_DCBPL_482512_1",
-                                        "2025_DCAGR_482001_1", "2025_DCRAJ_482311_1",
-                                        "2025_DCVID_482400_1", "2025_DCDEW_482811_1",
-                                        "2025_DCDAT_483002_1", "2025_DCDAT_483001_1",
-                                        "2025_DCNMP_482600_1", "VERIFY"}));
+              (std::vector<std::string>{
+                  "2025_DCBPL_482513_1", "2025_DCBPL_482512_1", "2025_DCAGR_482001_1",
+                  "2025_DCRAJ_482311_1", "2025_DCVID_482400_1", "2025_DCDEW_482811_1",
+                  "2025_DCDAT_483002_1", "2025_DCDAT_483001_1", "2025_DCNMP_482600_1", "VERIFY"}));
 }
 
 TEST(LiveList, SearchAndDistrictFilter) {
@@ -170,8 +169,9 @@ TEST(LiveList, SearchAndDistrictFilter) {
          {"  kolar \t road ", "ALL"},
          {"2025_DCBPL_482512_1"}},
         {"reference", {"dat/2025", "ALL"}, {"2025_DCDAT_483002_1", "2025_DCDAT_483001_1"}},
-        {"district filter, normalised", {"", " bhopal"}, {"2025_DCBPL_482513_1",
-                                                          "2025_DCBPL_482512_1"}},
+        {"district filter, normalised",
+         {"", " bhopal"},
+         {"2025_DCBPL_482513_1", "2025_DCBPL_482512_1"}},
         {"search within a district", {"berasia", "BHOPAL"}, {"2025_DCBPL_482513_1"}},
         {"search outside the district", {"sironj", "BHOPAL"}, {}},
         {"nothing matches", {"no such centre", "ALL"}, {}},
@@ -206,9 +206,10 @@ TEST(LiveList, MomentsAndStatusLines) {
 
     EXPECT_EQ(live_status_line("OFFLINE CACHE", "", ""),
               "Source: OFFLINE CACHE   |   Last Updated: -");
-    EXPECT_EQ(live_status_line("SESSION REFRESHED", "10-01-2026 12:00 PM", "8 active LSK tender(s)"),
-              "Source: SESSION REFRESHED   |   Last Updated: 10-01-2026 12:00 PM   |   8 active "
-              "LSK tender(s)");
+    EXPECT_EQ(
+        live_status_line("SESSION REFRESHED", "10-01-2026 12:00 PM", "8 active LSK tender(s)"),
+        "Source: SESSION REFRESHED   |   Last Updated: 10-01-2026 12:00 PM   |   8 active "
+        "LSK tender(s)");
     EXPECT_EQ(live_next_line(""), "Next Auto Refresh: -");
     EXPECT_EQ(live_next_line("10-01-2026 12:15 PM"), "Next Auto Refresh: 10-01-2026 12:15 PM");
 
@@ -217,8 +218,8 @@ TEST(LiveList, MomentsAndStatusLines) {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    const LocalTime b = at(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                           tm.tm_sec);
+    const LocalTime b =
+        at(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     EXPECT_LE(std::chrono::abs(b - a), 2s);
 }
 
@@ -270,7 +271,7 @@ TEST(LiveList, ColumnFit) {
          {65, 65, 65, 65, 65, 65, 65, 260}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fit_live_columns(c.widest, c.list_width), c.widths) << c.name;
+        EXPECT_EQ(live_column_widths(c.widest, c.list_width), c.widths) << c.name;
     }
 }
 

@@ -50,8 +50,8 @@ TEST_F(LiveState, StartsOfflineAndTakesTheCache) {
     EXPECT_EQ(s.first_line(), "Source: OFFLINE CACHE   |   Last Updated: -");
     EXPECT_EQ(s.second_line(), "Next Auto Refresh: -");
 
-    s.load_cache({{named("KOLAR", "2025_A_1_1"), named("BERASIA", "2025_A_2_1")},
-                  "2026-01-09T18:30:05"});
+    s.load_cache(
+        {{named("KOLAR", "2025_A_1_1"), named("BERASIA", "2025_A_2_1")}, "2026-01-09T18:30:05"});
     EXPECT_EQ(s.live_tenders().size(), 2u);
     EXPECT_EQ(s.index().records().size(), 2u);
     EXPECT_EQ(s.last_updated(), "2026-01-09 18:30:05");
@@ -81,8 +81,9 @@ TEST_F(LiveState, OneRefreshAtATime) {
     EXPECT_EQ(s.status(), "SESSION REFRESHED");
     EXPECT_EQ(s.last_updated(), "10-01-2026 09:05 AM");
     EXPECT_EQ(s.next_refresh(), "10-01-2026 09:20 AM");
-    EXPECT_EQ(s.first_line(), "Source: SESSION REFRESHED   |   Last Updated: 10-01-2026 09:05 AM"
-                              "   |   1 active LSK tender(s)");
+    EXPECT_EQ(s.first_line(),
+              "Source: SESSION REFRESHED   |   Last Updated: 10-01-2026 09:05 AM"
+              "   |   1 active LSK tender(s)");
     EXPECT_EQ(s.second_line(), "Next Auto Refresh: 10-01-2026 09:20 AM");
     EXPECT_TRUE(s.begin_refresh(now));
 }
@@ -148,6 +149,60 @@ TEST_F(LiveState, RefreshAgainstThePortalRenewsTheCache) {
     s.begin_refresh(local_now());
     s.refresh_succeeded(records, local_now());
     EXPECT_EQ(s.index().records().front().lsk, "KOLAR ROAD");
+}
+
+TEST_F(LiveState, RefreshOutcomeCarriesTheListOrTheCache) {
+    LoopbackPortal portal;
+    LiveTenderState s;
+    const LocalTime now = at(2026, 1, 10, 9, 0);
+
+    ASSERT_TRUE(s.begin_refresh(now));
+    LiveRefreshOutcome ok = run_live_refresh(portal.org_page(), dir_);
+    ASSERT_TRUE(ok.ok);
+    ASSERT_TRUE(ok.list.index);
+    EXPECT_EQ(ok.list.index->records().size(), 8u);
+    apply_live_refresh(s, std::move(ok), now);
+    EXPECT_EQ(s.status(), "SESSION REFRESHED");
+    EXPECT_EQ(s.live_tenders().size(), 8u);
+    const auto shown = s.shared_index();
+
+    portal.set_list(ListPage::ServerError);
+    ASSERT_TRUE(s.begin_refresh(now));
+    LiveRefreshOutcome failed = run_live_refresh(portal.org_page(), dir_);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.failure.rfind("HTTP Error 500: ", 0), 0u) << failed.failure;
+    EXPECT_EQ(failed.list.records.size(), 8u);
+    EXPECT_FALSE(failed.saved_at.empty());
+    apply_live_refresh(s, std::move(failed), now);
+    EXPECT_EQ(s.status(), "OFFLINE CACHE");
+    EXPECT_EQ(s.live_tenders().size(), 8u);
+    EXPECT_NE(s.first_line().find("HTTP Error 500: "), std::string::npos);
+    // A view still holding the earlier index keeps it whole.
+    EXPECT_EQ(shown->records().size(), 8u);
+}
+
+TEST_F(LiveState, FiveThousandTendersWithHostileText) {
+    LoopbackPortal portal(PortalOptions{.list = ListPage::ManyTenders});
+    const auto outcome = run_live_refresh(portal.org_page(), dir_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure;
+    const auto& records = outcome.list.records;
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(testing::MANY_TENDERS));
+    // Nothing needed a detail page: every row names its centre.
+    EXPECT_EQ(portal.detail_hits(), 0);
+    std::size_t markup = 0, control = 0, huge = 0;
+    for (const auto& r : records) {
+        markup += r.title.find("<script>alert(1)</script>") != std::string::npos;
+        control += r.title.find('\x07') != std::string::npos;
+        huge += r.title.size() > 5000;
+        EXPECT_NE(r.lsk, "VERIFY") << r.title.substr(0, 120);
+    }
+    EXPECT_EQ(markup, 10u);
+    EXPECT_EQ(control, 10u);
+    EXPECT_EQ(huge, 10u);
+    // The cache holds them all and reads back the same.
+    EXPECT_EQ(load_live_tender_cache(dir_).records.size(), records.size());
+    EXPECT_EQ(outcome.list.index->visible({"centre b", "REWA"}).size(),
+              outcome.list.index->visible_records({"CENTRE B", " rewa "}).size());
 }
 
 TEST_F(LiveState, FailedReadLeavesTheCacheAsItWas) {
