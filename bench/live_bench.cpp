@@ -1,9 +1,15 @@
 // Reading a District Collectorate tender list of 1,000 rows (about 2 MB of
 // markup) into live tender records: HTML reading plus the record rules.
+// Filtering a list of 5,000 tenders as the operator types, and the PDF table
+// of 1,000 tenders.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "app/common/text.h"
+#include "app/live/live_export.h"
+#include "app/live/live_list.h"
 #include "app/live/portal_reader.h"
 
 namespace {
@@ -93,5 +99,85 @@ void BM_ReadListPage(benchmark::State& state) {
                             static_cast<int64_t>(html.size()));
 }
 BENCHMARK(BM_ReadListPage)->Unit(benchmark::kMillisecond);
+
+const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::vector<ovn::live::LiveTenderRecord> tenders(int count) {
+    std::vector<ovn::live::LiveTenderRecord> out;
+    for (int i = 0; i < count; ++i) {
+        const std::string d = DISTRICTS[i % 10];
+        const std::string c = CENTRES[(i / 10) % 10];
+        ovn::live::LiveTenderRecord r;
+        r.district = ovn::upper(d);
+        r.lsk = i % 13 ? ovn::upper(c) + " " + std::to_string(i / 100) : "VERIFY";
+        r.ref_no = "DEGS/" + r.district.substr(0, 3) + "/LSK/2025/" + std::to_string(i);
+        r.tender_id = "2025_DC" + r.district.substr(0, 3) + "_48" + std::to_string(i) + "_1";
+        r.publish_date = std::to_string(1 + i % 28) + "-Dec-2025 10:30 AM";
+        r.closing_date = std::to_string(1 + (i * 7) % 28) + "-" + MONTHS[i % 12] + "-2026 0" +
+                         std::to_string(1 + i % 9) + ":00 PM";
+        r.title = "Selection of Operator for Lok Sewa Kendra " + c + ", District " + d +
+                  " (tender notice " + std::to_string(i) + ")";
+        r.organisation = "District Collectorate";
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// One keystroke: the filter over the whole list, then the texts of every row
+// the list shows (the closing status at one moment).
+void BM_FilterAsTyped(benchmark::State& state) {
+    const ovn::live::LiveTenderIndex index(tenders(5000));
+    const std::vector<std::string> typed = {
+        "", "k", "kh", "khi", "khil", "khilc", "khilchipur", "2025_dcraj", "deg", "lsk/2025/4"};
+    const auto now = ovn::live::local_now();
+    std::size_t shown = 0;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const ovn::live::LiveFilter filter{typed[k++ % typed.size()], k % 3 ? "ALL" : "RAJGARH"};
+        const auto visible = index.visible(filter);
+        std::vector<ovn::live::LiveRow> rows;
+        rows.reserve(visible.size());
+        for (std::size_t i : visible)
+            rows.push_back(ovn::live::live_row(index.records()[i], index.closing(i), now));
+        shown += rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows_shown"] =
+        benchmark::Counter(static_cast<double>(shown), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FilterAsTyped)->Unit(benchmark::kMillisecond);
+
+// A refresh's new list: the records indexed for filtering and order.
+void BM_IndexList(benchmark::State& state) {
+    const auto records = tenders(5000);
+    for (auto _ : state) {
+        ovn::live::LiveTenderIndex index(records);
+        benchmark::DoNotOptimize(index.records().data());
+    }
+}
+BENCHMARK(BM_IndexList)->Unit(benchmark::kMillisecond);
+
+void BM_ExportPdf(benchmark::State& state) {
+    const auto records = tenders(1000);
+    const auto info = ovn::live::default_live_pdf_info(ovn::live::local_now());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string pdf = ovn::live::live_tenders_pdf(records, info);
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["pdf_kB"] = static_cast<double>(bytes) / 1e3;
+}
+BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCsv(benchmark::State& state) {
+    const auto records = tenders(5000);
+    for (auto _ : state) {
+        const std::string csv = ovn::live::live_tenders_csv(records);
+        benchmark::DoNotOptimize(csv.data());
+    }
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 
 }  // namespace

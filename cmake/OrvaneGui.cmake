@@ -24,6 +24,7 @@ ovn_gui_unit(commongui   DIR app/common/gui   LIBS ovn_common)
 ovn_gui_unit(analysisgui DIR app/analysis/gui LIBS ovn_analysis ovn_commongui)
 ovn_gui_unit(profilesgui DIR app/profiles/gui LIBS ovn_profiles ovn_commongui)
 ovn_gui_unit(assemblygui DIR app/assembly/gui LIBS ovn_assembly ovn_commongui)
+ovn_gui_unit(livegui     DIR app/live/gui     LIBS ovn_live ovn_shellcore ovn_commongui)
 
 file(GLOB OVN_GUI_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*/gui)
 foreach(dir IN LISTS OVN_GUI_DIRS)

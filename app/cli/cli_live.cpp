@@ -1,15 +1,21 @@
-// orvane-cli live: reads the live LSK tenders from the portal, or the cache.
+// orvane-cli live: reads the live LSK tenders from the portal, or the cache,
+// and prints them or exports them as the window does.
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/cli/command_registry.h"
 #include "app/common/app_folders.h"
 #include "app/common/build_settings.h"
 #include "app/common/utf8.h"
+#include "app/live/live_export.h"
+#include "app/live/live_list.h"
+#include "app/live/live_state.h"
 #include "app/live/portal_reader.h"
 #include "app/live/tender_cache.h"
+#include "app/pdf/context.h"
 
 namespace ovn::cli {
 namespace {
@@ -19,15 +25,24 @@ struct LiveOptions {
     std::filesystem::path data_dir;
     bool json = false;
     bool cached = false;
+    live::LiveFilter filter;
+    std::filesystem::path csv;
+    std::filesystem::path pdf;
 };
 
 const char* LIVE_USAGE =
-    "usage: orvane-cli live [--portal URL] [--data-dir DIR] [--json] [--cached]\n"
+    "usage: orvane-cli live [--portal URL] [--data-dir DIR] [--cached] [--search TEXT]\n"
+    "                       [--district NAME] [--json | --csv FILE | --pdf FILE]\n"
     "  --portal URL     portal address (scheme and host), default " ORVANE_PORTAL_URL
     "\n"
     "  --data-dir DIR   folder of the tender cache, default the data folder\n"
     "  --json           print the records as JSON\n"
-    "  --cached         print the tender cache instead of reading the portal\n";
+    "  --cached         use the tender cache instead of reading the portal\n"
+    "  --search TEXT    only tenders whose district, LSK name, reference, tender ID\n"
+    "                   or title holds TEXT (any letter case)\n"
+    "  --district NAME  only tenders of that district (ALL for every one)\n"
+    "  --csv FILE       export the tenders shown as CSV (as \"Export to Excel\")\n"
+    "  --pdf FILE       export the tenders shown as the PDF table (as \"Save as PDF\")\n";
 
 bool parse_options(const std::vector<std::string>& args, LiveOptions& o) {
     o.data_dir = ovn::data_root();
@@ -41,11 +56,23 @@ bool parse_options(const std::vector<std::string>& args, LiveOptions& o) {
             o.portal = args[++i];
         } else if (a == "--data-dir" && i + 1 < args.size()) {
             o.data_dir = args[++i];
+        } else if (a == "--search" && i + 1 < args.size()) {
+            o.filter.search = args[++i];
+        } else if (a == "--district" && i + 1 < args.size()) {
+            o.filter.district = args[++i];
+        } else if (a == "--csv" && i + 1 < args.size()) {
+            o.csv = args[++i];
+        } else if (a == "--pdf" && i + 1 < args.size()) {
+            o.pdf = args[++i];
         } else {
             std::cerr << "orvane-cli live: unknown or incomplete option \"" << a << "\"\n"
                       << LIVE_USAGE;
             return false;
         }
+    }
+    if (!o.csv.empty() + !o.pdf.empty() + o.json > 1) {
+        std::cerr << "orvane-cli live: choose one of --json, --csv and --pdf\n" << LIVE_USAGE;
+        return false;
     }
     return true;
 }
@@ -80,12 +107,42 @@ void print_table(const std::vector<live::LiveTenderRecord>& records) {
         print_row(cells(r));
 }
 
-void print_records(const std::vector<live::LiveTenderRecord>& records, bool json) {
-    if (json) {
-        std::cout << live::live_tender_records_json(records) << "\n";
-    } else {
-        print_table(records);
+// Prints or exports the records the list would show with the options' filter.
+int show_records(std::vector<live::LiveTenderRecord> records, const LiveOptions& o) {
+    const auto shown = live::LiveTenderIndex(std::move(records)).visible_records(o.filter);
+    if (o.csv.empty() && o.pdf.empty()) {
+        if (o.json) {
+            std::cout << live::live_tender_records_json(shown) << "\n";
+        } else {
+            print_table(shown);
+        }
+        return 0;
     }
+    if (shown.empty()) {
+        std::cerr << live::LIVE_EXPORT_NOTHING << "\n";
+        return 1;
+    }
+    if (!o.csv.empty()) {
+        try {
+            live::write_live_tenders_csv(shown, o.csv);
+        } catch (const std::system_error& e) {
+            std::cerr << "Could not create the Excel/CSV file:\n" << e.what() << "\n";
+            return 1;
+        }
+        std::cerr << shown.size() << " tender(s) exported.\n" << o.csv.string() << "\n";
+        return 0;
+    }
+    try {
+        live::build_live_tenders_pdf(shown, o.pdf, live::default_live_pdf_info(live::local_now()));
+    } catch (const pdf::PdfError& e) {
+        std::cerr << "Could not create the PDF:\n" << e.what() << "\n";
+        return 1;
+    } catch (const std::system_error& e) {
+        std::cerr << "Could not create the PDF:\n" << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << "Live LSK Tenders saved as PDF:\n" << o.pdf.string() << "\n";
+    return 0;
 }
 
 int run_live(const std::vector<std::string>& args) {
@@ -100,17 +157,14 @@ int run_live(const std::vector<std::string>& args) {
         }
         std::cerr << "Cached " << cache.records.size() << " tender(s), saved " << cache.saved_at
                   << "\n";
-        print_records(cache.records, o.json);
-        return 0;
+        return show_records(cache.records, o);
     }
     try {
-        const live::LiveTenderRead read = live::portal_fetch_live_tenders(
-            live::live_tender_org_page(o.portal),
+        auto records = live::read_and_cache_live_tenders(
+            live::live_tender_org_page(o.portal), o.data_dir,
             [](const std::string& line) { std::cerr << line << "\n"; });
-        live::save_live_tender_cache(read.records, o.data_dir);
-        std::cerr << read.records.size() << " active LSK tender(s)\n";
-        print_records(read.records, o.json);
-        return 0;
+        std::cerr << records.size() << " active LSK tender(s)\n";
+        return show_records(std::move(records), o);
     } catch (const live::PortalError& e) {
         std::cerr << "Live MP Tenders refresh could not complete.\n" << e.what() << "\n";
         return 1;
@@ -118,7 +172,7 @@ int run_live(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar live_command("live",
-                                    "read the live LSK tenders (or the cache) and print them",
+                                    "read the live LSK tenders (or the cache); print or export them",
                                     LIVE_USAGE, run_live);
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace ovn::live {
 
-std::map<std::string, FreshTender> PORTAL_DOWNLOAD_SESSIONS;
+BoundedSessionMap<FreshTender> PORTAL_DOWNLOAD_SESSIONS(PORTAL_SESSION_LIMIT,
+                                                        PORTAL_SESSION_MAX_AGE);
 std::recursive_mutex PORTAL_SESSION_LOCK;
 
 LiveTenderRecord portal_match_record(const std::vector<LiveTenderRecord>& records,
@@ -35,9 +36,8 @@ FreshTender portal_fresh_record(const LiveTenderRecord& target, const std::strin
     const std::string key = norm(target.tender_id);
     const bool real = is_real_tender_id(key);
     if (real) {
-        if (auto it = PORTAL_DOWNLOAD_SESSIONS.find(key); it != PORTAL_DOWNLOAD_SESSIONS.end()) {
-            return it->second;
-        }
+        if (auto stored = PORTAL_DOWNLOAD_SESSIONS.find(key))
+            return *stored;
     }
     PortalOpener opener = portal_opener();
     const std::string list_url = portal_discover_org_url(*opener, org_page);
@@ -48,7 +48,7 @@ FreshTender portal_fresh_record(const LiveTenderRecord& target, const std::strin
     dedupe_live_records(records);
     FreshTender fresh{portal_match_record(records, target), opener};
     if (real)
-        PORTAL_DOWNLOAD_SESSIONS[key] = fresh;
+        PORTAL_DOWNLOAD_SESSIONS.store(key, fresh);
     return fresh;
 }
 

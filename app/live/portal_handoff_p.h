@@ -2,12 +2,12 @@
 
 // The hand-off's fresh sessions and the steps that find a tender again in one.
 
-#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/live/fresh_sessions.h"
 #include "app/live/portal_handoff.h"
 #include "app/live/portal_http.h"
 
@@ -15,9 +15,10 @@ namespace ovn::live {
 
 using FreshTender = std::pair<LiveTenderRecord, PortalOpener>;
 
-// Fresh sessions by tender ID, kept until the process ends; guarded, with
-// every resolution of a fresh session, by PORTAL_SESSION_LOCK.
-extern std::map<std::string, FreshTender> PORTAL_DOWNLOAD_SESSIONS;
+// Fresh sessions by tender ID (the most recent PORTAL_SESSION_LIMIT, each for
+// PORTAL_SESSION_MAX_AGE); guarded, with every resolution of a fresh session,
+// by PORTAL_SESSION_LOCK.
+extern BoundedSessionMap<FreshTender> PORTAL_DOWNLOAD_SESSIONS;
 extern std::recursive_mutex PORTAL_SESSION_LOCK;
 
 // The one record of `records` that is `target`. Throws PortalError otherwise.

@@ -38,7 +38,11 @@ enum class ListPage {
     RedirectLoop,  // the list address redirects to itself
     Truncated,     // the tender list cut off in the middle of a tag
     ForeignLinks,  // the realistic list, three LSK tenders linking off the portal
+    ManyTenders,   // 5,000 LSK rows, some with markup, control characters or huge values
 };
+
+// Rows of the ManyTenders list.
+inline constexpr int MANY_TENDERS = 5000;
 
 struct PortalOptions {
     OrgPage org = OrgPage::Normal;

@@ -248,6 +248,59 @@ const char* OTHER_ROW = R"PG(
        </tr>
 )PG";
 
+const char* MANY_ROW = R"PG(
+       <tr class="even">
+        <td>{N}.</td>
+        <td>12-Dec-2025 10:30 AM</td>
+        <td>{DAY}-Jan-2026 0{HOUR}:00 PM</td>
+        <td>{DAY}-Feb-2026 11:00 AM</td>
+        <td><a title="View Tender Information" href="../app?component=%24DirectLink_{N}&amp;page=FrontEndViewTender&amp;service=direct&amp;session=T&amp;sp={SP}&amp;tid=5{N}">[Selection of Operator for Lok Sewa Kendra {CENTRE}, District {DISTRICT}{EXTRA}]</a>[DEGS/{DISTRICT}/LSK/2025/{N}][2025_DCMNY_6{N}_1]</td>
+        <td>District Collectorate||{DISTRICT}</td>
+       </tr>
+)PG";
+
+const char* MANY_DISTRICTS[] = {"Rajgarh", "Vidisha", "Bhopal", "Sehore", "Datia",
+                                "Dewas",   "Guna",    "Rewa",   "Sidhi",  "Panna"};
+
+// A centre name without digits (a year-like number would not pass as a name).
+std::string centre_name(int n) {
+    std::string letters;
+    for (int v = n; v > 0; v /= 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + v % 26));
+    return "Centre " + letters;
+}
+
+// What a careless or hostile page puts into a title, now and then.
+std::string extra_text(int n) {
+    switch (n % 500) {
+        case 7:
+            return " &lt;script&gt;alert(1)&lt;/script&gt; <b>bold</b>";
+        case 11:
+            return " bell&#7; escape&#27;[31m null&#0; tab&#9;end";
+        case 13:
+            return " " + std::string(6000, 'W');
+        default:
+            return "";
+    }
+}
+
+std::string many_rows(const std::string& token) {
+    std::string rows;
+    rows.reserve(static_cast<std::size_t>(MANY_TENDERS) * 900);
+    for (int n = 1; n <= MANY_TENDERS; ++n) {
+        std::string row = MANY_ROW;
+        replace_all(row, "{N}", std::to_string(n));
+        replace_all(row, "{DAY}", std::to_string(10 + n % 18));
+        replace_all(row, "{HOUR}", std::to_string(1 + n % 9));
+        replace_all(row, "{CENTRE}", centre_name(n));
+        replace_all(row, "{DISTRICT}", MANY_DISTRICTS[n % 10]);
+        replace_all(row, "{EXTRA}", extra_text(n));
+        replace_all(row, "{SP}", token);
+        rows += row;
+    }
+    return rows;
+}
+
 const char* LIST_TOP = R"PG(
    <table width="100%" border="0" cellspacing="0" cellpadding="0">
     <tr>
@@ -434,6 +487,9 @@ std::string list_page_html(ListPage kind, const std::string& token, bool duplica
             page = std::string(PAGE_HEAD) + LIST_TOP + rows + LIST_BOTTOM + PAGE_FOOT;
             break;
         }
+        case ListPage::ManyTenders:
+            page = std::string(PAGE_HEAD) + LIST_TOP + many_rows(token) + LIST_BOTTOM + PAGE_FOOT;
+            break;
         case ListPage::Truncated: {
             std::string full = std::string(PAGE_HEAD) + LIST_TOP + TENDER_ROWS;
             // Cut inside the tenth row's title link.

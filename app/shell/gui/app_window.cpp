@@ -22,6 +22,7 @@
 #include "app/common/gui/brand_style.h"
 #include "app/common/gui/qt_convert.h"
 #include "app/common/gui/wrapped_label.h"
+#include "app/live/gui/live_tender_monitor.h"
 #include "app/profiles/gui/profile_form.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/profiles/profile_store.h"
@@ -66,9 +67,16 @@ App::App(AppOptions options, QWidget* parent)
     apply_ovn_window_icon(this, options_.folders.asset_dir);
     if (options_.use_tray)
         start_tray();
+    // The live tender monitor lives as long as the window: the cached list
+    // at once, the first refresh 9 s after start-up, then every 15 minutes.
+    live::gui::LiveMonitorOptions live_options;
+    live_options.data_root = options_.folders.data_root;
+    live_monitor_ = new live::gui::LiveTenderMonitor(std::move(live_options), this);
     build_ui();
+    live_monitor_->load_live_cache_into_memory();
     if (options_.schedule_startup_jobs) {
         QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, &App::start_update_check);
+        live_monitor_->start_auto_refresh();
     }
 }
 
@@ -177,6 +185,8 @@ QWidget* App::build_header() {
     row->addSpacing(6);
     row->addWidget(about, 0, Qt::AlignVCenter);
     connect(about, &QPushButton::clicked, this, [this] { show_about(); });
+    connect(live_tenders, &QPushButton::clicked, live_monitor_,
+            &live::gui::LiveTenderMonitor::show_live_tenders);
     connect(all_tender_list, &QPushButton::clicked, this,
             [] { open_address(to_qstring(OVN_TENDER_MONITOR_URL)); });
     return header;

@@ -26,6 +26,9 @@ struct GenerationOptions;
 class GenerationOptionsBox;
 class ReadinessBox;
 }  // namespace ovn::assembly::gui
+namespace ovn::live::gui {
+class LiveTenderMonitor;
+}  // namespace ovn::live::gui
 namespace ovn::profiles::gui {
 class ProfileForm;
 class ProfileRow;
@@ -137,6 +140,7 @@ private:
     profiles::gui::ProfileForm* profile_form_ = nullptr;
     assembly::gui::GenerationOptionsBox* generation_options_ = nullptr;
     assembly::gui::ReadinessBox* readiness_ = nullptr;
+    live::gui::LiveTenderMonitor* live_monitor_ = nullptr;
 };
 
 }  // namespace ovn::shell
