@@ -122,9 +122,8 @@ int run_fill_annexures(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar fill_annexures_command(
-    "fill-annexures",
-    "RFP.pdf --profile KEY -o OUT.pdf [...]: Annexures I-VI and IX filled, to look at",
-    run_fill_annexures);
+    "fill-annexures", "fill Annexures I-VI and IX of an RFP for a saved profile, to look at",
+    USAGE, run_fill_annexures);
 
 }  // namespace
 }  // namespace ovn::cli
