@@ -37,6 +37,7 @@ using OutputPtr = Owned<fz_output, fz_drop_output>;
 using DevicePtr = Owned<fz_device, fz_drop_device>;
 using ObjPtr = Owned<pdf_obj, pdf_drop_obj>;
 using GraftMapPtr = Owned<pdf_graft_map, pdf_drop_graft_map>;
+using ProcessorPtr = Owned<pdf_processor, pdf_drop_processor>;
 
 // Takes ownership of `p` (a pointer MuPDF returned from new/open/load/keep).
 template <class Ptr>

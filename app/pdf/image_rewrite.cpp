@@ -134,8 +134,6 @@ void walk_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* fo
     }
 }
 
-using ProcessorPtr = Owned<pdf_processor, pdf_drop_processor>;
-
 // ---- Resampling ----
 
 // For each output index, the source indexes it covers and their weights
@@ -297,10 +295,10 @@ std::map<int, ImageResolution> image_resolutions(const Document& doc) {
     auto state = std::make_unique<WalkState>();
     state->doc = pdf;
     state->found = &found;
-    auto proc = own<ProcessorPtr>(ctx, call(ctx, [&](fz_context* c) {
-                                      return static_cast<pdf_processor*>(
-                                          pdf_new_processor(c, sizeof(Walker)));
-                                  }));
+    auto proc = own<ProcessorPtr>(
+        ctx, call(ctx, [&](fz_context* c) {
+            return static_cast<pdf_processor*>(pdf_new_processor(c, sizeof(Walker)));
+        }));
     auto* walker = reinterpret_cast<Walker*>(proc.get());
     walker->state = state.get();
     walker->super.op_q = walk_q;
@@ -407,8 +405,8 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
         if (pw > job.width || ph > job.height) {
             out.width = std::min(pw, job.width);
             out.height = std::min(ph, job.height);
-            reduced = area_average(fz_pixmap_samples(ctx, p), pw, ph, fz_pixmap_stride(ctx, p),
-                                   n, out.width, out.height);
+            reduced = area_average(fz_pixmap_samples(ctx, p), pw, ph, fz_pixmap_stride(ctx, p), n,
+                                   out.width, out.height);
             s.data = reduced.data();
             s.stride = static_cast<std::ptrdiff_t>(out.width) * n;
         } else {
@@ -425,8 +423,8 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
         auto raw = own<BufferPtr>(ctx, call(ctx, [&](fz_context* c) {
                                       return pdf_load_raw_stream_number(c, pdf, job.object);
                                   }));
-        const size_t stored = call(
-            ctx, [&](fz_context* c) { return fz_buffer_storage(c, raw.get(), nullptr); });
+        const size_t stored =
+            call(ctx, [&](fz_context* c) { return fz_buffer_storage(c, raw.get(), nullptr); });
         if (out.jpeg.size() >= stored)
             return std::nullopt;
         return out;
@@ -512,15 +510,14 @@ int rewrite_images(const Document& doc, const std::filesystem::path& path,
         };
     };
     int replaced = 0;
-    run_jobs_in_order<Result>(static_cast<int>(jobs.size()), workers, make_job,
-                              [&](int i, Result& r) {
-                                  if (r) {
-                                      apply_rewritten_image(doc, jobs[static_cast<size_t>(i)].object,
-                                                            *r);
-                                      ++replaced;
-                                  }
-                                  return true;
-                              });
+    run_jobs_in_order<Result>(
+        static_cast<int>(jobs.size()), workers, make_job, [&](int i, Result& r) {
+            if (r) {
+                apply_rewritten_image(doc, jobs[static_cast<size_t>(i)].object, *r);
+                ++replaced;
+            }
+            return true;
+        });
     return replaced;
 }
 

@@ -105,10 +105,10 @@ std::vector<ContentRect> content_rectangles(const PdfPage& page) {
     if (!pdf_is_stream(ctx, contents) && !pdf_is_array(ctx, contents)) {
         return out;
     }
-    using ProcessorPtr = pdf::Owned<pdf_processor, pdf_drop_processor>;
-    const ProcessorPtr proc = pdf::own<ProcessorPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
-        return static_cast<pdf_processor*>(pdf_new_processor(c, sizeof(RectProcessor)));
-    }));
+    const pdf::ProcessorPtr proc = pdf::own<pdf::ProcessorPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) {
+            return static_cast<pdf_processor*>(pdf_new_processor(c, sizeof(RectProcessor)));
+        }));
     auto* rp = reinterpret_cast<RectProcessor*>(proc.get());
     rp->stack = &stack;
     rp->ctm = fz_identity;
@@ -163,7 +163,8 @@ std::vector<double> horizontal_rules(EditSession& session, const PdfPage& page, 
     return merged;
 }
 
-std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, double header_y, double depth) {
+std::optional<TableGrid> table_grid(EditSession& session, const PdfPage& page, double header_y,
+                                    double depth) {
     MeasuredPage* mp = session.measured_page(page);
     if (!mp) {
         return std::nullopt;

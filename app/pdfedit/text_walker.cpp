@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "app/pdf/handles.h"
@@ -16,22 +17,24 @@ using FontMap = std::map<const fz_font*, std::shared_ptr<const FontInfo>>;
 
 std::shared_ptr<const FontInfo> font_info_from_dict(fz_context* ctx, pdf_obj* dict) {
     auto info = std::make_shared<FontInfo>();
-    pdf_obj* widths = nullptr;
-    int first = 32;
-    bool has_first = false;
-    const char* base = nullptr;
-    fz_try(ctx) {
-        base = pdf_to_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(BaseFont)));
-        widths = pdf_dict_get(ctx, dict, PDF_NAME(Widths));
-        pdf_obj* fc = pdf_dict_get(ctx, dict, PDF_NAME(FirstChar));
-        has_first = pdf_is_number(ctx, fc);
-        if (has_first) {
-            first = pdf_to_int(ctx, fc);
-        }
+    struct Entries {
+        const char* base = nullptr;
+        pdf_obj* widths = nullptr;
+        pdf_obj* first_char = nullptr;
+    } e;
+    try {
+        e = pdf::call(ctx, [&](fz_context* c) {
+            return Entries{pdf_to_name(c, pdf_dict_get(c, dict, PDF_NAME(BaseFont))),
+                           pdf_dict_get(c, dict, PDF_NAME(Widths)),
+                           pdf_dict_get(c, dict, PDF_NAME(FirstChar))};
+        });
+    } catch (const pdf::PdfError&) {
+        e = Entries{};
     }
-    fz_catch(ctx) {
-        widths = nullptr;
-    }
+    const char* base = e.base;
+    pdf_obj* widths = e.widths;
+    const bool has_first = pdf_is_number(ctx, e.first_char);
+    const int first = has_first ? pdf_to_int(ctx, e.first_char) : 32;
     info->base_font = base ? base : "";
     info->first_char = has_first ? first : 32;
     if (widths && pdf_is_array(ctx, widths)) {
@@ -57,12 +60,10 @@ void map_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* res, FontMap& out, i
     for (int i = 0; i < n; ++i) {
         pdf_obj* dict = pdf_dict_get_val(ctx, fonts, i);
         pdf_font_desc* desc = nullptr;
-        fz_var(desc);
-        fz_try(ctx) {
-            desc = pdf_load_font(ctx, doc, res, dict);
-        }
-        fz_catch(ctx) {
-            desc = nullptr;
+        try {
+            desc = pdf::call(ctx, [&](fz_context* c) { return pdf_load_font(c, doc, res, dict); });
+        } catch (const pdf::PdfError&) {
+            desc = nullptr;  // an unloadable font measures as one without /Widths
         }
         if (desc && desc->font && !out.count(desc->font)) {
             out[desc->font] = font_info_from_dict(ctx, dict);
@@ -83,15 +84,11 @@ void map_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* res, FontMap& out, i
 }
 
 float safe_advance(fz_context* ctx, fz_font* font, int gid, int wmode) {
-    float adv = 0;
-    fz_var(adv);
-    fz_try(ctx) {
-        adv = fz_advance_glyph(ctx, font, gid, wmode);
+    try {
+        return pdf::call(ctx, [&](fz_context* c) { return fz_advance_glyph(c, font, gid, wmode); });
+    } catch (const pdf::PdfError&) {
+        return 0.5f;
     }
-    fz_catch(ctx) {
-        adv = 0.5f;
-    }
-    return adv;
 }
 
 struct WalkerDevice {
@@ -105,6 +102,9 @@ struct WalkerDevice {
     fz_matrix inv_lin{};     // its inverse
     fz_point expect{};       // where the next glyph would start (user space)
     fz_point line_origin{};  // the run's first glyph origin (user space)
+    // Set when a run could not be stored; no C++ exception may unwind
+    // through the interpreter's C frames, so the walk is failed afterwards.
+    bool out_of_memory = false;
 };
 
 bool same_linear(const fz_matrix& a, const fz_matrix& b) {
@@ -180,23 +180,34 @@ void walk_text_items(fz_context* ctx, WalkerDevice* d, const fz_text* text, fz_m
     }
 }
 
+// Called from inside the interpreter: nothing may be thrown from here.
+void walk_text_safely(WalkerDevice* d, fz_context* ctx, const fz_text* text, fz_matrix ctm) {
+    if (d->out_of_memory)
+        return;
+    try {
+        walk_text_items(ctx, d, text, ctm);
+    } catch (const std::bad_alloc&) {
+        d->out_of_memory = true;
+    }
+}
+
 void dev_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
                    fz_colorspace*, const float*, float, fz_color_params) {
-    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+    walk_text_safely(reinterpret_cast<WalkerDevice*>(dev), ctx, text, ctm);
 }
 void dev_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
                      fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+    walk_text_safely(reinterpret_cast<WalkerDevice*>(dev), ctx, text, ctm);
 }
 void dev_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+    walk_text_safely(reinterpret_cast<WalkerDevice*>(dev), ctx, text, ctm);
 }
 void dev_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
                           const fz_stroke_state*, fz_matrix ctm, fz_rect) {
-    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+    walk_text_safely(reinterpret_cast<WalkerDevice*>(dev), ctx, text, ctm);
 }
 void dev_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-    walk_text_items(ctx, reinterpret_cast<WalkerDevice*>(dev), text, ctm);
+    walk_text_safely(reinterpret_cast<WalkerDevice*>(dev), ctx, text, ctm);
 }
 
 }  // namespace
@@ -222,11 +233,12 @@ WalkResult walk_text(const PdfPage& page) {
     FontMap fonts;
     pdf_obj* res = nullptr;
     pdf_obj* contents = nullptr;
-    fz_try(ctx) {
-        res = pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Resources));
-        contents = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
-    }
-    fz_catch(ctx) {
+    try {
+        pdf::call(ctx, [&](fz_context* c) {
+            res = pdf_dict_get_inheritable(c, page.obj, PDF_NAME(Resources));
+            contents = pdf_dict_get(c, page.obj, PDF_NAME(Contents));
+        });
+    } catch (const pdf::PdfError&) {
         result.complete = false;
         return result;
     }
@@ -261,21 +273,22 @@ WalkResult walk_text(const PdfPage& page) {
     dev->super.ignore_text = dev_ignore_text;
     fz_device* counted = budget->device();
     fz_cookie* cookie = budget->cookie();
-    pdf_processor* proc = nullptr;
     bool failed = false;
-    fz_var(proc);
-    fz_try(ctx) {
-        proc = pdf_new_run_processor(ctx, counted, fz_identity, "View", nullptr, nullptr, cookie);
-        pdf_process_contents(ctx, proc, page.doc, res, contents, cookie);
-        pdf_close_processor(ctx, proc);
-        fz_close_device(ctx, &dev->super);
-    }
-    fz_always(ctx) {
-        pdf_drop_processor(ctx, proc);
-    }
-    fz_catch(ctx) {
+    try {
+        const pdf::ProcessorPtr proc = pdf::own<pdf::ProcessorPtr>(
+            ctx, pdf::call(ctx, [&](fz_context* c) {
+                return pdf_new_run_processor(c, counted, fz_identity, "View", nullptr, nullptr,
+                                             cookie);
+            }));
+        pdf::call(ctx, [&](fz_context* c) {
+            pdf_process_contents(c, proc.get(), page.doc, res, contents, cookie);
+            pdf_close_processor(c, proc.get());
+            fz_close_device(c, &dev->super);
+        });
+    } catch (const pdf::PdfError&) {
         failed = true;
     }
+    failed = failed || dev->out_of_memory;
     result.complete = !failed && !budget->exceeded();
     return result;
 }

@@ -747,8 +747,9 @@ TEST_F(UpdateNotice, ServerTextIsShownAsPlainText) {
     test::LoopbackServer server(R"({"version":")" + version.toStdString() + R"(","url":""})");
     auto app = app_for(server.url());
     EXPECT_TRUE(run_check(*app));
-    EXPECT_EQ(app->ui().update_label->text(), QStringLiteral("\u2B06 Update available: v") + version);
-    EXPECT_EQ(app->ui().update_label->textFormat(), Qt::PlainText);
+    auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+    EXPECT_EQ(notice->text(), QStringLiteral("\u2B06 Update available: v") + version);
+    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
 }
 
 TEST_F(UpdateNotice, EqualBetaOrBrokenRepliesShowNothing) {
