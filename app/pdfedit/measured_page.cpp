@@ -14,6 +14,18 @@ namespace ovn::pdfedit {
 
 namespace {
 
+bool has_line_end_hyphen(const fz_stext_page* page) {
+    for (const fz_stext_block* b = page->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            if (l->last_char && (l->last_char->c == '-' || l->last_char->c == 0xAD))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string clean_font_name(const char* name) {
     if (!name) {
         return {};
@@ -294,16 +306,23 @@ std::vector<fz_rect> MeasuredPage::search(const std::string& needle) {
         return pdf::call(
             ctx, [&](fz_context* c) { return fz_search_stext_page(c, page, n, m, q, MAX_HITS); });
     };
-    int count = 0;
-    try {
-        if (!search_text_) {
-            search_text_ = build_stext(FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE |
-                                       FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_DEHYPHENATE);
+    // The plain text first: MuPDF 1.21's dehyphenating extraction leaks a
+    // reference to the embedded font of every hyphen it joins, so it is only
+    // built for a page that has a line ending in a hyphen and only when the
+    // phrase was not found without it. A hit is at the same characters either way.
+    spans();
+    int count = run(text_.get());
+    if (count == 0 && has_line_end_hyphen(text_.get())) {
+        try {
+            if (!search_text_) {
+                search_text_ =
+                    build_stext(FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE |
+                                FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_DEHYPHENATE);
+            }
+            count = run(search_text_.get());
+        } catch (const pdf::PdfError&) {
+            count = 0;
         }
-        count = run(search_text_.get());
-    } catch (const pdf::PdfError&) {
-        spans();
-        count = run(text_.get());
     }
     for (int i = 0; i < count; ++i) {
         out.push_back(fz_rect_from_quad(quads[static_cast<size_t>(i)]));
