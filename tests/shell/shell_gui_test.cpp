@@ -415,6 +415,16 @@ TEST_F(ShellGui, PanelsReportTheirCommands) {
     auto* rfp_list = app->findChild<analysis::gui::RfpListPanel*>();
     auto* profile_row = app->findChild<profiles::gui::ProfileRow*>();
     ASSERT_TRUE(sides[0] && sides[1] && rfp_list && profile_row);
+    // The profile commands answer with dialogs: every one of them is cancelled here.
+    profiles::gui::ProfileDialogs quiet;
+    quiet.choose_directory = [](QWidget*, const QString&) { return QString(); };
+    quiet.open_file = [](QWidget*, const QString&, const QString&) { return QString(); };
+    quiet.save_file = [](QWidget*, const QString&, const QString&, const QString&,
+                         const QString&) { return QString(); };
+    quiet.message = [](QWidget*, QMessageBox::Icon, const QString&) {};
+    quiet.ask_yes_no_cancel = [](QWidget*, const QString&) { return QMessageBox::Cancel; };
+    quiet.choose_duplicate_policy = [](QWidget*) { return std::optional<profiles::DuplicatePolicy>(); };
+    app->profile_panel()->set_dialogs(quiet);
 
     struct Case {
         const char* button;
@@ -461,6 +471,8 @@ TEST_F(ShellGui, PanelsReportTheirCommands) {
                 spies.emplace_back(&other, std::make_unique<QSignalSpy>(other.panel, other.signal));
         }
         named<QPushButton>(app.get(), c.button)->click();
+        if (QWidget* opened = QApplication::activeModalWidget())
+            opened->close();  // the import window
         for (const auto& [which, spy] : spies) {
             EXPECT_EQ(spy->count(), which == &c ? 1 : 0)
                 << c.button << " raised " << which->signal.name().toStdString();
