@@ -337,7 +337,11 @@ void ProfilePanel::filter_profile_combo() {
 void ProfilePanel::open_profile_dropdown() {
     ProfileSearchEdit* edit = row_->search_edit();
     search_list_->setCompletionPrefix(QString());
-    search_list_->complete();
+    // Wide enough for whole entries: the PAN at their end is what tells two
+    // profiles of one firm apart.
+    QAbstractItemView* list = search_list_->popup();
+    const int width = std::max(edit->width(), list->sizeHintForColumn(0) + 32);
+    search_list_->complete(QRect(0, 0, width, edit->height()));
     // Nothing preselected: Enter decides by the search rules, not by a highlight.
     search_list_->popup()->setCurrentIndex(QModelIndex());
     edit->setFocus(Qt::OtherFocusReason);
