@@ -245,6 +245,24 @@ TEST_F(ProfilePanelGui, SaveThenNewEntryThenLoadBringsTheProfileBack) {
     EXPECT_EQ(panel_->get_firm()["pan"], "abcde1234f");  // kept as typed; only the key is upper case
 }
 
+TEST_F(ProfilePanelGui, RestoredRecordWithOtherConstitutionKeepsItThroughLoadAndSave) {
+    write_store({{"NAME:SEVA_TRUST", {{"firm_name", "Seva Trust"}, {"constitution", "Trust"},
+                                      {"net_worth", 250000.0}}}});
+    build();
+    ASSERT_EQ(profiles_box()->count(), 2);
+    choose(profiles_box()->itemText(1));
+    EXPECT_EQ(status_->text(), QStringLiteral("Loaded saved bidder: NAME:SEVA_TRUST"));
+    EXPECT_EQ(named<QComboBox>(window_.get(), "Bidder Type / Constitution")->currentText(),
+              QStringLiteral("Trust"));
+    EXPECT_EQ(edit("Proprietor Name")->text(), QString());  // a Trust signs as Proprietorship would
+    EXPECT_EQ(panel_->get_firm()["constitution"], "Trust");
+    button("Save Bidder Profile")->click();
+    const Json db = stored();
+    ASSERT_EQ(db.size(), 1u);
+    EXPECT_EQ(db["NAME:SEVA_TRUST"]["constitution"], "Trust");
+    EXPECT_EQ(db["NAME:SEVA_TRUST"]["net_worth"], 250000.0);
+}
+
 TEST_F(ProfilePanelGui, SaveWithoutNameOrPanWarnsAndWritesNothing) {
     build();
     type_into(edit("Proprietor Name"), QStringLiteral("Only A Person"));
