@@ -50,6 +50,8 @@
 #include "app/assembly/gui/generation_options_box.h"
 #include "app/common/build_settings.h"
 #include "app/profiles/bidder_record.h"
+#include "app/profiles/panel_rules.h"
+#include "app/profiles/gui/profile_panel.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
@@ -283,7 +285,7 @@ TEST_F(ShellGui, WindowBuildsWithItsTexts) {
         "GENERATE FINAL TECHNICAL BID",
         "Background Processing Status",
         "Bid Readiness Check",
-        "Bidder / Entity Name",
+        "Firm / Entity Name",  // the start-up type's label
         "Place",
     };
     for (const char* t : expected) {
@@ -325,9 +327,19 @@ TEST_F(ShellGui, WindowBuildsWithItsTexts) {
 
     EXPECT_EQ(named<QComboBox>(app.get(), "Saved Bidder Profile:")->itemText(0),
               QStringLiteral("New / Manual Entry"));
+    // The start-up type is Proprietorship, whose rules name three of the fields.
+    const profiles::TypeView proprietorship = profiles::type_view("Proprietorship");
+    const std::map<std::string_view, std::string_view> type_labels = {
+        {"firm_name", proprietorship.firm_label},
+        {"proprietor_name", proprietorship.proprietor_label},
+        {"address", proprietorship.address_label}};
     std::size_t field_inputs = 0;
-    for (const auto& f : profiles::FIELDS)
-        field_inputs += field_input(app.get(), f.label) != nullptr;
+    for (const auto& f : profiles::FIELDS) {
+        const auto relabelled = type_labels.find(f.key);
+        field_inputs += field_input(app.get(), relabelled == type_labels.end()
+                                                   ? f.label
+                                                   : relabelled->second) != nullptr;
+    }
     EXPECT_EQ(field_inputs, 22u);
     auto* type = qobject_cast<QComboBox*>(field_input(app.get(), "Bidder Type / Constitution"));
     ASSERT_NE(type, nullptr);
@@ -403,6 +415,16 @@ TEST_F(ShellGui, PanelsReportTheirCommands) {
     auto* rfp_list = app->findChild<analysis::gui::RfpListPanel*>();
     auto* profile_row = app->findChild<profiles::gui::ProfileRow*>();
     ASSERT_TRUE(sides[0] && sides[1] && rfp_list && profile_row);
+    // The profile commands answer with dialogs: every one of them is cancelled here.
+    profiles::gui::ProfileDialogs quiet;
+    quiet.choose_directory = [](QWidget*, const QString&) { return QString(); };
+    quiet.open_file = [](QWidget*, const QString&, const QString&) { return QString(); };
+    quiet.save_file = [](QWidget*, const QString&, const QString&, const QString&,
+                         const QString&) { return QString(); };
+    quiet.message = [](QWidget*, QMessageBox::Icon, const QString&) {};
+    quiet.ask_yes_no_cancel = [](QWidget*, const QString&) { return QMessageBox::Cancel; };
+    quiet.choose_duplicate_policy = [](QWidget*) { return std::optional<profiles::DuplicatePolicy>(); };
+    app->profile_panel()->set_dialogs(quiet);
 
     struct Case {
         const char* button;
@@ -449,6 +471,8 @@ TEST_F(ShellGui, PanelsReportTheirCommands) {
                 spies.emplace_back(&other, std::make_unique<QSignalSpy>(other.panel, other.signal));
         }
         named<QPushButton>(app.get(), c.button)->click();
+        if (QWidget* opened = QApplication::activeModalWidget())
+            opened->close();  // the import window
         for (const auto& [which, spy] : spies) {
             EXPECT_EQ(spy->count(), which == &c ? 1 : 0)
                 << c.button << " raised " << which->signal.name().toStdString();
@@ -693,6 +717,27 @@ TEST_F(ShellGui, CloseButtonRunsTheExitWithTheLocalProfileBackup) {
     const fs::path backups = data_.path() / "AutoBackup";
     ASSERT_TRUE(fs::is_directory(backups));
     EXPECT_FALSE(fs::is_empty(backups));
+}
+
+TEST_F(ShellGui, ProfilePanelLoadsIntoTheFormAndWritesTheStatusLine) {
+    fs::create_directories(data_.path());
+    std::ofstream(data_.path() / "bidder_profiles.json")
+        << R"({"PAN:ABCDE1234F": {"firm_name": "Shree Traders", "constitution": "Society",)"
+        << R"( "pan": "ABCDE1234F", "_title": "Shree Traders | Society | PAN: ABCDE1234F"}})";
+    auto app = make_app();
+    profiles::gui::ProfilePanel* panel = app->profile_panel();
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy reset(panel, &profiles::gui::ProfilePanel::signature_selection_reset);
+    auto* combo = named<QComboBox>(app.get(), "Saved Bidder Profile:");
+    ASSERT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(label_after(app.get(), STATUS_BESIDE),
+              QStringLiteral("Loaded saved bidder: Shree Traders | Society | PAN: ABCDE1234F"));
+    EXPECT_EQ(named<QLineEdit>(app.get(), "Society Name")->text(), QStringLiteral("Shree Traders"));
+    EXPECT_EQ(panel->get_firm()["constitution"], "Society");
+    EXPECT_EQ(panel->active_profile_key(), "PAN:ABCDE1234F");
+    EXPECT_EQ(reset.count(), 1);
 }
 
 class UpdateNotice : public ShellGui {

@@ -1,7 +1,9 @@
 #include "app/profiles/gui/profile_row.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +11,29 @@
 #include "app/common/gui/brand_style.h"
 
 namespace ovn::profiles::gui {
+
+void ProfileSearchEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The key goes no further: the drop-down would pick an entry by itself.
+        event->accept();
+        emit enter_pressed();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ProfileSearchEdit::keyReleaseEvent(QKeyEvent* event) {
+    QLineEdit::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit search_key_released(event->key());
+}
+
+void ProfileSearchEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // The search list taking the focus for a moment is not leaving.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit left();
+}
 
 ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
     // As wide as its content: the window's status line takes the rest.
@@ -18,9 +43,14 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(QStringLiteral("Saved Bidder Profile:"), this);
     row->addWidget(label);
     auto* profiles = new QComboBox(this);
+    profiles_ = profiles;
     label->setBuddy(profiles);
     profiles->setEditable(true);
-    profiles->lineEdit()->setAccessibleName(label->text());
+    search_ = new ProfileSearchEdit(profiles);
+    profiles->setLineEdit(search_);
+    // No inline completion: typing is a search, not a pick.
+    profiles->setCompleter(nullptr);
+    search_->setAccessibleName(label->text());
     profiles->setInsertPolicy(QComboBox::NoInsert);
     profiles->addItem(QStringLiteral("New / Manual Entry"));
     profiles->setFixedWidth(ovn::gui::char_width(profiles, 43));

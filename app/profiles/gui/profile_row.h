@@ -2,11 +2,33 @@
 
 // The saved-profile row of the profile panel: "Saved Bidder Profile:", the
 // drop-down of saved profiles and the profile commands. The row only reports
-// the commands; the window hands them to the profile store and bidder text.
+// the commands and the drop-down's keys; the panel acts on them.
 
+#include <QLineEdit>
 #include <QWidget>
 
+class QComboBox;
+
 namespace ovn::profiles::gui {
+
+// The drop-down's edit field: Enter, key releases and leaving the field are
+// reported instead of being handled by the drop-down itself, also while the
+// search list is open (it forwards keys straight to this field).
+class ProfileSearchEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ProfileSearchEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+signals:
+    void enter_pressed();
+    void search_key_released(int key);
+    void left();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
 
 class ProfileRow : public QWidget {
     Q_OBJECT
@@ -14,12 +36,19 @@ public:
     // GUI thread only.
     explicit ProfileRow(QWidget* parent = nullptr);
 
+    QComboBox* profile_combo() const { return profiles_; }
+    ProfileSearchEdit* search_edit() const { return search_; }
+
 signals:
     void save_requested();
     void backup_requested();
     void restore_requested();
     void import_requested();
     void export_requested();
+
+private:
+    QComboBox* profiles_ = nullptr;
+    ProfileSearchEdit* search_ = nullptr;
 };
 
 }  // namespace ovn::profiles::gui

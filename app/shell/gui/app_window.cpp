@@ -24,6 +24,7 @@
 #include "app/common/gui/wrapped_label.h"
 #include "app/live/gui/live_tender_monitor.h"
 #include "app/profiles/gui/profile_form.h"
+#include "app/profiles/gui/profile_panel.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/profiles/profile_store.h"
 #include "app/shell/gui/about_box.h"
@@ -73,6 +74,10 @@ App::App(AppOptions options, QWidget* parent)
     live_options.data_root = options_.folders.data_root;
     live_monitor_ = new live::gui::LiveTenderMonitor(std::move(live_options), this);
     build_ui();
+    profile_panel_ = new profiles::gui::ProfilePanel(profile_row_, profile_form_,
+                                                     options_.folders.data_root, this);
+    connect(profile_panel_, &profiles::gui::ProfilePanel::status_changed, status_,
+            &QLabel::setText);
     live_monitor_->load_live_cache_into_memory();
     if (options_.schedule_startup_jobs) {
         QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, &App::start_update_check);

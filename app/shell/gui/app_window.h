@@ -31,6 +31,7 @@ class LiveTenderMonitor;
 }  // namespace ovn::live::gui
 namespace ovn::profiles::gui {
 class ProfileForm;
+class ProfilePanel;
 class ProfileRow;
 }  // namespace ovn::profiles::gui
 
@@ -101,6 +102,13 @@ public:
     // --- generation options (GUI thread) ----------------------------------------
     const assembly::gui::GenerationOptions& generation_options() const;
 
+    // --- bidder profile ------------------------------------------------------------
+    // The profile panel: get_firm() gives the bidder record, sla_yesno() and
+    // sla_names() the SLA answers, save_current_profile(true) the silent save;
+    // its profile_changed() and signature_selection_reset() signals tell when
+    // the readiness check and the signature choice must follow.
+    profiles::gui::ProfilePanel* profile_panel() const { return profile_panel_; }
+
 signals:
     // A generation option changed; the readiness check listens.
     void generation_options_changed();
@@ -138,6 +146,7 @@ private:
     analysis::gui::RfpListPanel* rfp_list_ = nullptr;
     profiles::gui::ProfileRow* profile_row_ = nullptr;
     profiles::gui::ProfileForm* profile_form_ = nullptr;
+    profiles::gui::ProfilePanel* profile_panel_ = nullptr;
     assembly::gui::GenerationOptionsBox* generation_options_ = nullptr;
     assembly::gui::ReadinessBox* readiness_ = nullptr;
     live::gui::LiveTenderMonitor* live_monitor_ = nullptr;
