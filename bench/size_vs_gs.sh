@@ -38,6 +38,9 @@ if ! command -v gs >/dev/null; then
 fi
 
 target=27800000
+# PSNR of renders at 50 dpi, each the mean of 8 x 8 pixels rendered at 400 dpi.
+psnr_args="50 10 8"
+psnr_how="50 dpi from 400 dpi renders"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" "$work" scan/SCANNED_BID_130P.pdf 2>/dev/null
@@ -48,16 +51,17 @@ pages=$(mutool info "$bid" 2>/dev/null | sed -n 's/^Pages: //p')
 bytes() { stat -c %s "$1"; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f", b / 1000000 }'; }
 
-# run OUT_TIME_FILE CMD...: runs CMD, appends "seconds peak_kb" to the file.
+# run OUT_TIME_FILE CMD...: runs CMD, appends "wall_s peak_kb user_s sys_s" to the file.
 # A non-zero status is not fatal: `shrink` says 1 when the result missed
 # the target, which the figures show.
 run() {
   local out=$1; shift
-  /usr/bin/time -o "$work/t.txt" -f "%e %M" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
+  /usr/bin/time -o "$work/t.txt" -f "%e %M %U %S" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
   tail -1 "$work/t.txt" >>"$out"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 col() { awk -v c="$2" '{ print $c }' "$1" | median; }
+cpu() { awk '{ print $3 + $4 }' "$1" | median; }
 peak() { awk '{ if ($2 > m) m = $2 } END { printf "%.0f", m / 1024 }' "$1"; }
 field() { sed -n "s/^  \"$2\": \"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$1"; }
 
@@ -95,19 +99,21 @@ for _ in $(seq "$turns"); do
     -o "$work/gs_c.pdf" "$bid"
 done
 oc=$(col "$work/c_ours.txt" 1); gc=$(col "$work/c_gs.txt" 1)
+occ=$(cpu "$work/c_ours.txt"); gcc_=$(cpu "$work/c_gs.txt")
 osz=$(bytes "$work/ours_c.pdf"); gsz=$(bytes "$work/gs_c.pdf")
 text_of() { mutool draw -q -F txt -o - "$1" 1 2>/dev/null | tr -s ' \n' ' ' | sed 's/ $//'; }
 src_text=$(text_of "$bid")
 echo "compression (stage $(field "$work/ours_c.json" stage))"
-printf '  %-34s %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
-  "orvane-cli shrink" "$oc" "$(mb "$osz")" "$([ "$osz" -le $target ] && echo yes || echo no)" \
+printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
+  "orvane-cli shrink" "$oc" "$occ" "$(mb "$osz")" "$([ "$osz" -le $target ] && echo yes || echo no)" \
   "$([ "$(text_of "$work/ours_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_ours.txt")"
-printf '  %-34s %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
-  "gs pdfwrite /ebook" "$gc" "$(mb "$gsz")" "$([ "$gsz" -le $target ] && echo yes || echo no)" \
+printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
+  "gs pdfwrite /ebook" "$gc" "$gcc_" "$(mb "$gsz")" "$([ "$gsz" -le $target ] && echo yes || echo no)" \
   "$([ "$(text_of "$work/gs_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_gs.txt")"
-printf '  time ratio ours/gs: %.2f (target <= 1)\n' "$(awk -v a="$oc" -v b="$gc" 'BEGIN { print a / b }')"
-printf '  PSNR vs source at 100 dpi (every 10th page): ours %s dB, gs %s dB\n\n' \
-  "$("$psnr" "$bid" "$work/ours_c.pdf" 100 10)" "$("$psnr" "$bid" "$work/gs_c.pdf" 100 10)"
+printf '  time ratio ours/gs: wall %.2f (target <= 1), cpu %.2f\n' "$(awk -v a="$oc" -v b="$gc" 'BEGIN { print a / b }')" \
+  "$(awk -v a="$occ" -v b="$gcc_" 'BEGIN { print a / b }')"
+printf '  PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB\n\n' "$psnr_how" \
+  "$("$psnr" "$bid" "$work/ours_c.pdf" $psnr_args)" "$("$psnr" "$bid" "$work/gs_c.pdf" $psnr_args)"
 
 # ---- Flattening ----
 : >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"
@@ -119,19 +125,29 @@ for _ in $(seq "$turns"); do
   run "$work/f_gs250.txt" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$bid'"
 done
 of=$(col "$work/f_ours.txt" 1); ge=$(col "$work/f_gsend.txt" 1); g2=$(col "$work/f_gs250.txt" 1)
+ofc=$(cpu "$work/f_ours.txt"); gec=$(cpu "$work/f_gsend.txt"); g2c=$(cpu "$work/f_gs250.txt")
 ofs=$(bytes "$work/ours_f.pdf" 2>/dev/null || echo 0)
 echo "flattening, low-memory ladder: $(field "$work/ours_f.json" stage) at $dpi dpi / JPEG $q ($(field "$work/ours_f.json" message))"
-printf '  %-34s %7.2f s  %8s MB  peak %5s MB\n' "orvane-cli shrink --flatten" "$of" "$(mb "$ofs")" "$(peak "$work/f_ours.txt")"
-printf '  %-34s %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg $dpi dpi q$q + mutool create" "$ge" \
+printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "orvane-cli shrink --flatten" "$of" "$ofc" \
+  "$(mb "$ofs")" "$(peak "$work/f_ours.txt")"
+printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg $dpi dpi q$q + mutool create" "$ge" "$gec" \
   "$(mb "$(bytes "$work/gs_end.pdf")")" "$(peak "$work/f_gsend.txt")"
-printf '  %-34s %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg 250 dpi q96 + mutool create" "$g2" \
+printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg 250 dpi q96 + mutool create" "$g2" "$g2c" \
   "$(mb "$(bytes "$work/gs_250.pdf")")" "$(peak "$work/f_gs250.txt")"
-printf '  time ratio ours/gs at the profile we end on: %.2f (target <= 0.7); ours/gs at 250/96: %.2f\n' \
-  "$(awk -v a="$of" -v b="$ge" 'BEGIN { print a / b }')" "$(awk -v a="$of" -v b="$g2" 'BEGIN { print a / b }')"
-if [ "$ofs" -gt 0 ]; then
-  po=$("$psnr" "$bid" "$work/ours_f.pdf" 100 10); pg=$("$psnr" "$bid" "$work/gs_end.pdf" 100 10)
-  printf '  PSNR vs source at 100 dpi (every 10th page): ours %s dB, gs %s dB (target: ours >= gs - 0.5)\n' "$po" "$pg"
+printf '  time ratio ours/gs at the profile we end on: wall %.2f (target <= 0.7), cpu %.2f; at 250/96: wall %.2f, cpu %.2f\n' \
+  "$(awk -v a="$of" -v b="$ge" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$gec" 'BEGIN { print a / b }')" \
+  "$(awk -v a="$of" -v b="$g2" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$g2c" 'BEGIN { print a / b }')"
+# Our smallest candidate when nothing fits is not written; the comparison
+# is then of one pass at that profile, made here by the same ladder with
+# the target set to what it reported.
+if [ "$ofs" -eq 0 ]; then
+  best=$(field "$work/ours_f.json" size)
+  OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten --target "$best" >/dev/null || true
 fi
+po=$("$psnr" "$bid" "$work/ours_f.pdf" $psnr_args); pg=$("$psnr" "$bid" "$work/gs_end.pdf" $psnr_args)
+printf '  PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB (target: ours >= gs - 0.5)\n' "$psnr_how" "$po" "$pg"
+printf '  sizes at %s dpi / JPEG %s: ours %s MB, gs %s MB\n' "$dpi" "$q" "$(mb "$(bytes "$work/ours_f.pdf")")" \
+  "$(mb "$(bytes "$work/gs_end.pdf")")"
 
 # ---- Peak memory on a poster-size page ----
 : >"$work/p.txt"

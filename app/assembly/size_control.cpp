@@ -19,6 +19,7 @@
 #include "app/pdf/ordered_workers.h"
 #include "app/pdf/render.h"
 #include "app/pdf/save.h"
+#include "app/pdf/scan_page.h"
 #include "app/pdf/text.h"
 
 namespace ovn::assembly {
@@ -92,7 +93,10 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
         PageJpeg out;
         bool done = false;
         try {
-            pdf::PixmapPtr pix = pdf::render_page(page, static_cast<float>(d) / 72.0f);
+            const float zoom = static_cast<float>(d) / 72.0f;
+            // A scanned page is rendered straight from its JPEG, far cheaper.
+            std::optional<pdf::PixmapPtr> scan = pdf::render_scanned_page(page, zoom);
+            pdf::PixmapPtr pix = scan ? std::move(*scan) : pdf::render_page(page, zoom);
             out.quality = d >= dpi ? quality : std::clamp(quality, 86, 94);
             out.jpeg = pdf::pixmap_jpeg(ctx, pix.get(), out.quality);
             out.dpi = d;

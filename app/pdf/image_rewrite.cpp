@@ -7,6 +7,7 @@
 
 #include "app/pdf/jpeg.h"
 #include "app/pdf/ordered_workers.h"
+#include "app/pdf/resample.h"
 
 namespace ovn::pdf {
 namespace {
@@ -134,82 +135,6 @@ void walk_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* fo
     }
 }
 
-// ---- Resampling ----
-
-// For each output index, the source indexes it covers and their weights
-// (the share of the output pixel's span each one covers).
-struct Taps {
-    std::vector<int> first;
-    std::vector<int> count;
-    std::vector<float> weight;  // count[i] weights for output i, back to back
-    std::vector<int> offset;
-};
-
-Taps area_taps(int src, int dst) {
-    Taps t;
-    t.first.resize(static_cast<size_t>(dst));
-    t.count.resize(static_cast<size_t>(dst));
-    t.offset.resize(static_cast<size_t>(dst));
-    const double scale = static_cast<double>(src) / dst;
-    for (int o = 0; o < dst; ++o) {
-        const double a = o * scale;
-        const double b = std::min<double>(src, (o + 1) * scale);
-        const int lo = static_cast<int>(std::floor(a));
-        const int hi = std::min(src, static_cast<int>(std::ceil(b)));
-        t.first[static_cast<size_t>(o)] = lo;
-        t.offset[static_cast<size_t>(o)] = static_cast<int>(t.weight.size());
-        int n = 0;
-        for (int s = lo; s < hi; ++s) {
-            const double overlap = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            if (overlap <= 0)
-                continue;
-            if (n == 0)
-                t.first[static_cast<size_t>(o)] = s;
-            t.weight.push_back(static_cast<float>(overlap / (b - a)));
-            ++n;
-        }
-        t.count[static_cast<size_t>(o)] = n;
-    }
-    return t;
-}
-
-// Area-average reduction of 8-bit samples with `n` components.
-std::vector<unsigned char> area_average(const unsigned char* src, int sw, int sh,
-                                        std::ptrdiff_t stride, int n, int dw, int dh) {
-    const Taps tx = area_taps(sw, dw);
-    const Taps ty = area_taps(sh, dh);
-    const size_t row = static_cast<size_t>(dw) * static_cast<size_t>(n);
-    std::vector<float> hrow(row), acc(row);
-    std::vector<unsigned char> out(row * static_cast<size_t>(dh));
-    for (int oy = 0; oy < dh; ++oy) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const int yc = ty.count[static_cast<size_t>(oy)];
-        for (int k = 0; k < yc; ++k) {
-            const int sy = ty.first[static_cast<size_t>(oy)] + k;
-            const float wy = ty.weight[static_cast<size_t>(ty.offset[static_cast<size_t>(oy)] + k)];
-            const unsigned char* line = src + static_cast<std::ptrdiff_t>(sy) * stride;
-            for (int ox = 0; ox < dw; ++ox) {
-                const size_t o = static_cast<size_t>(ox);
-                const int xc = tx.count[o];
-                const float* w = &tx.weight[static_cast<size_t>(tx.offset[o])];
-                const unsigned char* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * n;
-                for (int c = 0; c < n; ++c) {
-                    float v = 0;
-                    for (int j = 0; j < xc; ++j)
-                        v += w[j] * p[j * n + c];
-                    hrow[o * static_cast<size_t>(n) + static_cast<size_t>(c)] = v;
-                }
-            }
-            for (size_t i = 0; i < row; ++i)
-                acc[i] += wy * hrow[i];
-        }
-        unsigned char* dst = out.data() + row * static_cast<size_t>(oy);
-        for (size_t i = 0; i < row; ++i)
-            dst[i] = static_cast<unsigned char>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
-    }
-    return out;
-}
-
 bool has_filter(fz_context* ctx, pdf_obj* filter, pdf_obj* name) {
     if (pdf_is_name(ctx, filter))
         return pdf_name_eq(ctx, filter, name);
@@ -282,6 +207,62 @@ private:
     void* warning_user_ = nullptr;
     int count_ = 0;
 };
+
+size_t stored_size(fz_context* ctx, pdf_document* pdf, int object) {
+    auto raw = own<BufferPtr>(
+        ctx, call(ctx, [&](fz_context* c) { return pdf_load_raw_stream_number(c, pdf, object); }));
+    return call(ctx, [&](fz_context* c) { return fz_buffer_storage(c, raw.get(), nullptr); });
+}
+
+// A grey or colour JPEG decoded by libjpeg at the smallest n/8 scale that
+// still covers the new size, then reduced: faster than a full decode.
+// False when the image is of another kind or its data is damaged (the
+// general path takes it); otherwise `result` is the outcome.
+bool reencode_jpeg(fz_context* ctx, fz_image* image, const ImageJob& job, int quality,
+                   pdf_document* pdf, int object, std::optional<RewrittenImage>& result) {
+    if (image->use_colorkey || image->use_decode || image->imagemask || image->bpc != 8 ||
+        (image->n != 1 && image->n != 3))
+        return false;
+    const enum fz_colorspace_type type = fz_colorspace_type(ctx, image->colorspace);
+    if (type != FZ_COLORSPACE_RGB && type != FZ_COLORSPACE_GRAY)
+        return false;
+    fz_compressed_buffer* compressed = fz_compressed_image_buffer(ctx, image);
+    if (!compressed || compressed->params.type != FZ_IMAGE_JPEG || !compressed->buffer)
+        return false;
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx, compressed->buffer, &data);
+    const auto decoded =
+        decode_jpeg_scaled(std::string_view(reinterpret_cast<const char*>(data), len), job.width,
+                           job.height, compressed->params.u.jpeg.color_transform);
+    if (!decoded || decoded->width < job.width || decoded->height < job.height ||
+        decoded->components != image->n)
+        return false;
+    const int n = decoded->components;
+    RewrittenImage out;
+    out.width = job.width;
+    out.height = job.height;
+    out.components = n;
+    JpegSamples s;
+    std::vector<unsigned char> reduced;
+    if (decoded->width != job.width || decoded->height != job.height) {
+        reduced = reduce_image(decoded->samples.data(), decoded->width, decoded->height,
+                               static_cast<std::ptrdiff_t>(decoded->width) * n, n, job.width,
+                               job.height, ReduceFilter::Mitchell);
+        s.data = reduced.data();
+    } else {
+        s.data = decoded->samples.data();
+    }
+    s.width = job.width;
+    s.height = job.height;
+    s.components = n;
+    s.stride = static_cast<std::ptrdiff_t>(job.width) * n;
+    out.jpeg = encode_jpeg(s, quality);
+    if (out.jpeg.size() < stored_size(ctx, pdf, object))
+        result = std::move(out);
+    else
+        result.reset();  // not smaller: the original stays
+    return true;
+}
 
 }  // namespace
 
@@ -382,6 +363,9 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
             ctx, call(ctx, [&](fz_context* c) { return pdf_new_indirect(c, pdf, job.object, 0); }));
         auto image = own<ImagePtr>(
             ctx, call(ctx, [&](fz_context* c) { return pdf_load_image(c, pdf, obj.get()); }));
+        std::optional<RewrittenImage> fast;
+        if (reencode_jpeg(ctx, image.get(), job, quality, pdf, job.object, fast))
+            return fast;
         // Asking for the final size lets MuPDF decode at a power-of-two
         // reduction (JPEG's own scaled decoding) when that is still larger.
         fz_matrix want = fz_scale(static_cast<float>(job.width), static_cast<float>(job.height));
@@ -405,8 +389,8 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
         if (pw > job.width || ph > job.height) {
             out.width = std::min(pw, job.width);
             out.height = std::min(ph, job.height);
-            reduced = area_average(fz_pixmap_samples(ctx, p), pw, ph, fz_pixmap_stride(ctx, p), n,
-                                   out.width, out.height);
+            reduced = reduce_image(fz_pixmap_samples(ctx, p), pw, ph, fz_pixmap_stride(ctx, p), n,
+                                   out.width, out.height, ReduceFilter::Mitchell);
             s.data = reduced.data();
             s.stride = static_cast<std::ptrdiff_t>(out.width) * n;
         } else {
@@ -420,12 +404,7 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
         s.components = n;
         pix.reset();
         out.jpeg = encode_jpeg(s, quality);
-        auto raw = own<BufferPtr>(ctx, call(ctx, [&](fz_context* c) {
-                                      return pdf_load_raw_stream_number(c, pdf, job.object);
-                                  }));
-        const size_t stored =
-            call(ctx, [&](fz_context* c) { return fz_buffer_storage(c, raw.get(), nullptr); });
-        if (out.jpeg.size() >= stored)
+        if (out.jpeg.size() >= stored_size(ctx, pdf, job.object))
             return std::nullopt;
         return out;
     } catch (const PdfError&) {
@@ -484,7 +463,11 @@ void apply_rewritten_image(const Document& doc, int object, const RewrittenImage
 int rewrite_images(const Document& doc, const std::filesystem::path& path,
                    const std::map<int, ImageResolution>& resolutions, const ImageRewrite& rewrite,
                    const RewriteWork& work) {
-    const std::vector<ImageJob> jobs = plan_image_rewrite(doc, resolutions, rewrite);
+    std::vector<ImageJob> jobs = plan_image_rewrite(doc, resolutions, rewrite);
+    // An image that alone needs more memory than the budget is not decoded.
+    if (work.memory_budget > 0)
+        std::erase_if(jobs,
+                      [&](const ImageJob& j) { return j.decoded_bytes > work.memory_budget; });
     if (jobs.empty())
         return 0;
     long long largest = 0;

@@ -67,7 +67,7 @@ struct RewrittenImage {
 };
 
 // Decodes job.object from `doc` (any open copy of the document), resamples
-// it by area averaging to the job's size and encodes it as JPEG at
+// it with a Mitchell filter to the job's size and encodes it as JPEG at
 // `quality` in its own colour space (never turned grey). Nothing when the
 // image cannot be decoded, has an alpha channel or a colour space of other
 // than 1, 3 or 4 components, or when the result is not smaller than the
@@ -92,7 +92,8 @@ struct RewriteWork {
 // The whole rung on `doc`, which was opened from `path`: plan, re-encode
 // on up to `work.max_workers` threads within the memory budget (each
 // opening `path` itself) and apply in object order, so the result does not
-// depend on the number of workers. Returns how many images were replaced.
+// depend on the number of workers. An image whose decoding alone would
+// exceed the budget stays as it is. Returns how many images were replaced.
 // Throws PdfError.
 int rewrite_images(const Document& doc, const std::filesystem::path& path,
                    const std::map<int, ImageResolution>& resolutions, const ImageRewrite& rewrite,

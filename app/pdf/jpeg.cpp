@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -71,7 +72,115 @@ bool compress(const JpegSamples& s, int quality, ErrorManager* err, unsigned cha
     return true;
 }
 
+struct DecodeErrors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int warnings;
+};
+
+void decode_error_exit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<DecodeErrors*>(cinfo->err)->jump, 1);
+}
+
+void decode_message(j_common_ptr cinfo, int level) {
+    if (level < 0)
+        ++reinterpret_cast<DecodeErrors*>(cinfo->err)->warnings;
+}
+
+// Plain C style as compress(): returns false on any error or warning.
+// `out` is filled through `grow`, called once with the final size.
+bool decompress(const unsigned char* data, size_t size, int min_width, int min_height,
+                int color_transform, int* width, int* height, int* components,
+                unsigned char* (*grow)(void*, size_t), void* grow_user) {
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    DecodeErrors err;
+    std::memset(&err, 0, sizeof err);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = decode_error_exit;
+    err.pub.emit_message = decode_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.num_components != 1 && cinfo.num_components != 3) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cinfo.num_components == 3) {
+        if (color_transform == 0)
+            cinfo.jpeg_color_space = JCS_RGB;
+        else if (color_transform == 1)
+            cinfo.jpeg_color_space = JCS_YCbCr;
+        cinfo.out_color_space = JCS_RGB;
+    } else {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    }
+    cinfo.scale_denom = 8;
+    cinfo.scale_num = 8;
+    for (unsigned n = 1; n <= 8; ++n) {
+        cinfo.scale_num = n;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (static_cast<int>(cinfo.output_width) >= min_width &&
+            static_cast<int>(cinfo.output_height) >= min_height)
+            break;
+    }
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = static_cast<size_t>(cinfo.output_width) *
+                          static_cast<size_t>(cinfo.output_components);
+    unsigned char* out = grow(grow_user, stride * cinfo.output_height);
+    if (!out) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    *width = static_cast<int>(cinfo.output_width);
+    *height = static_cast<int>(cinfo.output_height);
+    *components = cinfo.output_components;
+    jpeg_finish_decompress(&cinfo);
+    const bool clean = err.warnings == 0;
+    jpeg_destroy_decompress(&cinfo);
+    return clean;
+}
+
 }  // namespace
+
+std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
+                                              int min_height, int color_transform) {
+    if (jpeg.empty())
+        return std::nullopt;
+    struct Storage {
+        std::vector<unsigned char> samples;
+        bool out_of_memory = false;
+    } storage;
+    // The only call back into C++ from libjpeg's frames; it never throws.
+    auto grow = [](void* user, size_t size) -> unsigned char* {
+        auto* s = static_cast<Storage*>(user);
+        try {
+            s->samples.resize(size);
+            return s->samples.data();
+        } catch (const std::bad_alloc&) {
+            s->out_of_memory = true;
+            return nullptr;
+        }
+    };
+    DecodedJpeg out;
+    const bool ok = decompress(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(),
+                               min_width, min_height, color_transform, &out.width, &out.height,
+                               &out.components, grow, &storage);
+    if (storage.out_of_memory)
+        throw std::bad_alloc();
+    if (!ok)
+        return std::nullopt;
+    out.samples = std::move(storage.samples);
+    return out;
+}
 
 std::string encode_jpeg(const JpegSamples& samples, int quality) {
     if (!samples.data || samples.width <= 0 || samples.height <= 0 ||

@@ -3,7 +3,10 @@
 // JPEG encoding through libjpeg-turbo (MuPDF 1.21 has no JPEG writer).
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/pdf/context.h"
 
@@ -28,5 +31,22 @@ std::string encode_jpeg(const JpegSamples& samples, int quality);
 // The same for a pixmap of 1, 3 or 4 colour components without alpha.
 // Throws PdfError.
 std::string pixmap_jpeg(fz_context* ctx, fz_pixmap* pixmap, int quality);
+
+// Decoded 8-bit samples, rows packed.
+struct DecodedJpeg {
+    int width = 0;
+    int height = 0;
+    int components = 0;  // 1 grey, 3 RGB
+    std::vector<unsigned char> samples;
+};
+
+// Decodes a grey or colour JPEG at the smallest of libjpeg's n/8 scales
+// whose result is at least `min_width` x `min_height` (full size when none
+// is). `color_transform` is PDF's /ColorTransform for colour data: -1 as
+// the file's markers say, 0 stored as RGB, 1 stored as YCbCr. Nothing for
+// damaged data (any libjpeg warning), CMYK or other component counts.
+// Never throws a PdfError; std::bad_alloc when memory runs out.
+std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
+                                              int min_height, int color_transform = -1);
 
 }  // namespace ovn::pdf

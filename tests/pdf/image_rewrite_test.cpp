@@ -366,6 +366,16 @@ TEST(ImageRewrite, AnImageOnAHundredPagesIsRewrittenOnceAndStaysShared) {
     EXPECT_LT(fs::file_size(dir / "out.pdf"), fs::file_size(in) / 4);
 }
 
+TEST(ImageRewrite, AnImageLargerThanTheMemoryBudgetIsNotDecoded) {
+    const fs::path dir = scratch("budget");
+    const fs::path in = write(dir / "in.pdf", shared_image_document(2));
+    Document doc = Document::open(in);
+    const auto res = image_resolutions(doc);
+    // 480 x 480 pixels take 921,600 bytes at four per pixel.
+    EXPECT_EQ(rewrite_images(doc, in, res, {280, 240, 92}, {2, 900'000, false}), 0);
+    EXPECT_EQ(rewrite_images(doc, in, res, {280, 240, 92}, {2, 1'000'000, false}), 1);
+}
+
 TEST(ImageRewrite, DamagedDocumentsAreReadAsFarAsTheyGo) {
     const fs::path corpus = OVN_CORPUS_DIR;
     if (!fs::is_directory(corpus))

@@ -1,0 +1,28 @@
+#pragma once
+
+// Reduction of 8-bit image samples with a separable filter whose support
+// grows with the reduction, so nothing aliases whatever the ratio.
+
+#include <cstddef>
+#include <vector>
+
+namespace ovn::pdf {
+
+enum class ReduceFilter {
+    Box,       // area average: each source pixel weighted by the share it covers
+    Triangle,  // tent over two output pixels: smooth at ratios near 1
+    Mitchell,  // Mitchell-Netravali cubic (B = C = 1/3): sharper, no ringing to speak of
+};
+
+// Samples of `src` (sw x sh pixels of n components, rows `stride` bytes
+// apart) reduced to dw x dh pixels, rows packed. dw <= sw and dh <= sh;
+// never throws but std::bad_alloc.
+std::vector<unsigned char> reduce_image(const unsigned char* src, int sw, int sh,
+                                        std::ptrdiff_t stride, int n, int dw, int dh,
+                                        ReduceFilter filter);
+
+// reduce_image with ReduceFilter::Box.
+std::vector<unsigned char> area_average(const unsigned char* src, int sw, int sh,
+                                        std::ptrdiff_t stride, int n, int dw, int dh);
+
+}  // namespace ovn::pdf

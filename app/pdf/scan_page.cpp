@@ -1,0 +1,188 @@
+#include "app/pdf/scan_page.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/pdf/jpeg.h"
+#include "app/pdf/resample.h"
+
+namespace ovn::pdf {
+namespace {
+
+// A device that only looks: what the page paints, without painting it.
+// Called from C; plain data only.
+struct Probe {
+    fz_device super;
+    int images;
+    bool other;  // anything but one picture
+    fz_image* image;
+    fz_matrix ctm;
+    float alpha;
+};
+
+Probe& probe_of(fz_device* dev) {
+    return *reinterpret_cast<Probe*>(dev);
+}
+
+void mark(fz_device* dev) {
+    probe_of(dev).other = true;
+}
+
+void p_fill_path(fz_context*, fz_device* d, const fz_path*, int, fz_matrix, fz_colorspace*,
+                 const float*, float, fz_color_params) {
+    mark(d);
+}
+void p_stroke_path(fz_context*, fz_device* d, const fz_path*, const fz_stroke_state*, fz_matrix,
+                   fz_colorspace*, const float*, float, fz_color_params) {
+    mark(d);
+}
+void p_clip_path(fz_context*, fz_device* d, const fz_path*, int, fz_matrix, fz_rect) {
+    mark(d);
+}
+void p_clip_stroke_path(fz_context*, fz_device* d, const fz_path*, const fz_stroke_state*,
+                        fz_matrix, fz_rect) {
+    mark(d);
+}
+void p_fill_text(fz_context*, fz_device* d, const fz_text*, fz_matrix, fz_colorspace*,
+                 const float*, float, fz_color_params) {
+    mark(d);
+}
+void p_stroke_text(fz_context*, fz_device* d, const fz_text*, const fz_stroke_state*, fz_matrix,
+                   fz_colorspace*, const float*, float, fz_color_params) {
+    mark(d);
+}
+void p_clip_text(fz_context*, fz_device* d, const fz_text*, fz_matrix, fz_rect) {
+    mark(d);
+}
+void p_clip_stroke_text(fz_context*, fz_device* d, const fz_text*, const fz_stroke_state*,
+                        fz_matrix, fz_rect) {
+    mark(d);
+}
+void p_fill_shade(fz_context*, fz_device* d, fz_shade*, fz_matrix, float, fz_color_params) {
+    mark(d);
+}
+void p_fill_image_mask(fz_context*, fz_device* d, fz_image*, fz_matrix, fz_colorspace*,
+                       const float*, float, fz_color_params) {
+    mark(d);
+}
+void p_clip_image_mask(fz_context*, fz_device* d, fz_image*, fz_matrix, fz_rect) {
+    mark(d);
+}
+void p_begin_mask(fz_context*, fz_device* d, fz_rect, int, fz_colorspace*, const float*,
+                  fz_color_params) {
+    mark(d);
+}
+void p_begin_group(fz_context*, fz_device* d, fz_rect, fz_colorspace*, int, int, int, float) {
+    mark(d);
+}
+int p_begin_tile(fz_context*, fz_device* d, fz_rect, fz_rect, float, float, fz_matrix, int) {
+    mark(d);
+    return 0;
+}
+void p_fill_image(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                  fz_color_params) {
+    Probe& p = probe_of(d);
+    if (++p.images == 1) {
+        p.image = fz_keep_image(ctx, image);
+        p.ctm = ctm;
+        p.alpha = alpha;
+    }
+}
+void p_drop(fz_context* ctx, fz_device* d) {
+    fz_drop_image(ctx, probe_of(d).image);
+}
+
+bool near(float a, float b) {
+    return std::fabs(a - b) < 0.01f;
+}
+
+}  // namespace
+
+std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom) {
+    fz_context* ctx = page.ctx();
+    auto dev = own<DevicePtr>(ctx, call(ctx, [](fz_context* c) {
+                                  return fz_new_device_of_size(c, sizeof(Probe));
+                              }));
+    fz_device* d = dev.get();
+    d->fill_path = p_fill_path;
+    d->stroke_path = p_stroke_path;
+    d->clip_path = p_clip_path;
+    d->clip_stroke_path = p_clip_stroke_path;
+    d->fill_text = p_fill_text;
+    d->stroke_text = p_stroke_text;
+    d->clip_text = p_clip_text;
+    d->clip_stroke_text = p_clip_stroke_text;
+    d->fill_shade = p_fill_shade;
+    d->fill_image = p_fill_image;
+    d->fill_image_mask = p_fill_image_mask;
+    d->clip_image_mask = p_clip_image_mask;
+    d->begin_mask = p_begin_mask;
+    d->begin_group = p_begin_group;
+    d->begin_tile = p_begin_tile;
+    d->drop_device = p_drop;
+    fz_page* raw = page.get();
+    fz_cookie cookie{};
+    call(ctx, [&](fz_context* c) {
+        fz_run_page(c, raw, d, fz_identity, &cookie);
+        fz_close_device(c, d);
+    });
+    const Probe& p = probe_of(d);
+    if (p.other || p.images != 1 || cookie.errors > 0 || p.alpha != 1.0f)
+        return std::nullopt;
+    fz_image* image = p.image;
+    if (image->mask || image->use_colorkey || image->use_decode || image->imagemask ||
+        image->bpc != 8 || (image->n != 1 && image->n != 3))
+        return std::nullopt;
+    const enum fz_colorspace_type type = fz_colorspace_type(ctx, image->colorspace);
+    if (type != FZ_COLORSPACE_RGB && type != FZ_COLORSPACE_GRAY)
+        return std::nullopt;
+    fz_compressed_buffer* compressed = fz_compressed_image_buffer(ctx, image);
+    if (!compressed || compressed->params.type != FZ_IMAGE_JPEG || !compressed->buffer)
+        return std::nullopt;
+    // The picture must fill the page exactly, upright.
+    const fz_rect bounds = page.bounds();
+    const fz_matrix m = p.ctm;
+    if (!near(m.b, 0) || !near(m.c, 0) || m.a <= 0 || m.d <= 0 || !near(m.e, bounds.x0) ||
+        !near(m.f, bounds.y0) || !near(m.e + m.a, bounds.x1) || !near(m.f + m.d, bounds.y1))
+        return std::nullopt;
+
+    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx, compressed->buffer, &data);
+    const auto decoded =
+        decode_jpeg_scaled(std::string_view(reinterpret_cast<const char*>(data), len), w, h,
+                           compressed->params.u.jpeg.color_transform);
+    if (!decoded || decoded->width < w || decoded->height < h ||
+        decoded->components != image->n)
+        return std::nullopt;
+    const int n = decoded->components;
+    std::vector<unsigned char> reduced;
+    const unsigned char* samples = decoded->samples.data();
+    if (decoded->width != w || decoded->height != h) {
+        reduced = reduce_image(samples, decoded->width, decoded->height,
+                               static_cast<std::ptrdiff_t>(decoded->width) * n, n, w, h, ReduceFilter::Mitchell);
+        samples = reduced.data();
+    }
+    auto pix = own<PixmapPtr>(ctx, call(ctx, [&](fz_context* c) {
+                                  return fz_new_pixmap_with_bbox(c, fz_device_rgb(c), box, nullptr, 0);
+                              }));
+    unsigned char* out = fz_pixmap_samples(ctx, pix.get());
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* in = samples + static_cast<std::ptrdiff_t>(y) * w * n;
+        unsigned char* row = out + y * stride;
+        if (n == 3) {
+            std::memcpy(row, in, static_cast<size_t>(w) * 3);
+        } else {
+            for (int x = 0; x < w; ++x)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
+        }
+    }
+    return pix;
+}
+
+}  // namespace ovn::pdf
