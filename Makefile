@@ -1,12 +1,13 @@
 # Entry points for a fresh Debian 12 machine:
 #   make run    install packages, build, make a development package, start it
 #   make test   install packages, build with sanitizers, run every test
+#   make demo   generated tender and bidder folders made into bids (build/demo/bids)
 JOBS ?= $(shell nproc)
 TEST_BUILD ?= build/test
 RUN_BUILD ?= build/release
 PACKAGE_DIR ?= build/package
 
-.PHONY: deps run test package bench format clean
+.PHONY: deps run test package bench demo format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,6 +28,12 @@ package: deps $(RUN_BUILD)/build.ninja
 
 run: package
 	bash tools/run-package.sh $(PACKAGE_DIR)
+
+DEMO_BUILD ?= build/demo/build
+demo: deps
+	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=ON
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target orvane-cli ovn-fixtures
+	bash tools/make-demo.sh $(DEMO_BUILD) build/demo
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCHMARKS=ON -DORVANE_BUILD_TESTS=ON
