@@ -10,7 +10,9 @@
 // ovn::pdf::PdfError. `sig` null signs nothing. Generation thread only.
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/analysis/rfp_record.h"
@@ -68,5 +70,55 @@ void fill_annexure_ix(pdfedit::EditSession& session, const PageList& pages, int 
 std::vector<signatures::Position> annexure_i_locked_signature_positions(double W, double H,
                                                                       bool last_page,
                                                                       int final_page_signs);
+
+// The bidder's existing service-level agreements as (district, LSK) rows:
+// none for an empty text or "NIL", "NONE", "NIL/NONE", "0", "NA", "N/A";
+// else one row per line that splits at "|", "," or ";" into two or more
+// parts. Never throws.
+std::vector<std::pair<std::string, std::string>> parse_existing_slas(std::string_view text);
+
+// Annexure VIII on page p8: the declaration's reference, date, roles and
+// firm, the number of signed SLAs, their rows in the LSK table (one NIL row
+// without any), the contact block and the declaration seal.
+void fill_annexure_viii(pdfedit::EditSession& session, const PageList& pages, int p8,
+                        const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
+                        const signatures::SignatureAsset* sig, std::string_view existing_slas,
+                        bool letterhead_required = false);
+
+// Annexure X on page p10: the declaration, the number of LSKs applied for in
+// the district with its word, one table row per RFP of `all_same_district`
+// (this one included; the first three), table rows drawn where the page
+// prints fewer, the contact block and the declaration seal.
+void fill_annexure_x(pdfedit::EditSession& session, const PageList& pages, int p10,
+                     const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
+                     const std::vector<analysis::RfpRecord>& all_same_district,
+                     const signatures::SignatureAsset* sig, bool letterhead_required = false);
+
+// "00 (ZERO)" to "03 (THREE)"; a larger count as its two digits alone.
+std::string applied_count_text(int count);
+
+// Strikes through, on the run that prints Owner/Partner/Director/ Proprietor,
+// every role but the bidder's own. Nothing when no single run holds the label.
+void strike_non_applicable_entity_roles(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
+                                        const profiles::BidderRecord& firm);
+
+// The blank height directly above y_base between x0 and x1, at most max_h,
+// less `gap`. Never throws a reading failure.
+double free_height_above(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double x0,
+                         double x1, double y_base, double max_h, double gap = 8.0);
+
+// The contact block (Signature of Bidder, Name & Complete Address, E-Mail
+// Address, Telephone No., Mobile No.) blanked and drawn again with the
+// bidder's data, moved down until the signature clears what is printed above
+// it. Throws LayoutError when a label is not printed.
+void redraw_bidder_contact_block(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
+                                 const profiles::BidderRecord& firm,
+                                 const signatures::SignatureAsset* sig,
+                                 std::optional<double> signature_width = std::nullopt,
+                                 double extra_down = 0.0);
+
+// True when the reference holds a character the overlay font cannot show
+// (above U+00FF); the reference is then copied from the cover as a picture.
+bool reference_needs_snippet(std::string_view ref);
 
 }  // namespace ovn::annexures

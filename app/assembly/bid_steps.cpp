@@ -20,13 +20,8 @@ struct MissingStep {
     }
 };
 
-constexpr MissingStep FILL_VIII{"ANNEXURE-VIII filling"}, FILL_X{"ANNEXURE-X filling"},
-    REFLOW{"The Annexure-VIII/X declaration reflow"}, STAMP{"The RFP reference stamp"},
-    LETTERHEAD{"The Annexure VIII/X letterhead"};
-
-FillStep missing_fill(MissingStep step) {
-    return [step](const FillContext&) { step.fail(); };
-}
+constexpr MissingStep REFLOW{"The Annexure-VIII/X declaration reflow"},
+    STAMP{"The RFP reference stamp"}, LETTERHEAD{"The Annexure VIII/X letterhead"};
 
 // Part of the reference rule: the overlay font shows Latin-1 only.
 bool reference_beyond_latin1(const std::string& ref) {
@@ -59,12 +54,18 @@ BidSteps default_bid_steps() {
     s.fill_annexure_vi = [](const FillContext& c) {
         annexures::fill_annexure_vi(c.session, c.pages, c.annexure[5], c.annexure[6], c.rfp, c.sig);
     };
-    s.fill_annexure_viii = missing_fill(FILL_VIII);
+    s.fill_annexure_viii = [](const FillContext& c) {
+        annexures::fill_annexure_viii(c.session, c.pages, c.annexure[7], c.firm, c.rfp, c.sig,
+                                      c.existing_slas, c.letterhead_required);
+    };
     s.fill_annexure_ix = [](const FillContext& c) {
         annexures::fill_annexure_ix(c.session, c.pages, c.annexure[8], c.annexure[9], c.firm, c.rfp,
                                     c.sig);
     };
-    s.fill_annexure_x = missing_fill(FILL_X);
+    s.fill_annexure_x = [](const FillContext& c) {
+        annexures::fill_annexure_x(c.session, c.pages, c.annexure[9], c.firm, c.rfp,
+                                   c.same_district_rfps, c.sig, c.letterhead_required);
+    };
     s.rfp_cover_signature_position = signatures::rfp_cover_signature_position;
     s.published_page_signature_position = signatures::published_page_signature_position;
     s.add_signature = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
@@ -89,7 +90,7 @@ BidSteps default_bid_steps() {
 
 std::vector<std::string> missing_bid_steps() {
     std::vector<std::string> names;
-    for (const MissingStep& s : {FILL_VIII, FILL_X, REFLOW, STAMP, LETTERHEAD})
+    for (const MissingStep& s : {REFLOW, STAMP, LETTERHEAD})
         names.emplace_back(s.name);
     return names;
 }

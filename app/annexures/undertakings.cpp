@@ -1,0 +1,419 @@
+// Annexures VIII and X, the bidder's two undertakings: the declaration's
+// blanks, the roles that do not apply struck through, the count and the
+// LSK table rows, the contact block drawn afresh and the declaration seal.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+#include "app/annexures/annexures_p.h"
+#include "app/common/text.h"
+#include "app/pdfedit/lsk_table.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/slots.h"
+#include "app/pdfedit/text_geometry.h"
+#include "app/signatures/placement.h"
+#include "app/signatures/signature_draw.h"
+
+namespace ovn::annexures {
+
+using pdfedit::EditSession;
+using pdfedit::PdfPage;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> ROLES = {"owner", "partner", "director", "proprietor"};
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string two_digits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+pdfedit::FillOptions fill_options(double fallback_width, double floor) {
+    pdfedit::FillOptions o;
+    o.fallback_width = fallback_width;
+    o.bold = true;
+    o.required = true;
+    o.min_hscale = floor;
+    return o;
+}
+
+// The declaration's reference, date, roles and firm: the same on both pages.
+void fill_declaration(EditSession& session, const PdfPage& page, const profiles::BidderRecord& firm,
+                      const analysis::RfpRecord& rfp) {
+    if (!reference_needs_snippet(rfp.ref_no)) {
+        pdfedit::smart_fill_annexure_same_size(session, page, "RFP Ref. No.", rfp.ref_no,
+                                               std::string("dated"), fill_options(155, 0.46));
+    }
+    pdfedit::smart_fill_annexure_same_size(session, page, "dated", rfp.rfp_date,
+                                           std::string("as"), fill_options(90, 0.50));
+    strike_non_applicable_entity_roles(session, page, firm);
+    pdfedit::smart_fill_annexure_same_size(session, page, "Owner/Partner/Director/ Proprietor of",
+                                           profiles::annexure_firm_display(firm),
+                                           std::string("I/We"), fill_options(235, 0.42));
+}
+
+void sign_declaration(EditSession& session, const PdfPage& page,
+                      const signatures::SignatureAsset* sig) {
+    if (!sig)
+        return;
+    const signatures::Position at = signatures::annexure_declaration_signature_position(page, *sig);
+    signatures::add_signature(session, page, sig, at.x, at.y);
+}
+
+// Words of the contact block: the value's lines wrapped to `max_width`
+// by the overlay's estimate, a single word always taking a line.
+std::vector<std::string> wrap_to_width(std::string_view text, double size, double max_width) {
+    std::vector<std::string> out;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        const size_t b = i;
+        while (i < text.size() && text[i] != ' ')
+            ++i;
+        if (b == i)
+            break;
+        const std::string word(text.substr(b, i - b));
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && pdfedit::approx_text_width(candidate, size) > max_width) {
+            out.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+pdfedit::TextSpan name_anchor(EditSession& session, const PdfPage& page) {
+    for (std::string_view phrase : {"Name & Complete Address", "Name and Complete Address"}) {
+        if (auto a = pdfedit::anchor_span(session, page, phrase); a.found())
+            return a;
+        if (auto s = pdfedit::semantic_phrase_span(session, page, phrase))
+            return {s->x0, s->x1, s->y, s->size, std::string(phrase)};
+    }
+    for (const auto& line : pdfedit::semantic_lines(session, page)) {
+        std::string key;
+        for (char c : norm(line.text))
+            if (c != ' ' && c != ':')
+                key.push_back(c);
+        if (lower_ascii(key) != "name" || line.runs.empty())
+            continue;
+        double x0 = line.runs.front().x, x1 = line.runs.front().x1, size = 0;
+        for (const auto& r : line.runs) {
+            x0 = std::min(x0, r.x);
+            x1 = std::max(x1, r.x1);
+            size = std::max(size, r.size);
+        }
+        return {x0, x1, line.y, size, line.text};
+    }
+    throw pdfedit::LayoutError(
+        "Required layout anchor not found: Name & Complete Address. PDF layout needs manual "
+        "review; no silent placement was made.");
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> parse_existing_slas(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::string whole = upper(norm(text));
+    for (std::string_view nil : {"", "NIL", "NONE", "NIL/NONE", "0", "NA", "N/A"})
+        if (whole == nil)
+            return rows;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        std::vector<std::string> parts;
+        std::string part;
+        auto flush = [&] {
+            std::string n = norm(part);
+            if (!n.empty())
+                parts.push_back(std::move(n));
+            part.clear();
+        };
+        for (char c : line) {
+            if (c == '|' || c == ',' || c == ';')
+                flush();
+            else
+                part.push_back(c);
+        }
+        flush();
+        if (parts.size() >= 2)
+            rows.emplace_back(parts[0], parts[1]);
+        start = end + 1;
+    }
+    return rows;
+}
+
+bool reference_needs_snippet(std::string_view ref) {
+    for (char32_t c : utf8_to_u32(ref))
+        if (c > 0xFF)
+            return true;
+    return false;
+}
+
+void strike_non_applicable_entity_roles(EditSession& session, const PdfPage& page,
+                                        const profiles::BidderRecord& firm) {
+    const std::string own = lower_ascii(profiles::entity_role(firm));
+    for (const auto& run : pdfedit::walker_runs(session, page)) {
+        const std::string low = pdfedit::lower_text(run.text);
+        if (low.find("owner/partner/director/ proprietor") == std::string::npos)
+            continue;
+        if (low.size() != run.text.size())
+            return;  // offsets would not map onto the printed text
+        std::vector<pdfedit::Segment> strokes;
+        for (std::string_view role : ROLES) {
+            if (role == own)
+                continue;
+            const size_t at = low.find(role);
+            if (at == std::string::npos)
+                continue;
+            const double x0 =
+                run.x + pdfedit::font_run_width(run.text.substr(0, at), run.font.get(), run.size);
+            const double x1 = run.x + pdfedit::font_run_width(run.text.substr(0, at + role.size()),
+                                                              run.font.get(), run.size);
+            const double y = run.y + 0.34 * run.size;
+            strokes.push_back({x0, y, x1, y});
+        }
+        if (!strokes.empty())
+            pdfedit::stroke_lines(session, page, strokes, pdfedit::STRIKE_WIDTH);
+        return;
+    }
+}
+
+double free_height_above(EditSession& session, const PdfPage& page, double x0, double x1,
+                         double y_base, double max_h, double gap) {
+    const double W = pdfedit::page_width(page);
+    double lowest = y_base + max_h;
+    auto consider = [&](double bx0, double by0, double bx1) {
+        if (bx1 < x0 || bx0 > x1)
+            return;
+        if (by0 >= y_base)
+            lowest = std::min(lowest, by0);
+    };
+    for (const auto& t : pdfedit::text_positions(session, page)) {
+        const double tw = std::clamp(pdfedit::approx_text_width(t.text, t.size), 8.0, W);
+        consider(t.x - 2, t.y - 0.35 * t.size - 2, t.x + tw + 2);
+    }
+    for (const auto& b : signatures::occupied_object_boxes(session, page))
+        consider(b.x0, b.y0, b.x1);
+    return std::max(0.0, std::min(max_h, lowest - y_base - gap));
+}
+
+void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
+                                 const profiles::BidderRecord& firm,
+                                 const signatures::SignatureAsset* sig,
+                                 std::optional<double> signature_width, double extra_down) {
+    const double W = pdfedit::page_width(page);
+    const auto caption =
+        pdfedit::require_anchor_span(session, page, {"Signature of Bidder"}, "Signature of Bidder");
+    const pdfedit::TextSpan name = name_anchor(session, page);
+    const auto email = pdfedit::require_anchor_span(session, page, {"E-Mail Address", "Email Address"},
+                                                    "E-Mail Address");
+    const auto mobile =
+        pdfedit::require_anchor_span(session, page, {"Mobile No", "Mobile"}, "Mobile No.");
+    pdfedit::TextSpan phone = pdfedit::anchor_span(session, page, "Telephone No");
+    if (!phone.found())
+        phone = pdfedit::anchor_span(session, page, "Telephone");
+    if (!phone.found())
+        phone = {mobile.x0, mobile.x1, (email.y + mobile.y) / 2, std::min(email.size, mobile.size),
+                 "Telephone"};
+
+    double label_x = caption.x0, value_x = caption.x1;
+    for (const pdfedit::TextSpan* a : std::array<const pdfedit::TextSpan*, 4>{&name, &email, &mobile, &phone}) {
+        label_x = std::min(label_x, a->x0);
+        value_x = std::max(value_x, a->x1);
+    }
+    value_x = std::min(value_x + 6, W - 190);
+    double top = caption.y;
+    double bottom = std::max(38.0, mobile.y - 18);
+    double shift = 0;
+
+    double width = 0, height = 0;
+    if (sig) {
+        const signatures::SignatureSize size = signatures::signature_size(*sig);
+        width = size.width;
+        height = size.height;
+        if (signature_width) {
+            const double aspect = size.width > 0 ? size.height / size.width : 0.4725;
+            width = *signature_width;
+            height = width * aspect;
+            if (height > signatures::STANDARD_SIGNATURE_MAX_HEIGHT) {
+                height = signatures::STANDARD_SIGNATURE_MAX_HEIGHT;
+                width = aspect > 0 ? height / aspect : width;
+            }
+        }
+    }
+    double sig_x = std::max(value_x + 3, std::min(W - width - 35, value_x + 8));
+    sig_x = std::clamp(sig_x, 8.0, std::max(8.0, W - width - 8));
+    if (sig) {
+        const double free = free_height_above(session, page, sig_x, sig_x + width, top + 2, height);
+        if (free < height)
+            shift = std::min(height - free, std::max(0.0, bottom - 34.0));
+    }
+    if (extra_down != 0)
+        shift = std::min(std::max(0.0, bottom - 34), shift + extra_down);
+
+    const double blank_x = std::max(40.0, label_x - 5);
+    pdfedit::rect_fill(session, page, blank_x, bottom - shift, W - 28 - blank_x,
+                       caption.y + 24 - (bottom - shift));
+    top -= shift;
+    bottom -= shift;
+
+    const double label_size = std::clamp(caption.size * 0.88, 8.2, 9.2);
+    const double value_size = std::clamp(label_size, 8.6, 9.2);
+    const double value_width = std::max(70.0, W - value_x - 78);
+    auto field_line = [&](double y, std::string_view label, std::string_view value) {
+        pdfedit::add_text(session, page, label_x, y, label, label_size, false);
+        pdfedit::stroke_lines(session, page, {{value_x, y - 2, W - 70, y - 2}},
+                              pdfedit::UNDERLINE_WIDTH);
+        if (!value.empty())
+            pdfedit::add_text_fitted(session, page, value_x + 4, y, value, value_size, true,
+                                     value_width, pdfedit::BLACK, 0.52);
+    };
+
+    field_line(top, "Signature of Bidder:", "");
+    if (sig)
+        signatures::add_signature_with_width(session, page, sig, sig_x, top + 2, width);
+
+    const double name_y = top - 21;
+    pdfedit::add_text(session, page, label_x, name_y, "Name & Complete Address:", label_size, false);
+    const double address_width = std::max(80.0, W - value_x - 78);
+    std::vector<std::string> lines;
+    std::string block = profiles::firm_name_address_block(firm);
+    size_t at = 0;
+    while (at <= block.size()) {
+        size_t end = block.find('\n', at);
+        if (end == std::string::npos)
+            end = block.size();
+        for (auto& l : wrap_to_width(norm(block.substr(at, end - at)), value_size, address_width))
+            lines.push_back(std::move(l));
+        at = end + 1;
+    }
+    if (lines.size() > 5) {
+        std::string rest;
+        for (size_t i = 4; i < lines.size(); ++i)
+            rest += (rest.empty() ? "" : " ") + lines[i];
+        lines.resize(4);
+        lines.push_back(rest);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        pdfedit::add_text_fitted(session, page, value_x + 4, name_y - 10.2 * static_cast<double>(i),
+                                 lines[i], value_size, true, address_width, pdfedit::BLACK, 0.42);
+
+    const double email_y =
+        std::min(name_y - 18, name_y - 10.2 * static_cast<double>(lines.size()) - 3);
+    field_line(email_y, "E-Mail Address:", profiles::field_text(firm, "email"));
+    std::string telephone = norm(profiles::field_text(firm, "telephone"));
+    field_line(email_y - 14, "Telephone No.:", telephone.empty() ? "NA" : telephone);
+    field_line(email_y - 28, "Mobile No.:", profiles::field_text(firm, "mobile"));
+}
+
+void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
+                        const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
+                        const signatures::SignatureAsset* sig, std::string_view existing_slas,
+                        bool /*letterhead_required*/) {
+    const auto page = detail::output_page(pages, p8);
+    if (p8 < 0 || !page)
+        throw pdfedit::LayoutError("ANNEXURE-VIII heading not detected. Manual review required.");
+    const double W = pdfedit::page_width(*page);
+    const auto rows = parse_existing_slas(existing_slas);
+
+    fill_declaration(session, *page, firm, rfp);
+    pdfedit::smart_fill_annexure_same_size(
+        session, *page, "signed SLA(s) for",
+        rows.empty() ? std::string("Nil/None") : two_digits(static_cast<int>(rows.size())),
+        std::string("number"), fill_options(85, 0.55));
+
+    const pdfedit::LskTableGeometry g = pdfedit::lsk_table_geometry(session, *page);
+    const double district_width = std::max(80.0, g.lx - g.dx - 10);
+    const double lsk_width = std::max(90.0, W - g.lx - 38);
+    if (rows.empty()) {
+        pdfedit::add_text(session, *page, g.sx, g.row_y, "NIL", 7.8, true);
+        pdfedit::add_text_fitted(session, *page, g.dx, g.row_y, "NIL", 7.6, true, district_width,
+                                 pdfedit::BLACK, 0.62);
+        pdfedit::add_text_fitted(session, *page, g.lx, g.row_y, "NONE", 7.6, true, lsk_width,
+                                 pdfedit::BLACK, 0.58);
+    }
+    for (size_t i = 0; i < rows.size() && i < 3; ++i) {
+        const double y = g.row_y - static_cast<double>(i) * g.row_step;
+        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1), 7.8, true);
+        pdfedit::add_text_fitted(session, *page, g.dx, y, rows[i].first, 7.6, true, district_width,
+                                 pdfedit::BLACK, 0.62);
+        pdfedit::add_text_fitted(session, *page, g.lx, y, rows[i].second, 7.6, true, lsk_width,
+                                 pdfedit::BLACK, 0.58);
+    }
+
+    redraw_bidder_contact_block(session, *page, firm, sig, signatures::ANNEXURE_VIII_SIGNATURE_WIDTH,
+                                12.0);
+    sign_declaration(session, *page, sig);
+}
+
+std::string applied_count_text(int count) {
+    static constexpr std::array<const char*, 4> WORDS = {"ZERO", "ONE", "TWO", "THREE"};
+    if (count < 0)
+        count = 0;
+    if (count > 3)
+        return two_digits(count);
+    return two_digits(count) + " (" + WORDS[static_cast<size_t>(count)] + ")";
+}
+
+void fill_annexure_x(EditSession& session, const PageList& pages, int p10,
+                     const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
+                     const std::vector<analysis::RfpRecord>& all_same_district,
+                     const signatures::SignatureAsset* sig, bool /*letterhead_required*/) {
+    const auto page = detail::output_page(pages, p10);
+    if (p10 < 0 || !page)
+        throw pdfedit::LayoutError("ANNEXURE-X heading not detected. Manual review required.");
+    const double W = pdfedit::page_width(*page);
+    const int count = static_cast<int>(all_same_district.size());
+
+    fill_declaration(session, *page, firm, rfp);
+    pdfedit::smart_fill_annexure_same_size(session, *page, "have applied for",
+                                           applied_count_text(count), std::string("number of"),
+                                           fill_options(100, 0.52));
+
+    const pdfedit::LskTableGeometry g = pdfedit::lsk_table_geometry(session, *page);
+    pdfedit::ensure_lsk_table_rows(session, *page, g, count);
+    const double district_width = std::max(80.0, g.lx - g.dx - 12);
+    double cell_left = 0, cell_right = 0;
+    if (g.lsk_cell_left && g.lsk_cell_right && *g.lsk_cell_right > *g.lsk_cell_left) {
+        cell_left = *g.lsk_cell_left;
+        cell_right = *g.lsk_cell_right;
+    } else {
+        // Unmeasured cell: from the header's own LSK column, so the name
+        // cannot run back over the district written left of it.
+        cell_left = std::max(0.0, g.lx - 7);
+        cell_right = W - 36;
+    }
+    const double lsk_width = std::max(95.0, cell_right - cell_left - 14);
+    for (size_t i = 0; i < all_same_district.size() && i < 3; ++i) {
+        const double y = g.row_y - static_cast<double>(i) * g.row_step;
+        const analysis::RfpRecord& r = all_same_district[i];
+        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1), 7.8, true);
+        pdfedit::add_text_fitted(session, *page, g.dx, y, r.district, 7.7, true, district_width,
+                                 pdfedit::BLACK, 0.62);
+        pdfedit::add_text_fitted(session, *page, cell_left + 7, y, "LOK SEVA KENDRA " + r.lsk, 7.5,
+                                 true, lsk_width, pdfedit::BLACK, 0.52);
+    }
+
+    redraw_bidder_contact_block(session, *page, firm, sig);
+    sign_declaration(session, *page, sig);
+}
+
+}  // namespace ovn::annexures
