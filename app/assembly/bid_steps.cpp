@@ -1,6 +1,7 @@
 #include "app/assembly/bid_steps.h"
 
 #include "app/annexures/annexures.h"
+#include "app/annexures/post_steps.h"
 #include "app/assembly/bid_error.h"
 #include "app/assembly/bid_assembly.h"
 #include "app/common/text.h"
@@ -78,7 +79,14 @@ BidSteps default_bid_steps() {
         if (!signatures::add_small_initial(session, page, &sig))
             throw BidError(MSG_SIGNATURE_REQUIRED);
     };
-    s.apply_annexure_justified_body = [](const JustifyRequest&) -> bool { REFLOW.fail(); };
+    s.apply_annexure_justified_body = [](const JustifyRequest& r) -> bool {
+        const int rows = r.annexure_no == "VIII"
+                             ? static_cast<int>(annexures::parse_existing_slas(r.existing_slas).size())
+                             : r.same_district_count;
+        return annexures::apply_annexure_justified_body(r.out_path, r.page_index, r.annexure_no,
+                                                        *r.firm, *r.rfp, rows, r.source_rfp,
+                                                        r.source_page_index) == 1;
+    };
     s.reference_needs_snippet = reference_beyond_latin1;
     s.stamp_unicode_reference = [](const std::filesystem::path&,
                                    const std::filesystem::path&) -> int { STAMP.fail(); };

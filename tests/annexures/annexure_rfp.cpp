@@ -14,6 +14,7 @@
 #include "app/common/regex.h"
 #include "app/pdf/handles.h"
 #include "app/pdf/render.h"
+#include "app/pdf/save.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_util.h"
 #include "app/pdfedit/text_walker.h"
@@ -136,6 +137,14 @@ std::string AnnexureRfp::overlay(int n) {
 std::vector<pdfedit::TextPosition> AnnexureRfp::printed(int n) {
     pdfedit::EditSession scratch(src_.pdf());
     return pdfedit::text_positions(scratch, pdfedit::pdf_page_at(src_.pdf(), n));
+}
+
+void AnnexureRfp::save_source(const std::filesystem::path& path) const {
+    std::ofstream(path, std::ios::binary) << bytes_;
+}
+
+void AnnexureRfp::save_output(const std::filesystem::path& path) const {
+    pdf::save_pdf(pdf::context(), out_.pdf(), path, {});
 }
 
 void AnnexureRfp::render(int n, const std::string& name) {

@@ -6,6 +6,7 @@
 // signer that records where it signs and draws a visible frame there; what
 // the fills drew, read back from the output pages.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     std::vector<Placed> signatures(int n);
     // Page n's text on the source copy (for comparisons).
     std::vector<pdfedit::TextPosition> printed(int n);
+
+    // Writes the source as given and the output as drawn, as the bid
+    // assembly writes its file.
+    void save_source(const std::filesystem::path& path) const;
+    void save_output(const std::filesystem::path& path) const;
 
     // Writes page n as drawn to $OVN_ANNEXURES_RENDER_DIR/<name>.png when set.
     void render(int n, const std::string& name);

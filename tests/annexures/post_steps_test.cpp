@@ -1,0 +1,178 @@
+// The rework of the written undertakings: the declaration reflowed in the
+// district's words, the cover's reference stamped as a picture, the
+// letterhead with the matter moved under it; every failure leaves the file
+// as it was and no working file beside it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "annexure_rfp.h"
+#include "app/annexures/post_steps.h"
+#include "app/common/text.h"
+#include "app/pdf/document.h"
+#include "app/pdf/render.h"
+#include "app/pdf/text.h"
+#include "fixture_registry.h"
+
+namespace ovn::annexures {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AnnexureRfp;
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+profiles::BidderRecord partnership() {
+    profiles::BidderRecord f = testing::proprietor();
+    f["constitution"] = "Partnership Firm";
+    return f;
+}
+
+// A bid file as the assembly writes it: the RFP's undertakings filled and
+// signed, then the file written beside its source.
+struct WrittenBid {
+    fs::path dir, source, out;
+    int p8 = -1, p10 = -1;
+    profiles::BidderRecord firm;
+    analysis::RfpRecord rfp;
+
+    explicit WrittenBid(const std::string& fixture, profiles::BidderRecord f = partnership(),
+                        analysis::RfpRecord r = testing::sehore_rfp())
+        : firm(std::move(f)), rfp(std::move(r)) {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("ovn_post_" + std::string(t->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        source = dir / "rfp.pdf";
+        out = dir / "bid.pdf";
+        AnnexureRfp a = fixture.empty() ? AnnexureRfp::model() : AnnexureRfp(fixture);
+        p8 = a.annexure(8);
+        p10 = a.annexure(10);
+        fill_annexure_viii(a.session(), a.pages(), p8, firm, rfp, &testing::signature(), "Nil/None");
+        fill_annexure_x(a.session(), a.pages(), p10, firm, rfp, {rfp}, &testing::signature());
+        a.save_source(source);
+        a.save_output(out);
+    }
+    ~WrittenBid() { fs::remove_all(dir); }
+
+    int reflow(int page) const {
+        return apply_annexure_justified_body(out, page, page == p8 ? "VIII" : "X", firm, rfp, 1,
+                                             source, page);
+    }
+    std::string text(int page) const { return pdf::Document::open(out).page_text(page); }
+    // Nothing but the output in the folder: no working file left behind.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The bid's source RFP replaced by another wording of the same form.
+    void use_source(const std::string& fixture) const {
+        std::ofstream(source, std::ios::binary) << fixtures::fixture_table().at(fixture)();
+    }
+    void render(int page, const std::string& name) const {
+        const char* d = std::getenv("OVN_ANNEXURES_RENDER_DIR");
+        if (!d || !*d)
+            return;
+        auto pix = pdf::render_page(pdf::Document::open(out), page, 1.5f);
+        pdf::write_png(pdf::context(), pix.get(), fs::path(d) / (name + ".png"));
+    }
+};
+
+const std::vector<std::string> BID_AND_SOURCE = {"bid.pdf", "rfp.pdf"};
+
+TEST(DeclarationReflow, PartnershipParagraphRewrittenOnceInTheRfpsWords) {
+    WrittenBid bid("");
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    ASSERT_EQ(bid.reflow(bid.p10), 1);
+    for (int page : {bid.p8, bid.p10}) {
+        const std::string text = norm(bid.text(page));
+        const std::string expected =
+            "In response to the RFP Ref. No. 1384/DeGS/2026 dated 12.03.2026 as Owner/Partner/"
+            "Director/ Proprietor of " + profiles::annexure_firm_display(bid.firm) +
+            " I/We hereby declare that the information furnished in this bid is true and complete";
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        // The printed paragraph is removed, not hidden: each word once.
+        EXPECT_EQ(count_of(text, "In response to the RFP"), 1u);
+        EXPECT_EQ(count_of(text, "1384/DeGS/2026"), 1u);
+        EXPECT_EQ(count_of(text, "I/We understand that"), 1u);
+    }
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p8, "reflow_viii_partnership");
+    bid.render(bid.p10, "reflow_x_partnership");
+}
+
+TEST(DeclarationReflow, ValuesBoldAndRolesStruck) {
+    WrittenBid bid("");
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    const pdf::Document doc = pdf::Document::open(bid.out);
+    const pdf::TextPage text = doc.load_page(bid.p8).text();
+    std::string bold;
+    for (const auto& block : text.blocks())
+        for (const auto& line : block.lines)
+            for (const auto& c : line.chars)
+                if (c.bold)
+                    append_utf8(bold, c.c);
+    EXPECT_NE(bold.find("1384/DeGS/2026"), std::string::npos) << bold;
+    EXPECT_NE(bold.find("12.03.2026"), std::string::npos) << bold;
+    EXPECT_NE(bold.find(profiles::annexure_firm_display(bid.firm)), std::string::npos) << bold;
+}
+
+TEST(DeclarationReflow, ADevanagariReferenceLeavesNoDirectlyBeforeDated) {
+    analysis::RfpRecord r = testing::sehore_rfp();
+    r.ref_no = "1384/\u0921\u0940\u0908/2026";
+    WrittenBid bid("", partnership(), r);
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    EXPECT_NE(norm(bid.text(bid.p8)).find("RFP Ref. No. dated 12.03.2026"), std::string::npos);
+}
+
+TEST(DeclarationReflow, UnsafeWordingLeavesTheFileAsWritten) {
+    profiles::BidderRecord wordy = partnership();
+    std::string long_name;
+    for (int i = 0; i < 60; ++i)
+        long_name += "VERY LONG ENTERPRISE NAME ";
+    wordy["firm_name"] = long_name;
+    struct Case {
+        std::string what, source;
+        profiles::BidderRecord firm;
+    } cases[] = {
+        {"no dated blank", "undertakings/no_dated_blank.pdf", partnership()},
+        {"no opening phrase", "undertakings/no_declaration_opening.pdf", partnership()},
+        {"does not fit at 80 %", "", wordy},
+    };
+    for (const Case& c : cases) {
+        WrittenBid bid("", c.firm);
+        if (!c.source.empty())
+            bid.use_source(c.source);
+        const std::string before = read_all(bid.out);
+        EXPECT_EQ(bid.reflow(bid.p8), 0) << c.what;
+        EXPECT_EQ(read_all(bid.out), before) << c.what;
+        EXPECT_EQ(bid.files(), BID_AND_SOURCE) << c.what;
+    }
+    // Pages out of range and a missing source.
+    WrittenBid bid("");
+    EXPECT_EQ(apply_annexure_justified_body(bid.out, 999, "VIII", bid.firm, bid.rfp, 1, bid.source,
+                                            bid.p8),
+              0);
+    EXPECT_EQ(apply_annexure_justified_body(bid.out, bid.p8, "VIII", bid.firm, bid.rfp, 1,
+                                            bid.dir / "none.pdf", bid.p8),
+              0);
+}
+
+}  // namespace
+}  // namespace ovn::annexures
