@@ -2,6 +2,7 @@
 // paragraph in the district's own words, on the written bid file.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -68,8 +69,9 @@ std::string roles_html(std::string_view prefix, const std::string& own_role) {
     return text;
 }
 
+// `room` non-breaking spaces are left for the reference picture.
 std::string paragraph_html(const std::string& source_text, const profiles::BidderRecord& firm,
-                           const analysis::RfpRecord& rfp) {
+                           const analysis::RfpRecord& rfp, int room) {
     static const Regex start("In\\s+response\\s+to\\s+the\\s+RFP");
     static const Regex stop("I\\s*/\\s*We\\s+understand\\s+that");
     const auto s = start.search(source_text);
@@ -102,8 +104,12 @@ std::string paragraph_html(const std::string& source_text, const profiles::Bidde
         const std::string mark = std::string("\x01") + h.kind + "\x02";
         std::string value;
         if (h.kind == 'R') {
+            std::string blank;
+            for (int i = 0; i < room; ++i)
+                blank += "&#160;";
             value = html_escape(h.prefix) + "<b>" +
-                    (reference_needs_snippet(rfp.ref_no) ? "" : html_escape(rfp.ref_no)) + "</b>";
+                    (reference_needs_snippet(rfp.ref_no) ? blank : html_escape(rfp.ref_no)) +
+                    "</b>";
         } else if (h.kind == 'D') {
             value = html_escape(h.prefix) + "<b>" + html_escape(rfp.rfp_date) + "</b>";
         } else {
@@ -196,6 +202,25 @@ void strike_roles(pdf_document* doc, const pdf::Page& page, const fz_rect& rect,
         pdfedit::append_content(doc, page.pdf()->obj, "q 0 0 0 RG 0.85 w " + ops + "Q\n");
 }
 
+// Room for the cover's reference picture, which the stamp draws after this
+// rewrite between No. and dated: the picture's width at the text's height
+// and the stamp's margins, in non-breaking spaces (0.278 em in Helvetica).
+// Without a printed cover reference the room is left for the operator's pen.
+int reference_room(const pdf::Document& src, const analysis::RfpRecord& rfp, double size) {
+    if (!reference_needs_snippet(rfp.ref_no))
+        return 0;
+    double width = 110;
+    try {
+        if (const auto cover = detail::cover_reference_clip(src)) {
+            const fz_rect& c = cover->clip;
+            width = (c.x1 - c.x0) * (1.15 * size / (c.y1 - c.y0)) + 12;
+        }
+    } catch (const pdf::PdfError&) {
+        // the default room
+    }
+    return static_cast<int>(std::ceil(width / (0.278 * size)));
+}
+
 int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecord& firm,
            const analysis::RfpRecord& rfp, const fs::path& source_rfp, int source_page_index) {
     std::error_code ec;
@@ -208,7 +233,7 @@ int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecor
         if (!out.pdf() || source_page_index < 0 || source_page_index >= src.page_count() ||
             page_index < 0 || page_index >= out.page_count())
             return 0;
-        const std::string html = paragraph_html(src.page_text(source_page_index), firm, rfp);
+        const std::string source_text = src.page_text(source_page_index);
 
         const pdf::Page src_page = src.load_page(source_page_index);
         const pdf::Page out_page = out.load_page(page_index);
@@ -246,6 +271,8 @@ int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecor
             sizes.push_back(s.size);
         std::sort(sizes.begin(), sizes.end());
         const double size = std::clamp(sizes[sizes.size() / 2], 8.0, 10.5);
+        const std::string html =
+            paragraph_html(source_text, firm, rfp, reference_room(src, rfp, size));
 
         pdf_page* page = out_page.pdf();
         pdf_document* doc = out.pdf();

@@ -3,7 +3,10 @@
 // Internal to the post-steps on the written bid file.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/pdf/handles.h"
 
@@ -28,5 +31,29 @@ private:
     std::filesystem::path output_, path_;
     bool moved_ = false;
 };
+
+}  // namespace ovn::annexures::detail
+
+namespace ovn::pdf {
+class Document;
+class TextPage;
+}  // namespace ovn::pdf
+
+namespace ovn::annexures::detail {
+
+// Where the cover of the RFP prints its reference: the line's box right of
+// the REF NUMBER label, on the first of the first four pages that has it.
+struct CoverReference {
+    int page = -1;
+    fz_rect clip{};
+};
+std::optional<CoverReference> cover_reference_clip(const pdf::Document& rfp);
+
+// A printed word: its text and box (MuPDF page space).
+struct PageWord {
+    std::string text;
+    fz_rect box{};
+};
+std::vector<PageWord> page_words(const pdf::TextPage& text);
 
 }  // namespace ovn::annexures::detail

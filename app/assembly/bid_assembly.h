@@ -67,6 +67,9 @@ struct BidReport {
     std::vector<int> removed_blank_pages;  // 1-based source pages, ascending
     std::vector<LeftOutFile> left_out;
     int page_count = 0;
+    // The RFP reference had to be copied from the cover as a picture and
+    // could not be on both undertakings: the operator writes it in.
+    bool reference_unprinted = false;
 };
 
 // Builds the bid and writes `out_path`. Throws BidError with one of the

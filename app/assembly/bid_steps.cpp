@@ -21,16 +21,7 @@ struct MissingStep {
     }
 };
 
-constexpr MissingStep REFLOW{"The Annexure-VIII/X declaration reflow"},
-    STAMP{"The RFP reference stamp"}, LETTERHEAD{"The Annexure VIII/X letterhead"};
-
-// Part of the reference rule: the overlay font shows Latin-1 only.
-bool reference_beyond_latin1(const std::string& ref) {
-    for (char32_t c : utf8_to_u32(ref))
-        if (c > 0xFF)
-            return true;
-    return false;
-}
+constexpr MissingStep LETTERHEAD{"The Annexure VIII/X letterhead"};
 
 }  // namespace
 
@@ -87,9 +78,13 @@ BidSteps default_bid_steps() {
                                                         *r.firm, *r.rfp, rows, r.source_rfp,
                                                         r.source_page_index) == 1;
     };
-    s.reference_needs_snippet = reference_beyond_latin1;
-    s.stamp_unicode_reference = [](const std::filesystem::path&,
-                                   const std::filesystem::path&) -> int { STAMP.fail(); };
+    s.reference_needs_snippet = [](const std::string& ref) {
+        return annexures::reference_needs_snippet(ref);
+    };
+    s.stamp_unicode_reference = [](const std::filesystem::path& out,
+                                   const std::filesystem::path& base_rfp) {
+        return annexures::stamp_unicode_reference(out, base_rfp);
+    };
     s.apply_annexure_letterhead = [](const LetterheadRequest&) -> LetterheadResult {
         LETTERHEAD.fail();
     };
@@ -98,7 +93,7 @@ BidSteps default_bid_steps() {
 
 std::vector<std::string> missing_bid_steps() {
     std::vector<std::string> names;
-    for (const MissingStep& s : {REFLOW, STAMP, LETTERHEAD})
+    for (const MissingStep& s : {LETTERHEAD})
         names.emplace_back(s.name);
     return names;
 }

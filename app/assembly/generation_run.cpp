@@ -461,6 +461,14 @@ FinishMessages finish_messages(const RunResult& r) {
         for (const std::string& f : b.positional_receipts)
             positional.push_back(base_name(b.path) + ": " + f);
     }
+    std::vector<std::string> unprinted;
+    for (const MadeBid& b : r.made)
+        if (b.report.reference_unprinted)
+            unprinted.push_back(base_name(b.path));
+    if (!unprinted.empty())
+        text += "\n\nCHECK: The RFP reference could not be printed on Annexure VIII/X of these "
+                "bid(s) - write it in by hand before submission: " +
+                joined(unprinted, "; ") + ".";
     if (!left_out.empty())
         text += "\n\nCHECK: These file(s) could not be read and are missing from the bid: " +
                 joined(left_out, "; ") + ".";

@@ -194,6 +194,9 @@ nlohmann::ordered_json result_json(const RunResult& r, const std::optional<std::
             warnings.push_back("Left out (could not be read): " + l.path + " (" + l.role + ")");
         for (const std::string& p : b.positional_receipts)
             warnings.push_back("Payment receipt matched by position, verify it: " + p);
+        if (b.report.reference_unprinted)
+            warnings.push_back(
+                "RFP reference not printed on Annexure VIII/X, write it in by hand");
         f["warnings"] = std::move(warnings);
         j["files"].push_back(std::move(f));
     }

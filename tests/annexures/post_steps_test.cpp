@@ -66,7 +66,10 @@ struct WrittenBid {
         a.save_source(source);
         a.save_output(out);
     }
-    ~WrittenBid() { fs::remove_all(dir); }
+    ~WrittenBid() {
+        if (!std::getenv("OVN_KEEP_POST_STEPS"))
+            fs::remove_all(dir);
+    }
 
     int reflow(int page) const {
         return apply_annexure_justified_body(out, page, page == p8 ? "VIII" : "X", firm, rfp, 1,
@@ -172,6 +175,47 @@ TEST(DeclarationReflow, UnsafeWordingLeavesTheFileAsWritten) {
     EXPECT_EQ(apply_annexure_justified_body(bid.out, bid.p8, "VIII", bid.firm, bid.rfp, 1,
                                             bid.dir / "none.pdf", bid.p8),
               0);
+}
+
+analysis::RfpRecord devanagari_rfp() {
+    analysis::RfpRecord r = testing::sehore_rfp();
+    r.ref_no = "1384/\u0918\u091B\u091D/2026";  // as the cover extracts
+    return r;
+}
+
+TEST(ReferenceStamp, TheCoversPrintCopiedIntoBothUndertakings) {
+    WrittenBid bid("undertakings/devanagari_reference.pdf", partnership(), devanagari_rfp());
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    ASSERT_EQ(bid.reflow(bid.p10), 1);
+    EXPECT_EQ(stamp_unicode_reference(bid.out, bid.source), 2);
+    const pdf::Document doc = pdf::Document::open(bid.out);
+    for (int page : {bid.p8, bid.p10}) {
+        const std::string text = doc.page_text(page);
+        // The picture is the cover's own print: its text is the reference,
+        // and only the reference (nothing else of the cover comes along).
+        EXPECT_EQ(count_of(text, bid.rfp.ref_no), 1u) << text;
+        EXPECT_EQ(text.find("REQUEST FOR PROPOSAL"), std::string::npos);
+        const auto ref = doc.load_page(page).text().search(bid.rfp.ref_no);
+        const auto no = doc.load_page(page).text().search("RFP Ref. No.");
+        const auto dated = doc.load_page(page).text().search("dated");
+        ASSERT_FALSE(ref.empty() || no.empty() || dated.empty());
+        EXPECT_GT(fz_rect_from_quad(ref[0]).x0, fz_rect_from_quad(no[0]).x1);
+        EXPECT_LT(fz_rect_from_quad(ref[0]).x1, fz_rect_from_quad(dated[0]).x0);
+    }
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p8, "stamp_viii_devanagari");
+}
+
+TEST(ReferenceStamp, NothingToCopyStampsNothing) {
+    WrittenBid bid("", partnership(), devanagari_rfp());
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    const std::string before = read_all(bid.out);
+    // A source without its cover's REF NUMBER, and no source at all.
+    bid.use_source("engine/blanks.pdf");
+    EXPECT_EQ(stamp_unicode_reference(bid.out, bid.source), 0);
+    EXPECT_EQ(stamp_unicode_reference(bid.out, bid.dir / "none.pdf"), 0);
+    EXPECT_EQ(read_all(bid.out), before);
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
 }
 
 }  // namespace

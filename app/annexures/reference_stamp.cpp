@@ -1,0 +1,194 @@
+// The RFP reference copied from the cover into both undertakings as a
+// picture of the cover's own print, for a reference the overlay font cannot
+// show (Devanagari, for one).
+#include <algorithm>
+#include <cmath>
+
+#include "app/annexures/post_steps.h"
+#include "app/annexures/post_steps_p.h"
+#include "app/common/text.h"
+#include "app/pdf/document.h"
+#include "app/pdf/page_copy.h"
+#include "app/pdf/text.h"
+#include "app/pdfedit/page_compose.h"
+
+namespace ovn::annexures {
+
+namespace fs = std::filesystem;
+
+namespace detail {
+
+std::optional<CoverReference> cover_reference_clip(const pdf::Document& rfp) {
+    const int pages = std::min(4, rfp.page_count());
+    for (int n = 0; n < pages; ++n) {
+        const pdf::TextPage text = rfp.load_page(n).text();
+        auto hits = text.search("REF NUMBER:");
+        if (hits.empty())
+            hits = text.search("REF NUMBER");
+        if (hits.empty())
+            continue;
+        const fz_rect hit = fz_rect_from_quad(hits.front());
+        const double hit_cy = (hit.y0 + hit.y1) / 2;
+        for (const auto& block : text.blocks()) {
+            for (const auto& line : block.lines) {
+                const double h = line.bbox.y1 - line.bbox.y0;
+                const double cy = (line.bbox.y0 + line.bbox.y1) / 2;
+                if (std::abs(cy - hit_cy) > std::max(3.0, 0.6 * h) ||
+                    upper(line.text()).find("REF NUMBER") == std::string::npos)
+                    continue;
+                fz_rect clip;
+                clip.x0 = hit.x1 + 0.4f;
+                clip.x1 = line.bbox.x1 + 0.6f;
+                clip.y0 = line.bbox.y0 - 0.6f;
+                clip.y1 = line.bbox.y1 + 0.6f;
+                if (clip.x1 - clip.x0 > 4 && clip.y1 - clip.y0 > 2)
+                    return CoverReference{n, clip};
+                goto next_page;
+            }
+        }
+    next_page:;
+    }
+    return std::nullopt;
+}
+
+std::vector<PageWord> page_words(const pdf::TextPage& text) {
+    std::vector<PageWord> words;
+    for (const auto& block : text.blocks()) {
+        for (const auto& line : block.lines) {
+            PageWord w;
+            w.box = fz_empty_rect;
+            auto flush = [&] {
+                if (!w.text.empty())
+                    words.push_back(w);
+                w = PageWord{};
+                w.box = fz_empty_rect;
+            };
+            for (const auto& c : line.chars) {
+                if (is_space(c.c)) {
+                    flush();
+                    continue;
+                }
+                append_utf8(w.text, c.c);
+                w.box = fz_union_rect(w.box, c.bbox);
+            }
+            flush();
+        }
+    }
+    return words;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The box between "No." and "dated" on an undertaking, or none.
+std::optional<fz_rect> reference_gap(const pdf::TextPage& text, const fz_rect& clip) {
+    const std::string page = upper(text.plain_text());
+    if (page.find("ANNEXURE VIII: UNDERTAKING") == std::string::npos &&
+        page.find("ANNEXURE X: UNDERTAKING") == std::string::npos)
+        return std::nullopt;
+    const auto hits = text.search("RFP Ref. No.");
+    if (hits.empty())
+        return std::nullopt;
+    const fz_rect hit = fz_rect_from_quad(hits.front());
+    const double hh = hit.y1 - hit.y0;
+    const double cy = (hit.y0 + hit.y1) / 2;
+    double start = -1, end = -1;
+    std::vector<detail::PageWord> near;
+    for (auto& w : detail::page_words(text))
+        if (std::abs((w.box.y0 + w.box.y1) / 2 - cy) <= std::max(3.0, 0.6 * hh))
+            near.push_back(w);
+    for (const auto& w : near) {
+        std::string t = lower_ascii(w.text);
+        if (!t.empty() && t.back() == '.')
+            t.pop_back();
+        if (t == "no" && w.box.x1 >= hit.x0 - 1)
+            start = std::max(start, static_cast<double>(w.box.x1));
+    }
+    if (start < 0)
+        start = hit.x1;
+    for (const auto& w : near)
+        if (lower_ascii(w.text).rfind("dated", 0) == 0 && w.box.x0 > start)
+            end = end < 0 ? w.box.x0 : std::min(end, static_cast<double>(w.box.x0));
+    if (end < 0 || end - start < 12)
+        return std::nullopt;
+    const double cw = clip.x1 - clip.x0, ch = clip.y1 - clip.y0;
+    const double h = std::clamp(ch * ((end - start - 8) / cw), 0.85 * hh, 1.15 * hh);
+    fz_rect box;
+    box.x0 = static_cast<float>(start + 4);
+    box.x1 = static_cast<float>(end - 4);
+    box.y0 = static_cast<float>(cy - h / 2);
+    box.y1 = static_cast<float>(cy + h / 2);
+    if (box.x1 - box.x0 <= 2 || box.y1 - box.y0 <= 1)
+        return std::nullopt;
+    return box;
+}
+
+int stamp(const fs::path& out_path, const fs::path& base_rfp) {
+    const pdf::Document src = pdf::Document::open(base_rfp);
+    const auto cover = detail::cover_reference_clip(src);
+    if (!cover || !src.pdf())
+        return 0;
+    detail::WorkingFile work(out_path, ".tmp");
+    int stamped = 0;
+    {
+        pdf::Document out = pdf::Document::open(out_path);
+        if (!out.pdf())
+            return 0;
+        // The cover copied and stripped of all text but the reference, so
+        // the picture brings nothing else of the cover into the bid's text.
+        fz_context* ctx = out.ctx();
+        auto scratch = pdf::new_pdf_document(ctx);
+        pdf::PageCopier(ctx, scratch.get(), src.pdf()).append(cover->page);
+        const pdf::Page cover_page(ctx, pdf::own<pdf::PagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                       return fz_load_page(c, &scratch->super, 0);
+                                   })));
+        const fz_rect b = cover_page.bounds();
+        const fz_rect& k = cover->clip;
+        for (const fz_rect& r : {fz_rect{b.x0, b.y0, b.x1, k.y0}, fz_rect{b.x0, k.y1, b.x1, b.y1},
+                                 fz_rect{b.x0, k.y0, k.x0, k.y1}, fz_rect{k.x1, k.y0, b.x1, k.y1}})
+            if (r.x1 > r.x0 && r.y1 > r.y0)
+                pdfedit::redact_area(scratch.get(), cover_page.pdf(), r);
+        auto map = pdf::own<pdf::GraftMapPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                  return pdf_new_graft_map(c, out.pdf());
+                                              }));
+        pdf::ObjPtr form;
+        for (int n = 0; n < out.page_count(); ++n) {
+            const pdf::Page page = out.load_page(n);
+            const auto box = reference_gap(page.text(), cover->clip);
+            if (!box)
+                continue;
+            if (!form)
+                form = pdfedit::page_as_form(out.pdf(), cover_page.pdf(), map.get());
+            const std::string name =
+                pdfedit::add_xobject_resource(out.pdf(), page.pdf()->obj, form.get(), "OVNREF");
+            pdfedit::append_content(out.pdf(), page.pdf()->obj,
+                                    pdfedit::show_form_ops(name, cover_page.pdf(), cover->clip,
+                                                           page.pdf(), *box, true));
+            ++stamped;
+        }
+        if (stamped == 0)
+            return 0;
+        work.save(out.pdf());
+    }
+    work.replace_output();
+    return stamped;
+}
+
+}  // namespace
+
+int stamp_unicode_reference(const fs::path& out_path, const fs::path& base_rfp) {
+    try {
+        return stamp(out_path, base_rfp);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace ovn::annexures
