@@ -4,26 +4,10 @@
 #include "app/annexures/post_steps.h"
 #include "app/assembly/bid_error.h"
 #include "app/assembly/bid_assembly.h"
-#include "app/common/text.h"
 #include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
-
-namespace {
-
-struct MissingStep {
-    const char* name;
-    [[noreturn]] void fail() const {
-        throw BidError(std::string(name) +
-                       " is not available in this build of the software; the bid was not made "
-                       "without it.");
-    }
-};
-
-constexpr MissingStep LETTERHEAD{"The Annexure VIII/X letterhead"};
-
-}  // namespace
 
 BidSteps default_bid_steps() {
     BidSteps s;
@@ -85,17 +69,16 @@ BidSteps default_bid_steps() {
                                    const std::filesystem::path& base_rfp) {
         return annexures::stamp_unicode_reference(out, base_rfp);
     };
-    s.apply_annexure_letterhead = [](const LetterheadRequest&) -> LetterheadResult {
-        LETTERHEAD.fail();
+    s.apply_annexure_letterhead = [](const LetterheadRequest& r) -> LetterheadResult {
+        const annexures::LetterheadOutcome done = annexures::apply_annexure_letterhead(
+            r.out_path, r.page_indices, *r.firm, r.uploaded_letterhead);
+        return {done.pages, done.last_error};
     };
     return s;
 }
 
 std::vector<std::string> missing_bid_steps() {
-    std::vector<std::string> names;
-    for (const MissingStep& s : {LETTERHEAD})
-        names.emplace_back(s.name);
-    return names;
+    return {};
 }
 
 }  // namespace ovn::assembly

@@ -4,6 +4,7 @@
 // as it was and no working file beside it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "app/common/text.h"
 #include "app/pdf/document.h"
 #include "app/pdf/render.h"
+#include "app/pdf/objects.h"
 #include "app/pdf/text.h"
 #include "fixture_registry.h"
 
@@ -49,7 +51,7 @@ struct WrittenBid {
     analysis::RfpRecord rfp;
 
     explicit WrittenBid(const std::string& fixture, profiles::BidderRecord f = partnership(),
-                        analysis::RfpRecord r = testing::sehore_rfp())
+                        analysis::RfpRecord r = testing::sehore_rfp(), bool signed_ = true)
         : firm(std::move(f)), rfp(std::move(r)) {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
@@ -61,8 +63,9 @@ struct WrittenBid {
         AnnexureRfp a = fixture.empty() ? AnnexureRfp::model() : AnnexureRfp(fixture);
         p8 = a.annexure(8);
         p10 = a.annexure(10);
-        fill_annexure_viii(a.session(), a.pages(), p8, firm, rfp, &testing::signature(), "Nil/None");
-        fill_annexure_x(a.session(), a.pages(), p10, firm, rfp, {rfp}, &testing::signature());
+        const signatures::SignatureAsset* sig = signed_ ? &testing::signature() : nullptr;
+        fill_annexure_viii(a.session(), a.pages(), p8, firm, rfp, sig, "Nil/None");
+        fill_annexure_x(a.session(), a.pages(), p10, firm, rfp, {rfp}, sig);
         a.save_source(source);
         a.save_output(out);
     }
@@ -215,6 +218,123 @@ TEST(ReferenceStamp, NothingToCopyStampsNothing) {
     EXPECT_EQ(stamp_unicode_reference(bid.out, bid.source), 0);
     EXPECT_EQ(stamp_unicode_reference(bid.out, bid.dir / "none.pdf"), 0);
     EXPECT_EQ(read_all(bid.out), before);
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+}
+
+TEST(LetterheadGstin, OnlyAValidGstinIsPrinted) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"23abcde1234f1z5", "23ABCDE1234F1Z5"},
+        {" 23 ABCDE 1234F1Z5 ", "23ABCDE1234F1Z5"},
+        {"GST EXEMPTED", ""},
+        {"N/A", ""},
+        {"23ABCDE1234F1Y5", ""},
+        {"", ""},
+    };
+    for (const auto& [value, printed] : cases) {
+        profiles::BidderRecord f = partnership();
+        f["gstin"] = value;
+        EXPECT_EQ(letterhead_gstin(f), printed) << value;
+    }
+}
+
+std::optional<fz_rect> hit(const fs::path& file, int page, const std::string& what) {
+    const auto hits = pdf::Document::open(file).load_page(page).text().search(what);
+    if (hits.empty())
+        return std::nullopt;
+    return fz_rect_from_quad(hits.front());
+}
+
+TEST(Letterhead, BuiltFromTheProfileWithTheMatterUnderItAndTheFooterInPlace) {
+    WrittenBid bid("", partnership(), testing::sehore_rfp(), false);
+    const auto footer = hit(bid.out, bid.p8, "Page 17");
+    ASSERT_TRUE(footer);
+    const LetterheadOutcome done = apply_annexure_letterhead(bid.out, {bid.p8, bid.p10, bid.p8}, bid.firm, {});
+    EXPECT_EQ(done.pages, 2);
+    EXPECT_EQ(done.last_error, "");
+    const auto moved_footer = hit(bid.out, bid.p8, "Page 17");
+    ASSERT_TRUE(moved_footer);
+    EXPECT_NEAR(moved_footer->y0, footer->y0, 0.05);
+    EXPECT_NEAR(moved_footer->x0, footer->x0, 0.05);
+    const auto name = hit(bid.out, bid.p8, "PAN No.: ABCPS1234K");
+    const auto title = hit(bid.out, bid.p8, "ANNEXURE VIII: UNDERTAKING BY BIDDER");
+    ASSERT_TRUE(name && title);
+    EXPECT_LT(name->y1, 17.0079 + 71 + 0.5);      // inside the 71 pt band
+    EXPECT_GE(title->y0, 17.0079 + 71 + 12 - 2.5);  // the matter under it
+    const std::string text = bid.text(bid.p8);
+    EXPECT_EQ(count_of(text, "ANNEXURE VIII: UNDERTAKING BY BIDDER"), 1u) << text;
+    EXPECT_EQ(count_of(text, "Page 17"), 1u);
+    EXPECT_NE(text.find("GSTIN: 23ABCPS1234K1Z5"), std::string::npos);
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p8, "letterhead_built_viii");
+}
+
+TEST(Letterhead, AnUploadedPdfIsShownAsVectorsKeepingItsAspect) {
+    WrittenBid bid("");
+    const fs::path upload = bid.dir / "letterhead.pdf";
+    std::ofstream(upload, std::ios::binary) << fixtures::fixture_table().at("bid/bidder/Letter_Head.pdf")();
+    const auto printed = hit(upload, 0, "SHARMA SEVA SERVICES");
+    ASSERT_TRUE(printed);
+    const LetterheadOutcome done = apply_annexure_letterhead(bid.out, {bid.p8, bid.p10}, bid.firm, upload);
+    EXPECT_EQ(done.pages, 2) << done.last_error;
+    for (int page : {bid.p8, bid.p10}) {
+        const auto drawn = hit(bid.out, page, "SHARMA SEVA SERVICES");
+        ASSERT_TRUE(drawn);
+        const double ratio = (printed->x1 - printed->x0) / (printed->y1 - printed->y0);
+        EXPECT_NEAR((drawn->x1 - drawn->x0) / (drawn->y1 - drawn->y0), ratio, ratio * 0.02);
+        EXPECT_EQ(count_of(bid.text(page), ": UNDERTAKING BY BIDDER"), 1u);
+    }
+    fs::remove(upload);
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p10, "letterhead_uploaded_pdf_x");
+}
+
+TEST(Letterhead, AnUploadedScanIsPlacedAsItsOwnPicture) {
+    WrittenBid bid("");
+    const fs::path upload = bid.dir / "letterhead.png";
+    {
+        const pdf::Document lh = pdf::Document::open_memory(
+            fixtures::fixture_table().at("bid/bidder/Letter_Head.pdf")());
+        auto pix = pdf::render_page(lh, 0, 200.0f / 72);  // a 200 dpi scan of the sheet
+        pdf::write_png(pdf::context(), pix.get(), upload);
+    }
+    const LetterheadOutcome done = apply_annexure_letterhead(bid.out, {bid.p8, bid.p10}, bid.firm, upload);
+    EXPECT_EQ(done.pages, 2) << done.last_error;
+    const pdf::Document doc = pdf::Document::open(bid.out);
+    const pdf::Page page = doc.load_page(bid.p8);
+    const pdf::PageObjects objects = pdf::page_objects(page.ctx(), page.get(), fz_identity);
+    bool top_picture = false;
+    for (const fz_rect& r : objects.images)
+        if (std::abs(r.y0 - 17.0079) < 0.5 && r.y1 - r.y0 <= 105.5)
+            top_picture = true;
+    EXPECT_TRUE(top_picture);
+    EXPECT_EQ(bid.text(bid.p8).find("SHARMA SEVA SERVICES"), std::string::npos);  // a picture
+    fs::remove(upload);
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p8, "letterhead_uploaded_scan_viii");
+}
+
+TEST(Letterhead, NoLetterheadWhereNoneMayGoAndFailuresLeaveTheFile) {
+    WrittenBid bid("");
+    const std::string before = read_all(bid.out);
+    profiles::BidderRecord individual = bid.firm;
+    individual["constitution"] = "Individual";
+    const LetterheadOutcome none = apply_annexure_letterhead(bid.out, {bid.p8, bid.p10}, individual, {});
+    EXPECT_EQ(none.pages, 0);
+    EXPECT_EQ(none.last_error, "");
+    EXPECT_EQ(apply_annexure_letterhead(bid.out, {-1, 999}, bid.firm, {}).pages, 0);
+    EXPECT_EQ(read_all(bid.out), before);
+    // An unreadable or encrypted upload: the letterhead is built instead.
+    const fs::path junk = bid.dir / "letterhead.pdf";
+    std::ofstream(junk, std::ios::binary) << "not a pdf";
+    EXPECT_EQ(apply_annexure_letterhead(bid.out, {bid.p8}, bid.firm, junk).pages, 1);
+    EXPECT_TRUE(hit(bid.out, bid.p8, "PAN No.: ABCPS1234K"));
+    fs::remove(junk);
+    // A bid file that cannot be read: the failure text, no working file.
+    std::ofstream(bid.out, std::ios::binary) << "damaged";
+    const LetterheadOutcome failed = apply_annexure_letterhead(bid.out, {bid.p8}, bid.firm, {});
+    EXPECT_EQ(failed.pages, 0);
+    EXPECT_NE(failed.last_error, "");
+    EXPECT_EQ(read_all(bid.out), "damaged");
     EXPECT_EQ(bid.files(), BID_AND_SOURCE);
 }
 

@@ -459,14 +459,6 @@ TEST(GenerateExact, EachFailureWithItsMessage) {
              in.firm["constitution"] = "Individual";
          }),
          no_letterhead_detail, "(made)"},
-        {"steps this build lacks", with(satna, same),
-         [&] {
-             BidSteps s = good;
-             s.fill_annexure_viii = default_bid_steps().fill_annexure_viii;
-             return s;
-         }(),
-         "ANNEXURE-VIII filling is not available in this build of the software; the bid was not made "
-         "without it."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failure_of(c.in, c.steps), c.message) << c.what;
