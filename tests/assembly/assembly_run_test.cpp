@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/assembly/bid_error.h"
 #include "app/assembly/generation_run.h"
 #include "app/assembly/model_rfp_fallback.h"
 #include "app/assembly/readiness.h"
@@ -263,9 +264,12 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Flattened PDF stayed above 28 MB at every profile."},
         {"a step fails",
-         [](RunHarness& run, RunSnapshot&) { run.steps.bid.fill_annexure_x = default_bid_steps().fill_annexure_x; },
-         "RFP_RAMPUR_BAGHELAN.pdf: ANNEXURE-X filling is not available in this build of the software; "
-         "the bid was not made without it."},
+         [](RunHarness& run, RunSnapshot&) {
+             run.steps.bid.fill_annexure_x = [](const FillContext&) {
+                 throw BidError("ANNEXURE-X heading not detected. Manual review required.");
+             };
+         },
+         "RFP_RAMPUR_BAGHELAN.pdf: ANNEXURE-X heading not detected. Manual review required."},
     };
     for (const Case& c : cases) {
         RunHarness run;
