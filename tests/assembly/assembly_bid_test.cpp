@@ -2,6 +2,7 @@
 
 #include "app/analysis/analyse_document.h"
 #include "app/assembly/bid_assembly.h"
+#include "app/assembly/generation_run.h"
 #include "app/assembly/bid_assembly_p.h"
 #include "app/assembly/bid_error.h"
 #include "app/pdf/document.h"
@@ -480,6 +481,30 @@ TEST(GenerateExact, AReferenceTheOverlayFontCannotShowIsStamped) {
     in.rfp.ref_no = "\xE0\xA4\x95/1384/2026";  // a Devanagari letter
     generate_exact(in, steps);
     EXPECT_EQ(log->stamps, 1);
+    // The bid goes out either way; one whose undertakings lack the printed
+    // reference says so, for the operator to write it in.
+    for (const auto& [stamped, unprinted] : {std::pair{2, false}, {1, true}, {0, true}}) {
+        steps.stamp_unicode_reference = [n = stamped](const fs::path&, const fs::path&) { return n; };
+        EXPECT_EQ(generate_exact(in, steps).reference_unprinted, unprinted) << stamped;
+    }
+}
+
+TEST(FinishMessages, BidsWithoutThePrintedReferenceAreNamed) {
+    RunResult r;
+    r.output_folder = "/out";
+    MadeBid a, b;
+    a.path = "/out/SATNA_RAMPUR_FINAL_TECHNICAL_BID.pdf";
+    b.path = "/out/SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf";
+    b.report.reference_unprinted = true;
+    r.made = {a, b};
+    const FinishMessages m = finish_messages(r);
+    ASSERT_TRUE(m.done);
+    EXPECT_NE(m.done->find("CHECK: The RFP reference could not be printed on Annexure VIII/X of these "
+                           "bid(s) - write it in by hand before submission: "
+                           "SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf."),
+              std::string::npos)
+        << *m.done;
+    EXPECT_EQ(m.done->find("SATNA_RAMPUR_FINAL_TECHNICAL_BID.pdf."), std::string::npos);
 }
 
 TEST(SupportingDocumentRanks, RulesInOrder) {
