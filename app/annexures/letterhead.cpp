@@ -65,7 +65,7 @@ std::vector<Band> pixel_ink_bands(const pdf::Page& page, float zoom, int dark, d
         const unsigned char* row = samples + static_cast<std::ptrdiff_t>(r) * stride;
         for (int x = 0; x < w; ++x) {
             if (row[x] < dark) {
-                rows.push_back({area.y0 + r / zoom, area.y0 + (r + 1) / zoom});
+                rows.push_back({area.y0 + static_cast<double>(r) / zoom, area.y0 + static_cast<double>(r + 1) / zoom});
                 break;
             }
         }
