@@ -113,8 +113,11 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
         return d;
     };
     auto asked_no = [&](const std::string& question) {
-        if (ask(question))
+        if (ask(question)) {
+            // Yes to a gap: what is made is a draft, and is named one.
+            d.draft = true;
             return false;
+        }
         d.declined = question;
         return true;
     };
@@ -133,19 +136,25 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
                  "Documents.\n\nGenerate a DRAFT anyway?"))
         return d;
 
-    std::vector<std::pair<std::string, int>> groups;
+    // Grouped as the ticks are counted: "Sehore" and "SEHORE " are one district.
+    struct Group {
+        std::string key, shown;
+        int n = 0;
+    };
+    std::vector<Group> groups;
     for (const ReviewedRfp& r : d.ticked) {
+        const std::string key = district_key(r.record.district);
         auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const auto& g) { return g.first == r.record.district; });
+                               [&](const Group& g) { return g.key == key; });
         if (it == groups.end())
-            groups.emplace_back(r.record.district, 1);
+            groups.push_back({key, r.record.district, 1});
         else
-            ++it->second;
+            ++it->n;
     }
     std::vector<std::string> crowded;
-    for (const auto& [district, n] : groups)
-        if (n > 3)
-            crowded.push_back(district);
+    for (const Group& g : groups)
+        if (g.n > 3)
+            crowded.push_back(g.shown);
     if (!crowded.empty())
         return refuse("More than 3 LSKs selected in: " + joined(crowded, ", "));
 
@@ -213,6 +222,7 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
         s.sig = signatures::signature_for_run(state.signature);
     s.model_rfp = model_rfp;
     s.prep_date = profiles::current_date();
+    s.draft = start.draft;
     return s;
 }
 
@@ -231,21 +241,25 @@ RunSteps default_run_steps() {
     return steps;
 }
 
-std::string bid_file_name(const RfpRecord& rfp) {
+std::string bid_file_suffix(bool draft) {
+    return draft ? "_DRAFT_TECHNICAL_BID.pdf" : "_FINAL_TECHNICAL_BID.pdf";
+}
+
+std::string bid_file_name(const RfpRecord& rfp, bool draft) {
     const std::string district = rfp.district.empty() ? "DISTRICT" : rfp.district;
     const std::string lsk = rfp.lsk.empty() ? "LSK" : rfp.lsk;
-    return profiles::clean_filename(district + "_" + lsk) + "_FINAL_TECHNICAL_BID.pdf";
+    return profiles::clean_filename(district + "_" + lsk) + bid_file_suffix(draft);
 }
 
 namespace {
 
 // Two ticked RFPs may give one name; the later one gets a number.
-std::string distinct_name(const std::string& name, std::set<std::string>& used) {
+std::string distinct_name(const std::string& name, const std::string& suffix,
+                          std::set<std::string>& used) {
     std::string candidate = name;
-    const std::string stem = name.substr(0, name.size() - std::string(".pdf").size());
+    const std::string stem = name.substr(0, name.size() - suffix.size());
     for (int n = 2; !used.insert(upper(candidate)).second; ++n)
-        candidate = stem.substr(0, stem.size() - std::string("_FINAL_TECHNICAL_BID").size()) +
-                    "_" + std::to_string(n) + "_FINAL_TECHNICAL_BID.pdf";
+        candidate = stem + "_" + std::to_string(n) + suffix;
     return candidate;
 }
 
@@ -285,10 +299,11 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
     result.flattened = s.options.flatten_output;
     result.output_folder = s.output_folder;
     result.unresolved_receipts = static_cast<int>(s.receipts.unresolved.size());
+    result.draft = s.draft;
 
     std::map<std::string, std::vector<RfpRecord>> by_district;
     for (const ReviewedRfp& r : s.ticked)
-        by_district[r.record.district].push_back(r.record);
+        by_district[district_key(r.record.district)].push_back(r.record);
 
     std::set<std::string> used_names;
     const int n = static_cast<int>(s.ticked.size());
@@ -299,7 +314,9 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                      rfp.district + " - " + rfp.lsk);
         result.rfps.push_back({rfp.path, {}});
 
-        const fs::path output = s.output_folder / distinct_name(bid_file_name(rfp), used_names);
+        const fs::path output =
+            s.output_folder /
+            distinct_name(bid_file_name(rfp, s.draft), bid_file_suffix(s.draft), used_names);
         const fs::path source = with_suffix(output, ".source.tmp.pdf");
         const fs::path hybrid = with_suffix(source, ".baserfp_fallback.tmp.pdf");
         const TemporaryFiles temporary({source, hybrid, with_suffix(source, ".letterhead.tmp.pdf"),
@@ -311,7 +328,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
         in.out_path = source;
         in.firm = s.firm;
         in.rfp = rfp;
-        in.same_district_rfps = by_district[rfp.district];
+        in.same_district_rfps = by_district[district_key(rfp.district)];
         in.sig = s.sig;
         in.items = docs.items;
         in.prep_date = s.prep_date;
@@ -431,7 +448,7 @@ FinishMessages finish_messages(const RunResult& r) {
         sizes.push_back(line);
     }
     std::string text = std::string(ORVANE_APP_NAME) + " generated " + std::to_string(r.made.size()) +
-                       " final Technical Bid PDF(s) saved to:\n" + r.output_folder.string() +
+                       (r.draft ? " DRAFT" : " final") + " Technical Bid PDF(s) saved to:\n" + r.output_folder.string() +
                        "\n\nFinal PDF: " +
                        (r.flattened ? "image-flattened and verified" : "kept selectable and compressed") +
                        ", below 28 MB per file.\n" + joined(sizes, "\n") +
@@ -479,6 +496,9 @@ FinishMessages finish_messages(const RunResult& r) {
     if (r.unresolved_receipts > 0)
         text += "\n\nCHECK: " + std::to_string(r.unresolved_receipts) +
                 " payment PDF(s) could not be matched safely and are in no bid.";
+    if (r.draft)
+        text += "\n\nDRAFT: These bids were made after a DRAFT question was answered Yes and are "
+                "named _DRAFT_. Complete what was missing and generate again before uploading.";
     m.done = text;
     return m;
 }

@@ -16,6 +16,7 @@
 #include "app/assembly/bid_assembly.h"
 #include "app/assembly/generation_state.h"
 #include "app/assembly/receipts.h"
+#include "app/assembly/review_session.h"
 
 namespace ovn::assembly {
 
@@ -32,6 +33,8 @@ struct StartDecision {
     std::optional<std::string> declined;
     std::vector<ReviewedRfp> ticked;  // in list order
     ReceiptAssignment receipts;       // one list per ticked RFP
+    // A question about a gap was answered Yes: the bids are drafts.
+    bool draft = false;
     bool go() const { return !refusal && !declined; }
 };
 
@@ -54,6 +57,7 @@ struct RunSnapshot {
     std::optional<signatures::SignatureAsset> sig;
     std::filesystem::path model_rfp;  // the model RFP of the assets folder
     std::string prep_date;            // today, DD/MM/YYYY
+    bool draft = false;               // named "..._DRAFT_TECHNICAL_BID.pdf"
 };
 
 RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
@@ -116,11 +120,14 @@ struct RunResult {
     bool flattened = false;
     std::filesystem::path output_folder;
     int unresolved_receipts = 0;
+    bool draft = false;
 };
 
 // The file name of a bid: "{district}_{lsk}" made file-safe, then
-// "_FINAL_TECHNICAL_BID.pdf".
-std::string bid_file_name(const analysis::RfpRecord& rfp);
+// "_FINAL_TECHNICAL_BID.pdf", or "_DRAFT_TECHNICAL_BID.pdf" for a draft, so
+// that an incomplete bid is never taken for a final one.
+std::string bid_file_suffix(bool draft);
+std::string bid_file_name(const analysis::RfpRecord& rfp, bool draft = false);
 
 // The run itself; on any thread, one run at a time. Never throws for a
 // bid's failure: it is recorded and the next bid is made.

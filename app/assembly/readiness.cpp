@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/assembly/review_session.h"
 #include "app/common/text.h"
 #include "app/profiles/money.h"
 
@@ -220,14 +221,19 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
                 "signed CA certificate manually.");
     }
 
-    std::vector<std::pair<std::string, int>> districts;  // in order of first appearance
+    // In order of first appearance, counted as the ticks are: one district
+    // whatever its spacing and letter case, shown as first written.
+    std::vector<std::pair<std::string, int>> districts;
+    std::vector<std::string> keys;
     for (const ReviewedRfp* r : ticked) {
-        auto it = std::find_if(districts.begin(), districts.end(),
-                               [&](const auto& d) { return d.first == r->record.district; });
-        if (it == districts.end())
+        const std::string key = district_key(r->record.district);
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        if (it == keys.end()) {
+            keys.push_back(key);
             districts.emplace_back(r->record.district, 1);
-        else
-            ++it->second;
+        } else {
+            ++districts[static_cast<std::size_t>(it - keys.begin())].second;
+        }
     }
     const profiles::Money net_worth =
         profiles::money_decimal(s.firm.contains("net_worth") ? s.firm["net_worth"]
