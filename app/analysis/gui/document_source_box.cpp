@@ -38,8 +38,10 @@ DocumentSourceBox::DocumentSourceBox(DocumentSide side, QWidget* parent)
 
     auto* add_folder = ovn::gui::make_highlight_button(this, QStringLiteral("Add Folder"));
     add_folder->setAccessibleName(QStringLiteral("Add %1 folder").arg(t.noun));
+    add_folder->setObjectName(QStringLiteral("add_%1_folder").arg(t.noun));
     auto* add_files = ovn::gui::make_highlight_button(this, QStringLiteral("Add PDF File(s)"));
     add_files->setAccessibleName(QStringLiteral("Add %1 PDF files").arg(t.noun));
+    add_files->setObjectName(QStringLiteral("add_%1_files").arg(t.noun));
     buttons->addWidget(add_folder);
     buttons->addWidget(add_files);
     connect(add_folder, &QPushButton::clicked, this, &DocumentSourceBox::add_folder_requested);
@@ -47,18 +49,22 @@ DocumentSourceBox::DocumentSourceBox(DocumentSide side, QWidget* parent)
     if (side == DocumentSide::Bidder) {
         auto* signature =
             ovn::gui::make_highlight_button(this, QStringLiteral("Select Signature / Seal"));
+        signature->setObjectName(QStringLiteral("select_signature"));
         buttons->addWidget(signature);
         connect(signature, &QPushButton::clicked, this,
                 &DocumentSourceBox::select_signature_requested);
     }
     auto* clear = new QPushButton(QStringLiteral("Clear"), this);
     clear->setAccessibleName(QStringLiteral("Clear %1 documents").arg(t.noun));
+    clear->setObjectName(QStringLiteral("clear_%1").arg(t.noun));
     buttons->addWidget(clear);
     connect(clear, &QPushButton::clicked, this, &DocumentSourceBox::clear_requested);
     buttons->addStretch(1);
     v->addLayout(buttons);
 
     status_ = new QLabel(t.initial_status, this);
+    status_->setObjectName(QStringLiteral("%1_status").arg(t.noun));
+    status_->setAccessibleName(QStringLiteral("%1 documents status").arg(t.noun));
     v->addWidget(status_);
 }
 

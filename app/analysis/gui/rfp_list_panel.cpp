@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -64,13 +67,28 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
         this);
     heading->setFont(ui_font(11, true));
     v->addWidget(heading);
-    v->addWidget(make_rfp_tree(this));
+    tree_ = make_rfp_tree(this);
+    v->addWidget(tree_);
+    tree_->viewport()->installEventFilter(this);
+    tree_->installEventFilter(this);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+        tree_->setCurrentItem(item);
+        item->setSelected(true);
+        // The columns the correction dialog can focus; the others only select.
+        static const char* const fields[] = {nullptr, "district", "lsk", "ref_no", "rfp_date"};
+        if (column >= 1 && column <= 4)
+            emit edit_field_requested(tree_->indexOfTopLevelItem(item),
+                                      QString::fromLatin1(fields[column]));
+    });
 
     auto* actions = new QHBoxLayout;
     auto* edit = new QPushButton(QStringLiteral("Edit Selected RFP Details"), this);
+    edit->setObjectName(QStringLiteral("edit_rfp_details"));
     auto* attach =
         ovn::gui::make_highlight_button(this, QStringLiteral("Upload EMD/Tender Fees Receipt"));
+    attach->setObjectName(QStringLiteral("attach_receipt"));
     auto* remove = new QPushButton(QStringLiteral("Remove Receipt"), this);
+    remove->setObjectName(QStringLiteral("remove_receipt"));
     actions->addWidget(edit);
     actions->addWidget(attach);
     actions->addWidget(remove);
@@ -94,6 +112,52 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
         560, this);
     help->setFont(ui_font(8));
     v->addWidget(help);
+}
+
+void RfpListPanel::set_rows(const QList<QStringList>& rows) {
+    tree_->clear();
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* item = new QTreeWidgetItem(tree_, rows[i]);
+        item->setData(0, Qt::UserRole, QStringLiteral("R%1").arg(i));
+        item->setTextAlignment(0, Qt::AlignHCenter | Qt::AlignVCenter);
+        item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+}
+
+void RfpListPanel::set_marks(const QStringList& marks) {
+    for (int i = 0; i < marks.size() && i < tree_->topLevelItemCount(); ++i)
+        tree_->topLevelItem(i)->setText(0, marks[i]);
+}
+
+int RfpListPanel::current_row() const {
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    if (!selected.isEmpty())
+        return tree_->indexOfTopLevelItem(selected.front());
+    if (QTreeWidgetItem* focused = tree_->currentItem())
+        return tree_->indexOfTopLevelItem(focused);
+    return -1;
+}
+
+bool RfpListPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        QTreeWidgetItem* item = tree_->itemAt(at);
+        if (item != nullptr && tree_->columnAt(at.x()) == 0 && mouse->button() == Qt::LeftButton) {
+            const int row = tree_->indexOfTopLevelItem(item);
+            // After the click has been processed; the row is not selected.
+            QTimer::singleShot(0, this, [this, row] { emit toggle_requested(row); });
+            return true;
+        }
+    }
+    if (watched == tree_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (QTreeWidgetItem* focused = tree_->currentItem()) {
+            emit toggle_requested(tree_->indexOfTopLevelItem(focused));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace ovn::analysis::gui

@@ -1,9 +1,14 @@
 #pragma once
 
 // The detected tender RFPs in the window's left pane: the heading, the RFP
-// list (the review workflow fills it), the row actions and their help text.
+// list, the row actions and their help text. The panel shows the rows it is
+// given and reports what the operator asked for; the review workflow decides.
 
+#include <QList>
+#include <QStringList>
 #include <QWidget>
+
+class QTreeWidget;
 
 namespace ovn::analysis::gui {
 
@@ -13,10 +18,28 @@ public:
     // GUI thread only.
     explicit RfpListPanel(QWidget* parent = nullptr);
 
+    // Replaces every row: Apply mark, district, LSK, reference, date, receipt.
+    void set_rows(const QList<QStringList>& rows);
+    // Only the Apply marks, rows kept (and the selection with them).
+    void set_marks(const QStringList& marks);
+    // The selected row, else the focused one; -1 without either.
+    int current_row() const;
+    QTreeWidget* tree() const { return tree_; }
+
 signals:
     void edit_details_requested();
     void attach_receipt_requested();
     void remove_receipt_requested();
+    // A click in the Apply column or the space bar on a row.
+    void toggle_requested(int row);
+    // A double click on a district, LSK, reference or date cell: the field's key.
+    void edit_field_requested(int row, const QString& field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* tree_ = nullptr;
 };
 
 }  // namespace ovn::analysis::gui

@@ -78,6 +78,8 @@ App::App(AppOptions options, QWidget* parent)
                                                      options_.folders.data_root, this);
     connect(profile_panel_, &profiles::gui::ProfilePanel::status_changed, status_,
             &QLabel::setText);
+    connect_workflows();
+    refresh_warnings();
     live_monitor_->load_live_cache_into_memory();
     if (options_.schedule_startup_jobs) {
         QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, &App::start_update_check);
@@ -85,7 +87,9 @@ App::App(AppOptions options, QWidget* parent)
     }
 }
 
-App::~App() = default;
+App::~App() {
+    remove_temporary_files();
+}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -214,8 +218,12 @@ QWidget* App::build_profile_row() {
     row->setContentsMargins(0, 0, 0, 0);
     profile_row_ = new ProfileRow(row_widget);
     row->addWidget(profile_row_);
-    row->addWidget(new QPushButton(QStringLiteral("Review Documents"), row_widget));
+    review_button_ = new QPushButton(QStringLiteral("Review Documents"), row_widget);
+    review_button_->setObjectName(QStringLiteral("review_documents"));
+    row->addWidget(review_button_);
     status_ = new QLabel(QStringLiteral("Ready"), row_widget);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(QStringLiteral("Status"));
     row->addSpacing(6);
     row->addWidget(status_, 1);
     return row_widget;
@@ -242,7 +250,9 @@ QWidget* App::build_right_pane() {
     connect(generation_options_, &GenerationOptionsBox::options_changed, this,
             &App::generation_options_changed);
     v->addSpacing(6);
-    v->addWidget(gui::make_generate_button(pane, QStringLiteral("GENERATE FINAL TECHNICAL BID")));
+    generate_button_ = gui::make_generate_button(pane, QStringLiteral("GENERATE FINAL TECHNICAL BID"));
+    generate_button_->setObjectName(QStringLiteral("generate"));
+    v->addWidget(generate_button_);
     v->addSpacing(6);
     v->addWidget(separator(pane));
 
@@ -256,6 +266,8 @@ QWidget* App::build_right_pane() {
     progress_->setTextVisible(false);
     v->addWidget(progress_);
     progress_text_ = new QLabel(QStringLiteral("Ready"), pane);
+    progress_text_->setObjectName(QStringLiteral("progress_text"));
+    progress_text_->setAccessibleName(QStringLiteral("Background processing status"));
     v->addWidget(progress_text_);
     v->addSpacing(4);
     v->addWidget(separator(pane));
@@ -345,6 +357,7 @@ void App::exit_application() {
         tray_->stop();
     // From the store as it is on disk: the form may hold unsaved edits.
     profiles::ProfileStore(options_.folders.data_root).auto_backup_local();
+    remove_temporary_files();
     hide();
     QApplication::closeAllWindows();
     if (options_.end_event_loop) {

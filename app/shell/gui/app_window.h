@@ -4,18 +4,24 @@
 // out and connects their signals, and owns the application state, on the GUI
 // thread only. The header row, the progress and the status line are its own.
 
+#include <filesystem>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include <QMainWindow>
 #include <QString>
 
+#include "app/assembly/generation_run.h"
+#include "app/assembly/review_session.h"
+#include "app/profiles/bidder_record.h"
 #include "app/shell/gui/gui_thread.h"
 #include "app/shell/startup.h"
 #include "app/shell/update_check.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace ovn::analysis::gui {
 class DocumentSourceBox;
@@ -51,6 +57,8 @@ struct AppOptions {
     // Ends the event loop as the last step of the exit; QCoreApplication::exit(0)
     // when empty.
     std::function<void()> end_event_loop;
+    // The steps of a generation run; assembly::default_run_steps() when empty.
+    std::function<assembly::RunSteps()> run_steps;
 };
 
 class App : public QMainWindow {
@@ -109,11 +117,57 @@ public:
     // the readiness check and the signature choice must follow.
     profiles::gui::ProfilePanel* profile_panel() const { return profile_panel_; }
 
+    // --- document review (GUI thread) ----------------------------------------------
+    // Each side is analysed on a worker; only its newest analysis is applied.
+    void pick_tender_folder();
+    void add_tender_pdfs();
+    void clear_tender();
+    void pick_bidder_folder();
+    void add_bidder_pdfs();
+    void clear_bidder();
+    // "Review Documents": tender, then bidder, then one readiness check.
+    void analyze();
+    void analyze_tender(bool refresh, std::function<void()> on_done = {});
+    void analyze_bidder(bool refresh, std::function<void()> on_done = {});
+    void toggle_rfp(int row);
+    // `focus_field` is an RFP field key, or empty for the first.
+    void edit_selected_rfp_details(const QString& focus_field = {});
+    void attach_payment_receipt_to_selected();
+    void clear_payment_receipt_for_selected();
+    const assembly::ReviewSession& review() const { return review_; }
+
+    // --- signature ----------------------------------------------------------------------
+    void pick_sig();
+    // The profile panel switched bidder ("New / Manual Entry" or a saved
+    // profile loaded): the signature must be selected again.
+    void bidder_profile_switched(bool new_manual_entry);
+
+    // --- readiness and generation --------------------------------------------------
+    // Rewrites the readiness check from the current state.
+    void refresh_warnings();
+    void generate();
+    // Any thread.
+    void set_generate_busy(bool busy);
+    bool generating() const { return generating_; }
+    // The bidder the profile panel shows now, with its SLA answers.
+    struct PanelBidder {
+        profiles::BidderRecord firm;
+        std::string active_profile_key;  // empty: no saved profile loaded
+        std::string sla_answer = "No";
+        std::string sla_names;
+    };
+    PanelBidder current_bidder() const;
+
 signals:
     // A generation option changed; the readiness check listens.
     void generation_options_changed();
     // The update check ended; `offered` tells whether a notice is shown.
     void update_check_finished(bool offered);
+    // An analysis of a side was applied to the window.
+    void tender_analysis_applied();
+    void bidder_analysis_applied();
+    // A generation run's finish has been shown.
+    void generation_finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,18 +181,34 @@ private:
     QWidget* build_left_pane();
     QWidget* build_right_pane();
     void start_tray();
+    void connect_workflows();
+    void rebuild_rfp_tree();
+    // The review state with the panels' current bidder and options.
+    assembly::ReviewState& synced_state();
+    void generate_finish(const assembly::RunResult& result);
+    // Worker progress, delivered while this window lives.
+    assembly::ProgressFn worker_progress();
+    // Removes the temporary files this window made (converted receipts,
+    // normalised signatures).
+    void remove_temporary_files();
 
     AppOptions options_;
     GuiPoster poster_;
     TrayIcon* tray_ = nullptr;
     QString update_url_;
     bool exiting_ = false;
+    assembly::ReviewSession review_;
+    std::vector<std::filesystem::path> temporary_files_;
+    bool generating_ = false;
+    bool generate_checking_ = false;
 
     // The window's own widgets.
     ClickableLabel* update_notice_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progress_text_ = nullptr;
+    QPushButton* generate_button_ = nullptr;
+    QPushButton* review_button_ = nullptr;
 
     // The subsystems' panels.
     analysis::gui::DocumentSourceBox* tender_sources_ = nullptr;

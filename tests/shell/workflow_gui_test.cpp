@@ -1,0 +1,342 @@
+// The operator's whole road in the main window, headless: tender and bidder
+// folders added through their dialogs, the bidder profile entered, the
+// signature selected, Generate pressed with an output folder chosen, and the
+// bids and the finish box checked. Controls are pressed through the
+// accessibility interface; dialogs are answered as they open.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "app/assembly/bid_steps.h"
+#include "app/common/gui/brand_style.h"
+#include "app/common/gui/qt_convert.h"
+#include "app/profiles/bidder_record.h"
+#include "app/profiles/bidder_text.h"
+#include "app/profiles/profile_store.h"
+#include "app/shell/gui/app_window.h"
+#include "app/shell/gui/application.h"
+#include "bid_fixtures.h"
+#include "fixture_registry.h"
+
+namespace ovn::shell {
+
+// Receives the folders the window opens in the file browser.
+class OpenedRecorder : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toLocalFile()); }
+    std::vector<QString> opened;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using gui::path_to_qstring;
+using gui::to_qstring;
+
+const fs::path REPO_ASSETS = fs::path(OVN_TEST_SOURCE_DIR).parent_path() / "assets";
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path d = fs::temp_directory_path() / ("ovn_workflow_gui_" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+// Presses a control as assistive technology does.
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+    ASSERT_NE(a->actionInterface(), nullptr);
+    ASSERT_TRUE(a->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    // The accessible press animates the click and clicks later; the click
+    // itself runs now, so that the test goes on after it.
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+template <class T = QWidget>
+T* named(QWidget* root, const char* object_name) {
+    return root->findChild<T*>(QString::fromLatin1(object_name));
+}
+
+// Answers the next modal dialog once it opens (polling the event loop).
+// `answer` gets the dialog; it must close it.
+void answer_next(std::function<void(QWidget*)> answer, QWidget* not_this = nullptr) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, not_this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != not_this) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (clock->elapsed() > 60000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no dialog opened";
+        }
+    });
+    timer->start();
+}
+
+// Chooses `path` in a file or folder dialog.
+std::function<void(QWidget*)> choose(const fs::path& path, QString* title = nullptr) {
+    return [path, title](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        if (title)
+            *title = dialog->windowTitle();
+        // A folder is chosen by opening it, a file by selecting it.
+        if (fs::is_directory(path))
+            dialog->setDirectory(path_to_qstring(path));
+        else
+            dialog->selectFile(path_to_qstring(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+// Reads a message box and presses `button`.
+std::function<void(QWidget*)> read_box(QString* text, QMessageBox::StandardButton button) {
+    return [text, button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr) << w->metaObject()->className();
+        *text = box->text();
+        QAbstractButton* b = box->button(button);
+        EXPECT_NE(b, nullptr) << "unexpected box: " << box->text().toStdString();
+        if (b == nullptr)
+            b = box->buttons().front();
+        b->click();
+    };
+}
+
+// Types a saved profile into the form, as loading it fills the panel.
+void enter_profile(QWidget* window, const profiles::BidderRecord& record) {
+    for (const auto& f : profiles::FIELDS) {
+        QWidget* input = window->findChild<QWidget*>(QStringLiteral("field_") + to_qstring(f.key));
+        ASSERT_NE(input, nullptr) << f.key;
+        const std::string value = profiles::field_text(record, f.key);
+        if (auto* line = qobject_cast<QLineEdit*>(input))
+            line->setText(to_qstring(value));
+        else if (auto* combo = qobject_cast<QComboBox*>(input))
+            combo->setCurrentText(to_qstring(value));
+    }
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Entity Registration Certificates")))
+            qobject_cast<QPlainTextEdit*>(label->buddy())
+                ->setPlainText(to_qstring(profiles::field_text(record, "entity_regs")));
+}
+
+// This build's run steps; the steps of other units it still lacks leave
+// their pages as they are, so that the window's road can be walked now.
+assembly::RunSteps run_steps() {
+    assembly::RunSteps steps = assembly::default_run_steps();
+    if (assembly::missing_bid_steps().empty())
+        return steps;
+    steps.bid.fill_annexure_viii = [](const assembly::FillContext&) {};
+    steps.bid.fill_annexure_x = [](const assembly::FillContext&) {};
+    steps.bid.apply_annexure_justified_body = [](const assembly::JustifyRequest&) { return true; };
+    steps.bid.stamp_unicode_reference = [](const fs::path&, const fs::path&) { return 0; };
+    steps.bid.apply_annexure_letterhead = [](const assembly::LetterheadRequest&) {
+        return assembly::LetterheadResult{};
+    };
+    return steps;
+}
+
+bool wait_for(QSignalSpy& spy, int ms) {
+    return spy.count() > 0 || spy.wait(ms);
+}
+
+TEST(WorkflowWindow, WholeGenerationRun) {
+    const fs::path root = fresh_dir("run");
+    ASSERT_GT(fixtures::write_fixtures(root, "demo/"), 0);
+    const fs::path tender = root / "demo" / "tender";
+    const fs::path bidder = root / "demo" / "bidder";
+    const fs::path signature = root / "demo" / "inputs" / "signature.png";
+    const fs::path out = fresh_dir("out");
+    const fs::path data = fresh_dir("data");
+
+    // The saved profile the operator loads.
+    const profiles::BidderRecord record =
+        profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(fixtures::bidder_note()));
+    profiles::ProfileStore(data).save_bidder_profile(record);
+
+    AppOptions options;
+    options.folders = {data, data / "signatures", REPO_ASSETS};
+    options.schedule_startup_jobs = false;
+    options.use_tray = false;
+    options.end_event_loop = [] {};
+    options.run_steps = run_steps;
+    App app(options);
+    app.resize(1366, 860);
+    app.show();
+    OpenedRecorder opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    } unset;
+
+    // Tender folder.
+    QSignalSpy tender_done(&app, &App::tender_analysis_applied);
+    QString title;
+    answer_next(choose(tender, &title));
+    press(named(&app, "add_tender_folder"));
+    ASSERT_TRUE(wait_for(tender_done, 120000));
+    EXPECT_EQ(title, QStringLiteral("Add Tender / LSK folder (all subfolders will be scanned)"));
+    EXPECT_EQ(named<QLabel>(&app, "tender_status")->text(),
+              QStringLiteral("5 Tender PDF(s) | 2 LSK RFP(s) detected | 2 ticked to APPLY"));
+    auto* tree = app.findChild<QTreeWidget*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2611"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("SATNA"));
+
+    // Bidder folder.
+    QSignalSpy bidder_done(&app, &App::bidder_analysis_applied);
+    answer_next(choose(bidder));
+    press(named(&app, "add_bidder_folder"));
+    ASSERT_TRUE(wait_for(bidder_done, 120000));
+    EXPECT_EQ(named<QLabel>(&app, "bidder_status")->text(), QStringLiteral("7 bidder PDF(s)"));
+
+    enter_profile(&app, record);
+
+    // Generate without a signature is refused with the Part's box.
+    QString refusal;
+    answer_next(read_box(&refusal, QMessageBox::Ok));
+    press(named(&app, "generate"));
+    EXPECT_EQ(refusal, QStringLiteral("Select the Signature / Seal PNG for this bidder before "
+                                      "Generate. Saved-profile signatures are not reused."));
+
+    // Signature.
+    answer_next(choose(signature, &title));
+    press(named(&app, "select_signature"));
+    EXPECT_EQ(title, QStringLiteral("Select signature / seal image"));
+    EXPECT_TRUE(named<QLabel>(&app, "bidder_status")
+                    ->text()
+                    .startsWith(QStringLiteral("7 bidder PDF(s) | Signature: OVN_SIG_")));
+    const fs::path normalised = app.review().state().signature.sig;
+    EXPECT_TRUE(fs::exists(normalised));
+    const QString readiness = app.findChild<QTextEdit*>()->toPlainText();
+    EXPECT_TRUE(readiness.contains(QStringLiteral("OK: Manually selected signature / seal PNG loaded.")));
+    EXPECT_TRUE(readiness.contains(QStringLiteral("OK: 2 RFP(s) detected from Tender Documents.")));
+    EXPECT_TRUE(readiness.contains(QStringLiteral("APPLYING LSK DETAILS - 2 TICKED")));
+    EXPECT_FALSE(readiness.contains(QStringLiteral("ERROR: "))) << readiness.toStdString();
+
+    // Generate with a chosen folder; the finish box names the bids.
+    QSignalSpy finished(&app, &App::generation_finished);
+    QString folder_title, done;
+    answer_next(choose(out, &folder_title));
+    press(named(&app, "generate"));
+    // The run works on a worker; a second press does nothing meanwhile.
+    EXPECT_TRUE(app.generating());
+    auto* button = named<QPushButton>(&app, "generate");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("GENERATING... PLEASE WAIT"));
+    app.generate();
+    answer_next(read_box(&done, QMessageBox::Ok));
+    ASSERT_TRUE(wait_for(finished, 300000));
+    EXPECT_EQ(folder_title, QStringLiteral("Choose where to save Final Technical Bid PDF(s)"));
+
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(out))
+        made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    ASSERT_EQ(made, (std::vector<std::string>{"SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf",
+                                              "SATNA_RAMPUR_BAGHELAN_FINAL_TECHNICAL_BID.pdf"}))
+        << done.toStdString();
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Orvane By OVN generated 2 final Technical Bid PDF(s) saved to:\n") +
+                                path_to_qstring(out)))
+        << done.toStdString();
+    for (const std::string& name : made)
+        EXPECT_TRUE(done.contains(to_qstring(name))) << name;
+    EXPECT_EQ(named<QLabel>(&app, "progress_text")->text(), QStringLiteral("Completed successfully"));
+    EXPECT_TRUE(named<QPushButton>(&app, "generate")->isEnabled());
+    ASSERT_EQ(opened.opened.size(), 1u);
+    EXPECT_EQ(fs::path(gui::qstring_to_path(opened.opened[0])), out);
+
+    // A picture of the window after the run, for the documentation.
+    if (const QByteArray shot = qgetenv("OVN_WORKFLOW_SCREENSHOT"); !shot.isEmpty())
+        EXPECT_TRUE(app.grab().save(QString::fromLocal8Bit(shot)));
+
+    // The window's temporary files go with it.
+    app.exit_application();
+    EXPECT_FALSE(fs::exists(normalised));
+}
+
+TEST(WorkflowWindow, ReviewCommandsWithoutARowWarn) {
+    const fs::path data = fresh_dir("warn_data");
+    AppOptions options;
+    options.folders = {data, data / "signatures", REPO_ASSETS};
+    options.schedule_startup_jobs = false;
+    options.use_tray = false;
+    options.end_event_loop = [] {};
+    App app(options);
+    app.show();
+    struct Case {
+        const char* button;
+        QString text;
+    };
+    const Case cases[] = {
+        {"edit_rfp_details", QStringLiteral("Select a detected Tender RFP row first.")},
+        {"attach_receipt", QStringLiteral("Select a detected Tender RFP row first, then click "
+                                          "Upload EMD/Tender Fees Receipt.")},
+        {"remove_receipt", QStringLiteral("Select a detected Tender RFP row first.")},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        answer_next(read_box(&text, QMessageBox::Ok));
+        press(named(&app, c.button));
+        EXPECT_EQ(text, c.text) << c.button;
+    }
+    QString refusal;
+    answer_next(read_box(&refusal, QMessageBox::Ok));
+    press(named(&app, "generate"));
+    EXPECT_EQ(refusal, QStringLiteral("Select at least one RFP from Tender Documents."));
+    EXPECT_TRUE(app.findChild<QTextEdit*>()->toPlainText().contains(
+        QStringLiteral("ERROR: No Tender Documents selected.")));
+}
+
+}  // namespace
+}  // namespace ovn::shell
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ovn::shell::OrvaneApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ovn::gui::configure_brand_style(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "workflow_gui_test.moc"
