@@ -276,7 +276,12 @@ TEST(RunStart, AYesToAGapMakesTheRunADraft) {
     RunResult r;
     r.draft = true;
     r.output_folder = "/out";
-    r.made.push_back({"/out/SATNA_BARGAWAN_DRAFT_TECHNICAL_BID.pdf", 1'000'000, "SATNA", "BARGAWAN"});
+    MadeBid bid;
+    bid.path = "/out/SATNA_BARGAWAN_DRAFT_TECHNICAL_BID.pdf";
+    bid.size = 1'000'000;
+    bid.district = "SATNA";
+    bid.lsk = "BARGAWAN";
+    r.made.push_back(bid);
     const FinishMessages m = finish_messages(r);
     ASSERT_TRUE(m.done.has_value());
     EXPECT_NE(m.done->find("generated 1 DRAFT Technical Bid PDF(s)"), std::string::npos);

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -463,6 +464,13 @@ TEST_F(ShellGui, PanelsReportTheirCommands) {
         {"Export Bidder Details", profile_row,
          QMetaMethod::fromSignal(&profiles::gui::ProfileRow::export_requested)},
     };
+    // The window answers most commands with a dialog; each is closed as it opens.
+    QTimer close_dialogs;
+    QObject::connect(&close_dialogs, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    close_dialogs.start(10);
     // Each button raises its own command and no other of its panel.
     for (const auto& c : cases) {
         std::vector<std::pair<const Case*, std::unique_ptr<QSignalSpy>>> spies;

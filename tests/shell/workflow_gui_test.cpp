@@ -118,11 +118,11 @@ std::function<void(QWidget*)> choose(const fs::path& path, QString* title = null
         ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
         if (title)
             *title = dialog->windowTitle();
-        // A folder is chosen by opening it, a file by selecting it.
-        if (fs::is_directory(path))
-            dialog->setDirectory(path_to_qstring(path));
-        else
-            dialog->selectFile(path_to_qstring(path));
+        // Typed as the operator may type it: the dialog's folder view fills
+        // in later and must not decide what is chosen.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path_to_qstring(path));
         QMetaObject::invokeMethod(dialog, "accept");
     };
 }

@@ -64,7 +64,6 @@ DocumentSourceBox::DocumentSourceBox(DocumentSide side, QWidget* parent)
 
     status_ = new QLabel(t.initial_status, this);
     status_->setObjectName(QStringLiteral("%1_status").arg(t.noun));
-    status_->setAccessibleName(QStringLiteral("%1 documents status").arg(t.noun));
     v->addWidget(status_);
 }
 

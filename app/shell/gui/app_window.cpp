@@ -223,7 +223,6 @@ QWidget* App::build_profile_row() {
     row->addWidget(review_button_);
     status_ = new QLabel(QStringLiteral("Ready"), row_widget);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(QStringLiteral("Status"));
     row->addSpacing(6);
     row->addWidget(status_, 1);
     return row_widget;
@@ -267,7 +266,6 @@ QWidget* App::build_right_pane() {
     v->addWidget(progress_);
     progress_text_ = new QLabel(QStringLiteral("Ready"), pane);
     progress_text_->setObjectName(QStringLiteral("progress_text"));
-    progress_text_->setAccessibleName(QStringLiteral("Background processing status"));
     v->addWidget(progress_text_);
     v->addSpacing(4);
     v->addWidget(separator(pane));
