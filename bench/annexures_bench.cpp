@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/annexures/annexures.h"
 #include "app/annexures/post_steps.h"
@@ -19,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ovn;
 
-const fs::path MODEL = fs::path(__FILE__).parent_path().parent_path() / "assets" /
-                       "BASE_RFP_MODEL_2026.pdf";
+const fs::path MODEL =
+    fs::path(__FILE__).parent_path().parent_path() / "assets" / "BASE_RFP_MODEL_2026.pdf";
 
 fs::path bench_dir() {
     fs::path p = fs::temp_directory_path() / ("ovn-annexures-bench-" + std::to_string(::getpid()));
@@ -101,13 +102,24 @@ void BM_PostStepsOn80PageBid(benchmark::State& state) {
         state.PauseTiming();
         fs::copy_file(bid.file, work, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        int done = annexures::apply_annexure_justified_body(work, bid.p8, "VIII", f, r, 0, MODEL, bid.p8);
-        done += annexures::apply_annexure_justified_body(work, bid.p10, "X", f, r, 1, MODEL, bid.p10);
-        done += annexures::stamp_unicode_reference(work, MODEL);
-        done += annexures::apply_annexure_letterhead(work, {bid.p8, bid.p10}, f, {}).pages;
-        if (done != 6)
-            state.SkipWithError("a post-step did not apply");
-        benchmark::DoNotOptimize(done);
+        const int viii =
+            annexures::apply_annexure_justified_body(work, bid.p8, "VIII", f, r, 0, MODEL, bid.p8);
+        const int x =
+            annexures::apply_annexure_justified_body(work, bid.p10, "X", f, r, 1, MODEL, bid.p10);
+        const int stamped = annexures::stamp_unicode_reference(work, MODEL);
+        const int lettered =
+            annexures::apply_annexure_letterhead(work, {bid.p8, bid.p10}, f, {}).pages;
+        // The bid repeats the model's pages up to 80, so the stamp finds
+        // more undertakings than the two that were filled.
+        if (viii != 1 || x != 1 || stamped < 2 || lettered != 2) {
+            const std::string why = "a post-step did not apply: reflow VIII " +
+                                    std::to_string(viii) + ", reflow X " + std::to_string(x) +
+                                    ", stamped " + std::to_string(stamped) + ", letterhead " +
+                                    std::to_string(lettered);
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(stamped);
     }
 }
 BENCHMARK(BM_PostStepsOn80PageBid)->Unit(benchmark::kMillisecond);
