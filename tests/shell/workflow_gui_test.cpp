@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -75,8 +76,8 @@ void press(QWidget* w) {
     ASSERT_NE(a, nullptr);
     EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
     ASSERT_NE(a->actionInterface(), nullptr);
-    ASSERT_TRUE(a->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(
+        a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     // The accessible press animates the click and clicks later; the click
     // itself runs now, so that the test goes on after it.
     auto* button = qobject_cast<QAbstractButton*>(w);
@@ -188,8 +189,8 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     const fs::path data = fresh_dir("data");
 
     // The saved profile the operator loads.
-    const profiles::BidderRecord record =
-        profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(fixtures::bidder_note()));
+    const profiles::BidderRecord record = profiles::bidder_record_from_text(
+        profiles::parse_bidder_text_blob(fixtures::bidder_note()));
     profiles::ProfileStore(data).save_bidder_profile(record);
 
     AppOptions options;
@@ -247,7 +248,8 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     const fs::path normalised = app.review().state().signature.sig;
     EXPECT_TRUE(fs::exists(normalised));
     const QString readiness = app.findChild<QTextEdit*>()->toPlainText();
-    EXPECT_TRUE(readiness.contains(QStringLiteral("OK: Manually selected signature / seal PNG loaded.")));
+    EXPECT_TRUE(
+        readiness.contains(QStringLiteral("OK: Manually selected signature / seal PNG loaded.")));
     EXPECT_TRUE(readiness.contains(QStringLiteral("OK: 2 RFP(s) detected from Tender Documents.")));
     EXPECT_TRUE(readiness.contains(QStringLiteral("APPLYING LSK DETAILS - 2 TICKED")));
     EXPECT_FALSE(readiness.contains(QStringLiteral("ERROR: "))) << readiness.toStdString();
@@ -274,12 +276,14 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     ASSERT_EQ(made, (std::vector<std::string>{"SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf",
                                               "SATNA_RAMPUR_BAGHELAN_FINAL_TECHNICAL_BID.pdf"}))
         << done.toStdString();
-    EXPECT_TRUE(done.startsWith(QStringLiteral("Orvane By OVN generated 2 final Technical Bid PDF(s) saved to:\n") +
-                                path_to_qstring(out)))
+    EXPECT_TRUE(done.startsWith(
+        QStringLiteral("Orvane By OVN generated 2 final Technical Bid PDF(s) saved to:\n") +
+        path_to_qstring(out)))
         << done.toStdString();
     for (const std::string& name : made)
         EXPECT_TRUE(done.contains(to_qstring(name))) << name;
-    EXPECT_EQ(named<QLabel>(&app, "progress_text")->text(), QStringLiteral("Completed successfully"));
+    EXPECT_EQ(named<QLabel>(&app, "progress_text")->text(),
+              QStringLiteral("Completed successfully"));
     EXPECT_TRUE(named<QPushButton>(&app, "generate")->isEnabled());
     ASSERT_EQ(opened.opened.size(), 1u);
     EXPECT_EQ(fs::path(gui::qstring_to_path(opened.opened[0])), out);
@@ -291,6 +295,53 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     // The window's temporary files go with it.
     app.exit_application();
     EXPECT_FALSE(fs::exists(normalised));
+}
+
+TEST(WorkflowWindow, StaysResponsiveWhileASixtyPageTenderIsAnalysed) {
+    const fs::path root = fresh_dir("responsive");
+    ASSERT_GT(fixtures::write_fixtures(root, "tender/COMBINED_TENDER_60P.pdf"), 0);
+    const fs::path data = fresh_dir("responsive_data");
+    AppOptions options;
+    options.folders = {data, data / "signatures", REPO_ASSETS};
+    options.schedule_startup_jobs = false;
+    options.use_tray = false;
+    options.end_event_loop = [] {};
+    App app(options);
+    app.show();
+    // The longest the event loop stays busy between two beats of a 5 ms
+    // timer, in CPU time of the GUI thread: on a loaded machine wall-clock
+    // gaps also hold the time the thread waited for a processor.
+    auto thread_cpu_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
+    double last = -1;
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const double t = thread_cpu_ms();
+        if (last >= 0)
+            longest = std::max(longest, t - last);
+        last = t;
+    });
+    beat.start();
+    QSignalSpy tender_done(&app, &App::tender_analysis_applied);
+    answer_next(choose(root / "tender"));
+    press(named(&app, "add_tender_folder"));
+    ASSERT_TRUE(wait_for(tender_done, 120000));
+    beat.stop();
+    EXPECT_TRUE(
+        named<QLabel>(&app, "tender_status")->text().startsWith(QStringLiteral("1 Tender PDF(s)")))
+        << named<QLabel>(&app, "tender_status")->text().toStdString();
+    RecordProperty("longest_busy_ms", static_cast<int>(longest));
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    const double limit = 300;  // unoptimised and checked builds run the same code far slower
+#else
+    const double limit = 100;
+#endif
+    EXPECT_LT(longest, limit);
 }
 
 TEST(WorkflowWindow, ReviewCommandsWithoutARowWarn) {
