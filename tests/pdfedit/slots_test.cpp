@@ -230,7 +230,7 @@ TEST(Slots, PlaceholderReplacedIncludingWrappedOne) {
 
 // A leader after a label is the blank, whatever hint, caption or prefix is
 // printed around it; a word right after the label is a value.
-TEST(Slots, CaptionsAndHintsDoNotCountAsValues_Bug11) {
+TEST(Slots, CaptionsAndHintsDoNotCountAsValues) {
     struct Case {
         const char* label;
         FillOutcome expected;
