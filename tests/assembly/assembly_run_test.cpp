@@ -105,9 +105,11 @@ TEST(GenerationRun, TwoLsksOfOneDistrict) {
         EXPECT_EQ(b.size, static_cast<long long>(fs::file_size(b.path)));
     }
     // Annexure X of both lists both LSKs of the district.
-    for (const JustifyRequest& j : run.log->justified)
-        if (j.annexure_no == "X")
+    for (const JustifyRequest& j : run.log->justified) {
+        if (j.annexure_no == "X") {
             EXPECT_EQ(j.same_district_count, 2);
+        }
+    }
 
     // Progress: 10 + 75 (idx - 1) / n when a bid starts, 82 at its size step.
     std::vector<int> values;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "app/assembly/size_control.h"
@@ -277,11 +278,11 @@ TEST(Compress, TwoWorkersGiveTheSerialResult) {
     // more or less; everything else in the file is the same.
     constexpr long long ID_SLACK = 40;
     EXPECT_EQ(x.stage, y.stage);
-    EXPECT_NEAR(x.size, y.size, ID_SLACK);
+    EXPECT_LE(std::llabs(x.size - y.size), ID_SLACK);
     ASSERT_EQ(ra.seen.size(), rb.seen.size());
     for (size_t i = 0; i < ra.seen.size(); ++i) {
         EXPECT_EQ(ra.seen[i].tag, rb.seen[i].tag);
-        EXPECT_NEAR(ra.seen[i].size, rb.seen[i].size, ID_SLACK) << ra.seen[i].tag;
+        EXPECT_LE(std::llabs(ra.seen[i].size - rb.seen[i].size), ID_SLACK) << ra.seen[i].tag;
     }
     pdf::Document da = pdf::Document::open(a);
     pdf::Document db = pdf::Document::open(b);

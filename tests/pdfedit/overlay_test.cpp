@@ -13,7 +13,6 @@ using testing::EnginePdf;
 TEST(Overlay, DrawingCommandsAreWrittenByteForByte) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
-    pdf_document* w = pdf.doc();
     add_text(pdf.session(), page, 100, 200.456, "Shree (Gupta) & Sons\\Co");
     add_text(pdf.session(), page, 10, 20, "plain", 8.5, false, BLUE);
     add_text_fitted(pdf.session(), page, 50, 60, "NAME", 8.2, true, 400);

@@ -289,8 +289,9 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     EXPECT_EQ(fs::path(gui::qstring_to_path(opened.opened[0])), out);
 
     // A picture of the window after the run, for the documentation.
-    if (const QByteArray shot = qgetenv("OVN_WORKFLOW_SCREENSHOT"); !shot.isEmpty())
+    if (const QByteArray shot = qgetenv("OVN_WORKFLOW_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(app.grab().save(QString::fromLocal8Bit(shot)));
+    }
 
     // The window's temporary files go with it.
     app.exit_application();

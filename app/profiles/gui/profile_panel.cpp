@@ -641,10 +641,10 @@ QDialog* ProfilePanel::open_text_export() {
         try {
             const fs::path path = qstring_to_path(file);
             // What the box holds ends with exactly one line break, however it was edited.
-            QString text = box->toPlainText();
-            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char(' ')))
-                text.chop(1);
-            write_file_atomically(path, to_utf8(text) + "\n");
+            QString content = box->toPlainText();
+            while (content.endsWith(QLatin1Char('\n')) || content.endsWith(QLatin1Char(' ')))
+                content.chop(1);
+            write_file_atomically(path, to_utf8(content) + "\n");
             status->setText(QStringLiteral("Saved: ") + path_to_qstring(path.filename()));
         } catch (const std::exception& e) {
             dialogs_.message(dlg, QMessageBox::Critical,
