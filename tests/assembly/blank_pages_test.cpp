@@ -191,8 +191,10 @@ TEST(ModelRfpFallback, ABrokenDistrictRfpGivesTheModelsPages) {
 
     // A file that is not there, and damaged files, count as absent.
     std::vector<fs::path> unreadable = {fs::path("/nonexistent/RFP.pdf")};
-    for (const auto& entry : fs::directory_iterator(OVN_CORPUS_DIR))
-        unreadable.push_back(entry.path());
+    if (fs::is_directory(OVN_CORPUS_DIR)) {
+        for (const auto& entry : fs::directory_iterator(OVN_CORPUS_DIR))
+            unreadable.push_back(entry.path());
+    }
     for (const fs::path& target : unreadable) {
         const fs::path out = temp_dir("fallback_unreadable") / "hybrid.pdf";
         const FallbackResult r =
