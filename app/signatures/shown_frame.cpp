@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/pdf/context.h"
+
 namespace ovn::signatures {
 
 ShownFrame shown_frame(const pdfedit::PdfPage& page) {
@@ -10,12 +12,13 @@ ShownFrame shown_frame(const pdfedit::PdfPage& page) {
     fz_matrix ctm = fz_identity;
     int rotate = 0;
     bool ok = true;
-    fz_try(ctx) {
-        // MuPDF's own page transform: visible box to device space, y down.
-        pdf_page_obj_transform(ctx, page.obj, &box, &ctm);
-        rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Rotate)));
-    }
-    fz_catch(ctx) {
+    try {
+        pdf::call(ctx, [&](fz_context* c) {
+            // MuPDF's own page transform: visible box to device space, y down.
+            pdf_page_obj_transform(c, page.obj, &box, &ctm);
+            rotate = pdf_to_int(c, pdf_dict_get_inheritable(c, page.obj, PDF_NAME(Rotate)));
+        });
+    } catch (const pdf::PdfError&) {
         ok = false;
     }
     ShownFrame f;
