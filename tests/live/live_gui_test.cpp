@@ -41,6 +41,7 @@
 #include "app/live/tender_cache.h"
 #include "app/pdf/document.h"
 #include "app/shell/shell_settings.h"
+#include "tests/common/event_loop_meter.h"
 #include "tests/live/loopback_portal.h"
 
 // Readable failures for Qt's strings.
@@ -60,6 +61,7 @@ using gui::LiveMonitorOptions;
 using gui::LiveTenderModel;
 using gui::LiveTenderMonitor;
 using gui::LiveTenderWindow;
+using ovn::testing::EventLoopMeter;
 using testing::ListPage;
 using testing::LoopbackPortal;
 using testing::PortalOptions;
@@ -408,7 +410,6 @@ TEST_F(LiveGui, RowsShowStatusColoursAndTheTimeRunsDown) {
               QColor(0xe4, 0xe4, 0xe4));
     now = start + 24h;
     ASSERT_TRUE(wait_until([&] { return cell(2, 6) == "URGENT - 6h 0m left"; }, 5s)) << cell(2, 6);
-
 }
 
 TEST_F(LiveGui, WindowPaintsTheRowColours) {
@@ -773,25 +774,8 @@ TEST_F(LiveGui, EveryControlHasAnAccessibleName) {
 TEST_F(LiveGui, StaysResponsiveWhileReadingFiveThousandTenders) {
     LoopbackPortal portal(PortalOptions{.list = ListPage::ManyTenders});
     auto& m = make_monitor(portal);
-    // The longest the event loop stays busy between two beats of a 5 ms
-    // timer, in CPU time of this (the GUI) thread: on a loaded machine the
-    // wall-clock gaps also hold the time the thread waited for a processor.
-    auto thread_cpu_ms = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    };
-    double last = -1;
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const double t = thread_cpu_ms();
-        if (last >= 0)
-            longest = std::max(longest, t - last);
-        last = t;
-    });
-    beat.start();
+    EventLoopMeter meter;
+    meter.start();
     auto& w = open_and_refresh(m);
     settle(300);  // the column fit after the new list
     EXPECT_EQ(w.live_visible_records().size(), static_cast<std::size_t>(testing::MANY_TENDERS));
@@ -801,14 +785,9 @@ TEST_F(LiveGui, StaysResponsiveWhileReadingFiveThousandTenders) {
         settle(20);
     }
     settle(200);
-    beat.stop();
-    RecordProperty("longest_busy_ms", static_cast<int>(longest));
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-    const double limit = 300;  // unoptimised and checked builds run the same code far slower
-#else
-    const double limit = 100;
-#endif
-    EXPECT_LT(longest, limit);
+    meter.stop();
+    RecordProperty("longest_busy_ms", static_cast<int>(meter.longest_busy_ms()));
+    EXPECT_LT(meter.longest_busy_ms(), EventLoopMeter::limit_ms());
     // Hostile cells arrive as plain text.
     bool markup = false;
     for (const auto& r : w.live_visible_records())

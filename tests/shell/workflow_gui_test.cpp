@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +40,7 @@
 #include "app/profiles/profile_store.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
+#include "tests/common/event_loop_meter.h"
 #include "bid_fixtures.h"
 #include "fixture_registry.h"
 
@@ -59,6 +59,7 @@ namespace {
 namespace fs = std::filesystem;
 using gui::path_to_qstring;
 using gui::to_qstring;
+using ovn::testing::EventLoopMeter;
 
 const fs::path REPO_ASSETS = fs::path(OVN_TEST_SOURCE_DIR).parent_path() / "assets";
 
@@ -309,40 +310,18 @@ TEST(WorkflowWindow, StaysResponsiveWhileASixtyPageTenderIsAnalysed) {
     options.end_event_loop = [] {};
     App app(options);
     app.show();
-    // The longest the event loop stays busy between two beats of a 5 ms
-    // timer, in CPU time of the GUI thread: on a loaded machine wall-clock
-    // gaps also hold the time the thread waited for a processor.
-    auto thread_cpu_ms = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    };
-    double last = -1;
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const double t = thread_cpu_ms();
-        if (last >= 0)
-            longest = std::max(longest, t - last);
-        last = t;
-    });
-    beat.start();
+    EventLoopMeter meter;
+    meter.start();
     QSignalSpy tender_done(&app, &App::tender_analysis_applied);
     answer_next(choose(root / "tender"));
     press(named(&app, "add_tender_folder"));
     ASSERT_TRUE(wait_for(tender_done, 120000));
-    beat.stop();
+    meter.stop();
     EXPECT_TRUE(
         named<QLabel>(&app, "tender_status")->text().startsWith(QStringLiteral("1 Tender PDF(s)")))
         << named<QLabel>(&app, "tender_status")->text().toStdString();
-    RecordProperty("longest_busy_ms", static_cast<int>(longest));
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-    const double limit = 300;  // unoptimised and checked builds run the same code far slower
-#else
-    const double limit = 100;
-#endif
-    EXPECT_LT(longest, limit);
+    RecordProperty("longest_busy_ms", static_cast<int>(meter.longest_busy_ms()));
+    EXPECT_LT(meter.longest_busy_ms(), EventLoopMeter::limit_ms());
 }
 
 TEST(WorkflowWindow, ReviewCommandsWithoutARowWarn) {
