@@ -39,7 +39,7 @@ struct Recorder {
 
 // Small scanned pages (2 x 2 in at 300 dpi) so the whole ladder renders fast.
 std::string small_scans(int pages) {
-    fixtures::ScanSpec s;
+    fixtures::ScanLayout s;
     s.pages = pages;
     s.page_width = 144;
     s.page_height = 144;
@@ -334,7 +334,7 @@ TEST(Flatten, PosterSizePageRendersBelow96DpiWithinThePixelCap) {
 
 TEST(Flatten, A3AtThe32BitCapRendersAt243WithQuality94) {
     const fs::path dir = temp_dir("flat-a3");
-    fixtures::ScanSpec s;
+    fixtures::ScanLayout s;
     s.pages = 1;
     s.page_width = 841.89;
     s.page_height = 1190.55;
@@ -352,7 +352,7 @@ TEST(Flatten, A3AtThe32BitCapRendersAt243WithQuality94) {
 
 TEST(Flatten, OcrTextOverScansIsGone) {
     const fs::path dir = temp_dir("flat-ocr");
-    fixtures::ScanSpec s;
+    fixtures::ScanLayout s;
     s.pages = 2;
     s.dpi = 40;
     s.text_layer = true;

@@ -172,11 +172,11 @@ TEST(SizeControl, VerificationTellsWhatIsWrong) {
                   .second,
               "Page 1 still contains selectable text after flattening.");
     // Invisible text over a scan (an OCR layer) is text too.
-    fixtures::ScanSpec spec;
-    spec.pages = 2;
-    spec.dpi = 20;
-    spec.text_layer = true;
-    EXPECT_EQ(validate_image_only_pdf(write_bytes(dir / "ocr.pdf", fixtures::scanned_document(spec)), 2)
+    fixtures::ScanLayout layout;
+    layout.pages = 2;
+    layout.dpi = 20;
+    layout.text_layer = true;
+    EXPECT_EQ(validate_image_only_pdf(write_bytes(dir / "ocr.pdf", fixtures::scanned_document(layout)), 2)
                   .second,
               "Page 1 still contains selectable text after flattening.");
     EXPECT_EQ(validate_image_only_pdf(write_fixture(dir / "empty.pdf", "scan/EMPTY.pdf"), 0).second,
@@ -210,7 +210,7 @@ TEST(SizeControl, PagesWithoutAnImageAreNamedAfterTextIsCheckedEverywhere) {
 
 TEST(SizeControl, RenderedPageUsesTheCappedResolutionAndClampedQuality) {
     const fs::path dir = temp_dir("render");
-    fixtures::ScanSpec a3;
+    fixtures::ScanLayout a3;
     a3.pages = 1;
     a3.page_width = A3W;
     a3.page_height = A3H;

@@ -100,7 +100,7 @@ double mean_difference(fz_context* ctx, fz_pixmap* a, fz_pixmap* b) {
 TEST(ScannedPage, RenderedFromItsJpegLikeTheDrawnPage) {
     for (int components : {3, 1}) {
         SCOPED_TRACE(components);
-        ScanSpec s;
+        ScanLayout s;
         s.pages = 2;
         s.page_width = 200;
         s.page_height = 300;
