@@ -608,8 +608,13 @@ SizeResult compress_pdf_to_target(const fs::path& path, long long target_bytes,
         CompressCandidate best;
         best.size = incoming;
         best.tag = "original";
+        // Every save draws a new file identifier a few bytes longer or
+        // shorter; a candidate that is smaller only by that much is the
+        // same file and must not count as compression.
+        constexpr long long SAVE_NOISE_BYTES = 64;
         const auto consider = [&](CompressCandidate&& c) -> CompressCandidate& {
-            if (c.size < best.size)
+            if (c.size < best.size &&
+                (best.size - c.size > SAVE_NOISE_BYTES || c.size <= target_bytes))
                 best = std::move(c);
             return best;
         };
