@@ -11,6 +11,7 @@
 #include "app/cli/command_registry.h"
 #include "app/common/app_folders.h"
 #include "app/common/atomic_file.h"
+#include "app/pdf/save.h"
 #include "app/pdf/document.h"
 #include "app/pdf/handles.h"
 #include "app/profiles/formatting.h"
@@ -23,22 +24,6 @@ namespace {
 constexpr const char* USAGE =
     "usage: orvane-cli fill-annexures RFP.pdf --profile KEY -o OUT.pdf [--data-dir DIR]\n"
     "       [--signature IMAGE] [--signs 2|3] [--date DD/MM/YYYY]\n";
-
-std::string pdf_bytes(pdf_document* doc) {
-    fz_context* ctx = pdf::context();
-    auto buf = pdf::own<pdf::BufferPtr>(
-        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_buffer(c, 1 << 16); }));
-    fz_buffer* b = buf.get();
-    auto out = pdf::own<pdf::OutputPtr>(
-        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_output_with_buffer(c, b); }));
-    fz_output* o = out.get();
-    pdf_write_options opts = pdf_default_write_options;
-    pdf::call(ctx, [&](fz_context* c) {
-        pdf_write_document(c, doc, o, &opts);
-        fz_close_output(c, o);
-    });
-    return pdf::buffer_to_string(ctx, b);
-}
 
 int run_fill_annexures(const std::vector<std::string>& args) {
     std::string rfp_path, key, out, data_dir, signature, date = profiles::current_date();
@@ -69,7 +54,8 @@ int run_fill_annexures(const std::vector<std::string>& args) {
         return 2;
     }
 
-    profiles::ProfileStore store(data_dir.empty() ? ovn::data_root() : std::filesystem::path(data_dir));
+    profiles::ProfileStore store(data_dir.empty() ? ovn::data_root()
+                                                  : std::filesystem::path(data_dir));
     const profiles::ProfileDb db = store.load_profile_db();
     const auto* firm = db.find(key);
     if (!firm || !firm->is_object()) {
@@ -81,9 +67,9 @@ int run_fill_annexures(const std::vector<std::string>& args) {
     std::optional<signatures::SignatureAsset> sig;
     if (!signature.empty()) {
         const auto n = signatures::normalize_signature_image(signature);
-        sig = signatures::SignatureAsset{"png", n.path,
-                                         n.width > 0 ? n.width : signatures::DEFAULT_SIGNATURE_PIXEL_WIDTH,
-                                         n.height > 0 ? n.height : signatures::DEFAULT_SIGNATURE_PIXEL_HEIGHT};
+        sig = signatures::SignatureAsset{
+            "png", n.path, n.width > 0 ? n.width : signatures::DEFAULT_SIGNATURE_PIXEL_WIDTH,
+            n.height > 0 ? n.height : signatures::DEFAULT_SIGNATURE_PIXEL_HEIGHT};
     }
 
     // The annexure pages as the bid assembly finds them.
@@ -116,14 +102,14 @@ int run_fill_annexures(const std::vector<std::string>& args) {
     annexures::fill_annexure_v(session, pages, p[5], *firm, s);
     annexures::fill_annexure_vi(session, pages, p[6], p[7], rfp, s);
     annexures::fill_annexure_ix(session, pages, p[9], p[10], *firm, rfp, s);
-    write_file_atomically(out, pdf_bytes(output.pdf()));
+    write_file_atomically(out, pdf::write_to_memory(output.pdf()));
     std::cout << out << "\n";
     return 0;
 }
 
 const CommandRegistrar fill_annexures_command(
-    "fill-annexures", "fill Annexures I-VI and IX of an RFP for a saved profile, to look at",
-    USAGE, run_fill_annexures);
+    "fill-annexures", "fill Annexures I-VI and IX of an RFP for a saved profile, to look at", USAGE,
+    run_fill_annexures);
 
 }  // namespace
 }  // namespace ovn::cli

@@ -16,4 +16,20 @@ void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& p
     call(ctx, [&](fz_context* c) { pdf_save_document(c, doc, name.c_str(), &w); });
 }
 
+std::string write_to_memory(pdf_document* doc) {
+    fz_context* ctx = context();
+    auto buf =
+        own<BufferPtr>(ctx, call(ctx, [&](fz_context* c) { return fz_new_buffer(c, 1 << 16); }));
+    fz_buffer* b = buf.get();
+    auto out = own<OutputPtr>(
+        ctx, call(ctx, [&](fz_context* c) { return fz_new_output_with_buffer(c, b); }));
+    fz_output* o = out.get();
+    pdf_write_options opts = pdf_default_write_options;
+    call(ctx, [&](fz_context* c) {
+        pdf_write_document(c, doc, o, &opts);
+        fz_close_output(c, o);
+    });
+    return buffer_to_string(ctx, b);
+}
+
 }  // namespace ovn::pdf

@@ -3,6 +3,7 @@
 // Writing a PDF document to a file with MuPDF's structural options.
 
 #include <filesystem>
+#include <string>
 
 #include "app/pdf/handles.h"
 
@@ -21,5 +22,9 @@ struct SaveOptions {
 // name and rename. Throws PdfError.
 void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& path,
               const SaveOptions& options);
+
+// The bytes of `doc` written whole with MuPDF's default options, for a
+// caller that writes the file atomically itself. Throws PdfError.
+std::string write_to_memory(pdf_document* doc);
 
 }  // namespace ovn::pdf

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/common/atomic_file.h"
+#include "app/pdf/save.h"
 #include "app/pdf/document.h"
 #include "app/pdf/handles.h"
 #include "app/pdfedit/edit_session.h"
@@ -30,22 +31,6 @@ std::string trimmed(std::string_view s) {
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
     return std::string(s);
-}
-
-std::string write_to_memory(pdf_document* doc) {
-    fz_context* ctx = pdf::context();
-    auto buf = pdf::own<pdf::BufferPtr>(
-        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_buffer(c, 1 << 16); }));
-    fz_buffer* b = buf.get();
-    auto out = pdf::own<pdf::OutputPtr>(
-        ctx, pdf::call(ctx, [&](fz_context* c) { return fz_new_output_with_buffer(c, b); }));
-    fz_output* o = out.get();
-    pdf_write_options opts = pdf_default_write_options;
-    pdf::call(ctx, [&](fz_context* c) {
-        pdf_write_document(c, doc, o, &opts);
-        fz_close_output(c, o);
-    });
-    return pdf::buffer_to_string(ctx, b);
 }
 
 }  // namespace
@@ -84,8 +69,7 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
     report.asset.width = report.normalized.width;
     report.asset.height = report.normalized.height;
     if (report.normalized.width <= 0)
-        throw SignatureError("The signature / seal image " +
-                             signature_image.filename().string() +
+        throw SignatureError("The signature / seal image " + signature_image.filename().string() +
                              " cannot be read as a picture. Select a PNG, JPEG, BMP, TIFF, GIF "
                              "or WebP image of the signature.");
     if (const std::string problem = signature_problem(report.asset); !problem.empty())
@@ -126,7 +110,7 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
             throw pdf::PdfError("Page " + std::to_string(n) + " cannot be signed: " + e.what());
         }
     }
-    write_file_atomically(output, write_to_memory(doc.pdf()));
+    write_file_atomically(output, pdf::write_to_memory(doc.pdf()));
     return report;
 }
 
