@@ -316,13 +316,22 @@ TEST_F(LiveGui, OneRefreshAtATimeAndTheTimerGoesOn) {
     o.first_refresh_ms = 10;
     o.refresh_ms = 400;
     auto& m = make_monitor(std::move(o));
+    // Counted when the first refresh ends: the next tick may start a session soon after.
+    int sessions_at_first_end = -1;
+    std::string status_at_first_end;
+    QObject::connect(&m, &LiveTenderMonitor::refresh_finished, &m, [&](bool) {
+        if (sessions_at_first_end >= 0)
+            return;
+        sessions_at_first_end = portal.sessions_opened();
+        status_at_first_end = m.state().status();
+    });
     m.start_auto_refresh();
     ASSERT_TRUE(wait_until([&] { return m.state().refreshing(); }, 5s));
     m.refresh_live_tenders(false);
     m.show_live_tenders();  // the window's own refresh too
-    ASSERT_TRUE(wait_until([&] { return !m.state().refreshing(); }));
-    EXPECT_EQ(portal.sessions_opened(), 1);
-    EXPECT_EQ(m.state().status(), "SESSION REFRESHED");
+    ASSERT_TRUE(wait_until([&] { return sessions_at_first_end >= 0; }));
+    EXPECT_EQ(sessions_at_first_end, 1);
+    EXPECT_EQ(status_at_first_end, "SESSION REFRESHED");
     // The next tick comes whatever the refresh did.
     ASSERT_TRUE(wait_until([&] { return portal.sessions_opened() >= 2; }, 20s));
 }
