@@ -80,13 +80,15 @@ std::vector<int> render_retry_dpis(int start) {
 }
 
 PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int quality,
-                                      const SizeOptions& options) {
+                                      const SizeOptions& options, pdf::ScanScratch* scratch) {
     fz_context* ctx = page.ctx();
     const fz_rect b = page.bounds();
     const float w = b.x1 - b.x0;
     const float h = b.y1 - b.y0;
     const int start = page_safe_dpi(w, h, dpi, options.max_render_pixels);
     std::string last_error = "no rendering was tried";
+    pdf::ScanScratch own_scratch;
+    pdf::ScanScratch& buffers = scratch ? *scratch : own_scratch;
     for (int d : render_retry_dpis(start)) {
         if (options.low_ram)
             fz_empty_store(ctx);
@@ -94,14 +96,20 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
         bool done = false;
         try {
             const float zoom = static_cast<float>(d) / 72.0f;
-            // A scanned page is rendered straight from its JPEG, far cheaper.
-            std::optional<pdf::PixmapPtr> scan = pdf::render_scanned_page(page, zoom);
-            pdf::PixmapPtr pix = scan ? std::move(*scan) : pdf::render_page(page, zoom);
             out.quality = d >= dpi ? quality : std::clamp(quality, 86, 94);
-            out.jpeg = pdf::pixmap_jpeg(ctx, pix.get(), out.quality);
+            // A scanned page is rendered straight from its JPEG, far cheaper.
+            if (const std::optional<pdf::JpegSamples> scan =
+                    pdf::scanned_page_samples(page, zoom, buffers)) {
+                out.jpeg = pdf::encode_jpeg(*scan, out.quality);
+                out.width = scan->width;
+                out.height = scan->height;
+            } else {
+                pdf::PixmapPtr pix = pdf::render_page(page, zoom);
+                out.jpeg = pdf::pixmap_jpeg(ctx, pix.get(), out.quality);
+                out.width = fz_pixmap_width(ctx, pix.get());
+                out.height = fz_pixmap_height(ctx, pix.get());
+            }
             out.dpi = d;
-            out.width = fz_pixmap_width(ctx, pix.get());
-            out.height = fz_pixmap_height(ctx, pix.get());
             out.page_width = w;
             out.page_height = h;
             done = true;
@@ -109,6 +117,7 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
             last_error = e.what();
         } catch (const std::bad_alloc&) {
             last_error = "out of memory";
+            buffers = pdf::ScanScratch{};  // the kept buffers go before a smaller try
         }
         if (options.low_ram)
             fz_empty_store(ctx);
@@ -324,9 +333,11 @@ public:
             if (workers > 1)
                 own_copy = std::make_shared<pdf::Document>(pdf::Document::open(source_path_));
             const pdf::Document* doc = own_copy ? own_copy.get() : &source_;
-            return [own_copy, doc, profile, first, &options](int i) {
+            auto scratch = std::make_shared<pdf::ScanScratch>();
+            return [own_copy, doc, scratch, profile, first, &options](int i) {
                 PageJpeg r = detail::render_page_jpeg_memory_safe(
-                    doc->load_page(first + i), profile.dpi, profile.quality, options);
+                    doc->load_page(first + i), profile.dpi, profile.quality, options,
+                    scratch.get());
                 if (options.low_ram)
                     fz_empty_store(doc->ctx());
                 return r;

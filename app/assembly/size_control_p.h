@@ -9,6 +9,7 @@
 
 #include "app/assembly/size_control.h"
 #include "app/pdf/document.h"
+#include "app/pdf/scan_page.h"
 
 namespace ovn::assembly::detail {
 
@@ -46,8 +47,10 @@ struct PageJpeg {
 // [86, 94]. In low-memory mode MuPDF's store is emptied around every
 // attempt. Throws std::runtime_error "Page image encoding failed after
 // low-memory retries: " + the last error when every attempt failed.
+// `scratch` keeps a scanned page's buffers for the caller's next page.
 PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int quality,
-                                      const SizeOptions& options);
+                                      const SizeOptions& options,
+                                      pdf::ScanScratch* scratch = nullptr);
 
 // Whether `path` is an image-only PDF of `expected_pages` pages: (true, "")
 // or (false, the operator's message).

@@ -243,7 +243,7 @@ bool reencode_jpeg(fz_context* ctx, fz_image* image, const ImageJob& job, int qu
     out.height = job.height;
     out.components = n;
     JpegSamples s;
-    std::vector<unsigned char> reduced;
+    SampleBuffer reduced;
     if (decoded->width != job.width || decoded->height != job.height) {
         reduced = reduce_image(decoded->samples.data(), decoded->width, decoded->height,
                                static_cast<std::ptrdiff_t>(decoded->width) * n, n, job.width,
@@ -385,7 +385,7 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
         RewrittenImage out;
         out.components = n;
         JpegSamples s;
-        std::vector<unsigned char> reduced;
+        SampleBuffer reduced;
         if (pw > job.width || ph > job.height) {
             out.width = std::min(pw, job.width);
             out.height = std::min(ph, job.height);

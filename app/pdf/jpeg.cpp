@@ -152,13 +152,14 @@ bool decompress(const unsigned char* data, size_t size, int min_width, int min_h
 }  // namespace
 
 std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
-                                              int min_height, int color_transform) {
+                                              int min_height, int color_transform,
+                                              SampleBuffer reuse) {
     if (jpeg.empty())
         return std::nullopt;
     struct Storage {
-        std::vector<unsigned char> samples;
+        SampleBuffer samples;
         bool out_of_memory = false;
-    } storage;
+    } storage{std::move(reuse)};
     // The only call back into C++ from libjpeg's frames; it never throws.
     auto grow = [](void* user, size_t size) -> unsigned char* {
         auto* s = static_cast<Storage*>(user);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pdf/context.h"
+#include "app/pdf/sample_buffer.h"
 
 namespace ovn::pdf {
 
@@ -37,7 +38,7 @@ struct DecodedJpeg {
     int width = 0;
     int height = 0;
     int components = 0;  // 1 grey, 3 RGB
-    std::vector<unsigned char> samples;
+    SampleBuffer samples;
 };
 
 // Decodes a grey or colour JPEG at the smallest of libjpeg's n/8 scales
@@ -45,8 +46,11 @@ struct DecodedJpeg {
 // is). `color_transform` is PDF's /ColorTransform for colour data: -1 as
 // the file's markers say, 0 stored as RGB, 1 stored as YCbCr. Nothing for
 // damaged data (any libjpeg warning), CMYK or other component counts.
-// Never throws a PdfError; std::bad_alloc when memory runs out.
+// Never throws a PdfError; std::bad_alloc when memory runs out. `reuse`
+// is storage handed back from an earlier result, kept to spare the
+// allocation.
 std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
-                                              int min_height, int color_transform = -1);
+                                              int min_height, int color_transform = -1,
+                                              SampleBuffer reuse = {});
 
 }  // namespace ovn::pdf

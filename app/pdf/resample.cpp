@@ -73,17 +73,26 @@ Taps taps(int src, int dst, ReduceFilter filter) {
     return t;
 }
 
-// One source row filtered across into `out` (dw x N floats).
-template <int N>
-void filter_across(const unsigned char* line, const Taps& tx, int dw, float* out) {
+// One source row filtered across into `out` (dw x N floats). The row is
+// first widened to floats, S to a pixel (RGB padded to four, so each tap
+// is one vector multiply-add), in loops the compiler vectorises; the tap
+// loop then only multiplies and adds, and the sums come out exactly as
+// from the bytes.
+template <int N, int S>
+void filter_across(const unsigned char* bytes, float* line, int sw, const Taps& tx, int dw,
+                   float* out) {
+    for (int x = 0; x < sw; ++x) {
+        for (int c = 0; c < S; ++c)
+            line[x * S + c] = c < N ? bytes[x * N + c] : 0.0f;
+    }
     for (int ox = 0; ox < dw; ++ox) {
         const size_t o = static_cast<size_t>(ox);
         const int count = tx.count[o];
         const float* w = &tx.weight[static_cast<size_t>(tx.offset[o])];
-        const unsigned char* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * N;
-        float acc[N] = {};
-        for (int j = 0; j < count; ++j, p += N) {
-            for (int c = 0; c < N; ++c)
+        const float* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * S;
+        float acc[S] = {};
+        for (int j = 0; j < count; ++j, p += S) {
+            for (int c = 0; c < S; ++c)
                 acc[c] += w[j] * p[c];
         }
         for (int c = 0; c < N; ++c)
@@ -91,19 +100,20 @@ void filter_across(const unsigned char* line, const Taps& tx, int dw, float* out
     }
 }
 
-void filter_across_any(const unsigned char* line, const Taps& tx, int dw, int n, float* out) {
+void filter_across_any(const unsigned char* bytes, float* line, int sw, const Taps& tx, int dw,
+                       int n, float* out) {
     switch (n) {
     case 1:
-        return filter_across<1>(line, tx, dw, out);
+        return filter_across<1, 1>(bytes, line, sw, tx, dw, out);
     case 3:
-        return filter_across<3>(line, tx, dw, out);
+        return filter_across<3, 4>(bytes, line, sw, tx, dw, out);
     case 4:
-        return filter_across<4>(line, tx, dw, out);
+        return filter_across<4, 4>(bytes, line, sw, tx, dw, out);
     default:
         for (int ox = 0; ox < dw; ++ox) {
             const size_t o = static_cast<size_t>(ox);
             const float* w = &tx.weight[static_cast<size_t>(tx.offset[o])];
-            const unsigned char* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * n;
+            const unsigned char* p = bytes + static_cast<std::ptrdiff_t>(tx.first[o]) * n;
             for (int c = 0; c < n; ++c) {
                 float v = 0;
                 for (int j = 0; j < tx.count[o]; ++j)
@@ -116,9 +126,9 @@ void filter_across_any(const unsigned char* line, const Taps& tx, int dw, int n,
 
 }  // namespace
 
-std::vector<unsigned char> reduce_image(const unsigned char* src, int sw, int sh,
-                                        std::ptrdiff_t stride, int n, int dw, int dh,
-                                        ReduceFilter filter) {
+void reduce_image_into(const unsigned char* src, int sw, int sh, std::ptrdiff_t stride, int n,
+                       int dw, int dh, ReduceFilter filter, unsigned char* out,
+                       std::ptrdiff_t out_stride) {
     const Taps tx = taps(sw, dw, filter);
     const Taps ty = taps(sh, dh, filter);
     const size_t row = static_cast<size_t>(dw) * static_cast<size_t>(n);
@@ -130,7 +140,7 @@ std::vector<unsigned char> reduce_image(const unsigned char* src, int sw, int sh
     std::vector<float> rows(row * static_cast<size_t>(ring));
     std::vector<int> held(static_cast<size_t>(ring), -1);  // source row in each slot
     std::vector<float> acc(row);
-    std::vector<unsigned char> result(row * static_cast<size_t>(dh));
+    std::vector<float> line(static_cast<size_t>(sw) * static_cast<size_t>(std::max(n, 4)));
     for (int oy = 0; oy < dh; ++oy) {
         const size_t o = static_cast<size_t>(oy);
         std::fill(acc.begin(), acc.end(), 0.0f);
@@ -140,21 +150,31 @@ std::vector<unsigned char> reduce_image(const unsigned char* src, int sw, int sh
             const size_t slot = static_cast<size_t>(sy % ring);
             float* r = &rows[slot * row];
             if (held[slot] != sy) {
-                filter_across_any(src + static_cast<std::ptrdiff_t>(sy) * stride, tx, dw, n, r);
+                filter_across_any(src + static_cast<std::ptrdiff_t>(sy) * stride, line.data(), sw,
+                                  tx, dw, n, r);
                 held[slot] = sy;
             }
             const float wy = w[k];
             for (size_t i = 0; i < row; ++i)
                 acc[i] += wy * r[i];
         }
-        unsigned char* dst = result.data() + row * o;
+        unsigned char* dst = out + out_stride * oy;
         for (size_t i = 0; i < row; ++i)
             dst[i] = static_cast<unsigned char>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
     }
+}
+
+SampleBuffer reduce_image(const unsigned char* src, int sw, int sh,
+                                        std::ptrdiff_t stride, int n, int dw, int dh,
+                                        ReduceFilter filter) {
+    const size_t row = static_cast<size_t>(dw) * static_cast<size_t>(n);
+    SampleBuffer result(row * static_cast<size_t>(dh));
+    reduce_image_into(src, sw, sh, stride, n, dw, dh, filter, result.data(),
+                      static_cast<std::ptrdiff_t>(row));
     return result;
 }
 
-std::vector<unsigned char> area_average(const unsigned char* src, int sw, int sh,
+SampleBuffer area_average(const unsigned char* src, int sw, int sh,
                                         std::ptrdiff_t stride, int n, int dw, int dh) {
     return reduce_image(src, sw, sh, stride, n, dw, dh, ReduceFilter::Box);
 }

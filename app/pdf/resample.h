@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/pdf/sample_buffer.h"
+
 namespace ovn::pdf {
 
 enum class ReduceFilter {
@@ -17,12 +19,18 @@ enum class ReduceFilter {
 // Samples of `src` (sw x sh pixels of n components, rows `stride` bytes
 // apart) reduced to dw x dh pixels, rows packed. dw <= sw and dh <= sh;
 // never throws but std::bad_alloc.
-std::vector<unsigned char> reduce_image(const unsigned char* src, int sw, int sh,
+SampleBuffer reduce_image(const unsigned char* src, int sw, int sh,
                                         std::ptrdiff_t stride, int n, int dw, int dh,
                                         ReduceFilter filter);
 
+// The same written to `dst`, rows `dst_stride` bytes apart, for callers
+// that keep one buffer from image to image.
+void reduce_image_into(const unsigned char* src, int sw, int sh, std::ptrdiff_t stride, int n,
+                       int dw, int dh, ReduceFilter filter, unsigned char* dst,
+                       std::ptrdiff_t dst_stride);
+
 // reduce_image with ReduceFilter::Box.
-std::vector<unsigned char> area_average(const unsigned char* src, int sw, int sh,
+SampleBuffer area_average(const unsigned char* src, int sw, int sh,
                                         std::ptrdiff_t stride, int n, int dw, int dh);
 
 }  // namespace ovn::pdf

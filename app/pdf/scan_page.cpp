@@ -99,7 +99,8 @@ bool near(float a, float b) {
 
 }  // namespace
 
-std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom) {
+std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
+                                                ScanScratch& scratch) {
     fz_context* ctx = page.ctx();
     auto dev = own<DevicePtr>(ctx, call(ctx, [](fz_context* c) {
                                   return fz_new_device_of_size(c, sizeof(Probe));
@@ -153,35 +154,62 @@ std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom) {
         return std::nullopt;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(ctx, compressed->buffer, &data);
-    const auto decoded =
+    auto decoded =
         decode_jpeg_scaled(std::string_view(reinterpret_cast<const char*>(data), len), w, h,
-                           compressed->params.u.jpeg.color_transform);
+                           compressed->params.u.jpeg.color_transform, std::move(scratch.decoded));
     if (!decoded || decoded->width < w || decoded->height < h ||
         decoded->components != image->n)
         return std::nullopt;
     const int n = decoded->components;
-    std::vector<unsigned char> reduced;
-    const unsigned char* samples = decoded->samples.data();
-    if (decoded->width != w || decoded->height != h) {
-        reduced = reduce_image(samples, decoded->width, decoded->height,
-                               static_cast<std::ptrdiff_t>(decoded->width) * n, n, w, h, ReduceFilter::Mitchell);
-        samples = reduced.data();
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const bool reduce = decoded->width != w || decoded->height != h;
+    if (n == 3 && !reduce) {
+        std::swap(scratch.rgb, decoded->samples);
+    } else if (n == 3) {
+        scratch.rgb.resize(pixels * 3);
+        reduce_image_into(decoded->samples.data(), decoded->width, decoded->height,
+                          static_cast<std::ptrdiff_t>(decoded->width) * 3, 3, w, h,
+                          ReduceFilter::Mitchell, scratch.rgb.data(),
+                          static_cast<std::ptrdiff_t>(w) * 3);
+    } else {
+        const unsigned char* grey = decoded->samples.data();
+        if (reduce) {
+            scratch.reduced.resize(pixels);
+            reduce_image_into(grey, decoded->width, decoded->height, decoded->width, 1, w, h,
+                              ReduceFilter::Mitchell, scratch.reduced.data(), w);
+            grey = scratch.reduced.data();
+        }
+        scratch.rgb.resize(pixels * 3);
+        unsigned char* out = scratch.rgb.data();
+        for (size_t i = 0; i < pixels; ++i)
+            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = grey[i];
     }
+    scratch.decoded = std::move(decoded->samples);
+    JpegSamples result;
+    result.data = scratch.rgb.data();
+    result.width = w;
+    result.height = h;
+    result.components = 3;
+    result.stride = static_cast<std::ptrdiff_t>(w) * 3;
+    return result;
+}
+
+std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom) {
+    ScanScratch scratch;
+    const std::optional<JpegSamples> samples = scanned_page_samples(page, zoom, scratch);
+    if (!samples)
+        return std::nullopt;
+    fz_context* ctx = page.ctx();
+    const fz_irect box =
+        fz_round_rect(fz_transform_rect(page.bounds(), fz_scale(zoom, zoom)));
     auto pix = own<PixmapPtr>(ctx, call(ctx, [&](fz_context* c) {
                                   return fz_new_pixmap_with_bbox(c, fz_device_rgb(c), box, nullptr, 0);
                               }));
     unsigned char* out = fz_pixmap_samples(ctx, pix.get());
     const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pix.get());
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* in = samples + static_cast<std::ptrdiff_t>(y) * w * n;
-        unsigned char* row = out + y * stride;
-        if (n == 3) {
-            std::memcpy(row, in, static_cast<size_t>(w) * 3);
-        } else {
-            for (int x = 0; x < w; ++x)
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
-        }
-    }
+    const size_t row = static_cast<size_t>(samples->width) * 3;
+    for (int y = 0; y < samples->height; ++y)
+        std::memcpy(out + y * stride, samples->data + y * samples->stride, row);
     return pix;
 }
 

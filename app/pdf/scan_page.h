@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "app/pdf/document.h"
+#include "app/pdf/jpeg.h"
+#include "app/pdf/sample_buffer.h"
 
 namespace ovn::pdf {
 
@@ -18,5 +20,18 @@ namespace ovn::pdf {
 // with render_page then. Throws PdfError (or std::bad_alloc) only when
 // memory runs out.
 std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom);
+
+// Buffers kept from page to page by a caller that reads many scans, so a
+// page's pixels are not allocated (and paged in) anew each time.
+struct ScanScratch {
+    SampleBuffer decoded;
+    SampleBuffer reduced;
+    SampleBuffer rgb;
+};
+
+// The pixels render_scanned_page gives, as packed RGB rows held by
+// `scratch` (valid until its next use), without the copy into a pixmap.
+std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
+                                                ScanScratch& scratch);
 
 }  // namespace ovn::pdf

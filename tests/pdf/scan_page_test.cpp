@@ -56,15 +56,15 @@ TEST(JpegDecode, DamagedCmykAndNonJpegDataGiveNothing) {
 
 TEST(AreaAverage, WeightsEachSourcePixelByTheShareItCovers) {
     const unsigned char row[] = {0, 90, 180};
-    EXPECT_EQ(area_average(row, 3, 1, 3, 1, 2, 1), (std::vector<unsigned char>{30, 150}));
+    EXPECT_EQ(area_average(row, 3, 1, 3, 1, 2, 1), (SampleBuffer{30, 150}));
     const unsigned char square[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};  // 2x2 RGB
-    EXPECT_EQ(area_average(square, 2, 2, 6, 3, 1, 1), (std::vector<unsigned char>{55, 65, 75}));
+    EXPECT_EQ(area_average(square, 2, 2, 6, 3, 1, 1), (SampleBuffer{55, 65, 75}));
     std::vector<unsigned char> flat(97 * 61 * 3, 123);
     for (unsigned char v : area_average(flat.data(), 97, 61, 97 * 3, 3, 40, 25))
         ASSERT_EQ(v, 123);
     // Same size: a copy; rows may be padded.
     const unsigned char padded[] = {1, 2, 0xFF, 3, 4, 0xFF};
-    EXPECT_EQ(area_average(padded, 2, 2, 3, 1, 2, 2), (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_EQ(area_average(padded, 2, 2, 3, 1, 2, 2), (SampleBuffer{1, 2, 3, 4}));
 }
 
 TEST(ReduceImage, EveryFilterKeepsFlatAreasAndTheMeanAndDoesNotShift) {
