@@ -1,4 +1,4 @@
-// orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N]
+// orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* USAGE =
-    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N]\n";
+    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]\n";
 
 std::string record_json(const assembly::SizeResult& r) {
     nlohmann::ordered_json j;
@@ -62,6 +62,15 @@ int run_shrink(const std::vector<std::string>& args) {
                    n > 0 && n <= 64) {
             options.workers = static_cast<int>(n);
             ++i;
+        } else if (a == "--verbose") {
+            // Each candidate as it is made, on the error stream.
+            options.on_candidate = [](const assembly::CandidateReport& c) {
+                std::cerr << c.tag << ": " << assembly::mb(static_cast<double>(c.size)) << " MB"
+                          << (c.abandoned ? ", given up part way"
+                              : c.verified ? ""
+                                           : ", failed verification")
+                          << "\n";
+            };
         } else if (in.empty() && !a.empty() && a[0] != '-') {
             in = a;
         } else {
@@ -99,7 +108,7 @@ const CommandRegistrar shrink_command(
     "shrink",
     "bring a PDF below the upload size (compressed, or flattened to page images) and print the "
     "result record",
-    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N]\n",
+    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]\n",
     run_shrink);
 
 }  // namespace
