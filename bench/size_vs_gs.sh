@@ -116,13 +116,15 @@ printf '  PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB\n\n' "$psnr
   "$("$psnr" "$bid" "$work/ours_c.pdf" $psnr_args)" "$("$psnr" "$bid" "$work/gs_c.pdf" $psnr_args)"
 
 # ---- Flattening ----
-: >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"
+: >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"; : >"$work/f_ours1.txt"
 OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten >"$work/ours_f.json" || true
 dpi=$(field "$work/ours_f.json" dpi); q=$(field "$work/ours_f.json" quality)
 for _ in $(seq "$turns"); do
   run "$work/f_ours.txt" env OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten
   run "$work/f_gsend.txt" bash -c "gs_flatten $dpi $q '$work/gs_end.pdf' '$bid'"
   run "$work/f_gs250.txt" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$bid'"
+  # One pass of ours: a target no candidate misses ends the ladder on its first profile.
+  run "$work/f_ours1.txt" env OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f1.pdf" --flatten --target 999999999999
 done
 of=$(col "$work/f_ours.txt" 1); ge=$(col "$work/f_gsend.txt" 1); g2=$(col "$work/f_gs250.txt" 1)
 ofc=$(cpu "$work/f_ours.txt"); gec=$(cpu "$work/f_gsend.txt"); g2c=$(cpu "$work/f_gs250.txt")
@@ -137,6 +139,10 @@ printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg 250 d
 printf '  time ratio ours/gs at the profile we end on: wall %.2f (target <= 0.7), cpu %.2f; at 250/96: wall %.2f, cpu %.2f\n' \
   "$(awk -v a="$of" -v b="$ge" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$gec" 'BEGIN { print a / b }')" \
   "$(awk -v a="$of" -v b="$g2" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$g2c" 'BEGIN { print a / b }')"
+o1=$(col "$work/f_ours1.txt" 1); o1c=$(cpu "$work/f_ours1.txt")
+printf '  one pass at 250/96: ours wall %.2f s (%s MB), ratio to gs: wall %.2f, cpu %.2f\n' "$o1" \
+  "$(mb "$(bytes "$work/ours_f1.pdf")")" "$(awk -v a="$o1" -v b="$g2" 'BEGIN { print a / b }')" \
+  "$(awk -v a="$o1c" -v b="$g2c" 'BEGIN { print a / b }')"
 # Our smallest candidate when nothing fits is not written; the comparison
 # is then of one pass at that profile, made here by the same ladder with
 # the target set to what it reported.

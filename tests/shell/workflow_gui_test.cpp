@@ -266,6 +266,14 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("GENERATING... PLEASE WAIT"));
     app.generate();
+    // Closing the window meanwhile asks first; No keeps the window and the run.
+    QString exit_question;
+    answer_next(read_box(&exit_question, QMessageBox::No));
+    app.close();
+    EXPECT_EQ(exit_question, QStringLiteral("Final Technical Bid generation is still running.\n\n"
+                                            "Exit anyway? Bids not finished yet will not be saved."));
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(fs::exists(normalised)) << "the run's signature stays while it runs";
     answer_next(read_box(&done, QMessageBox::Ok));
     ASSERT_TRUE(wait_for(finished, 300000));
     EXPECT_EQ(folder_title, QStringLiteral("Choose where to save Final Technical Bid PDF(s)"));

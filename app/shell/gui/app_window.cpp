@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -349,6 +350,15 @@ void App::show_brand_splash() {
 
 void App::exit_application() {
     if (exiting_)
+        return;
+    // Leaving now ends the run part way: the bids not yet finished are not
+    // written. The operator decides; the default keeps the run going.
+    if (generating_ &&
+        QMessageBox::question(
+            this, windowTitle(),
+            QStringLiteral("Final Technical Bid generation is still running.\n\nExit anyway? "
+                           "Bids not finished yet will not be saved."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     exiting_ = true;
     if (tray_ != nullptr)

@@ -88,7 +88,8 @@ public:
     // Shows the window as after the splash.
     void show_main_window();
     // The one way out: tray icon off, local profile backup, window gone, event
-    // loop ended. None of these steps fails.
+    // loop ended. None of these steps fails. During a generation run the
+    // operator is asked first, and answering No keeps the window and the run.
     void exit_application();
 
     // --- tray ------------------------------------------------------------------
