@@ -68,7 +68,7 @@ LiveDialogs standard_live_dialogs() {
 }
 
 LiveTenderMonitor::LiveTenderMonitor(LiveMonitorOptions options, QWidget* main_window)
-    : QObject(main_window), options_(std::move(options)), main_window_(main_window), queue_(this) {
+    : QObject(main_window), options_(std::move(options)), main_window_(main_window), poster_(this) {
     tick_ = new QTimer(this);
     tick_->setSingleShot(true);
     connect(tick_, &QTimer::timeout, this, &LiveTenderMonitor::live_tender_auto_tick);
@@ -138,14 +138,14 @@ void LiveTenderMonitor::refresh_live_tenders(bool background) {
     emit status_changed();
     const std::string org_page = options_.org_page;
     const std::filesystem::path data_root = options_.data_root;
-    const detail::GuiQueue queue = queue_;
+    const ovn::gui::GuiPoster poster = poster_;
     // The read, the cache and the new list's index are all made on the
     // worker; the GUI thread only takes the result over.
-    detail::run_on_worker(
-        queue_,
-        [org_page, data_root, queue, this] {
-            return run_live_refresh(org_page, data_root, [queue, this](const std::string& line) {
-                queue.post([this, line] {
+    ovn::gui::run_on_worker(
+        poster_,
+        [org_page, data_root, poster, this] {
+            return run_live_refresh(org_page, data_root, [poster, this](const std::string& line) {
+                poster.post([this, line] {
                     if (state_.refreshing())
                         set_live_status(LIVE_STATUS_REFRESHING, line);
                 });
@@ -176,8 +176,8 @@ void LiveTenderMonitor::open_live_collectorate() {
         return;
     collectorate_opening_ = true;
     const std::string org_page = options_.org_page;
-    detail::run_on_worker(
-        queue_,
+    ovn::gui::run_on_worker(
+        poster_,
         [org_page] {
             Outcome<std::string> out;
             try {
@@ -208,8 +208,8 @@ void LiveTenderMonitor::open_live_tender(const LiveTenderRecord* selected) {
     }
     const LiveTenderRecord target = *selected;
     const std::string org_page = options_.org_page;
-    detail::run_on_worker(
-        queue_,
+    ovn::gui::run_on_worker(
+        poster_,
         [target, org_page] {
             Outcome<std::string> out;
             try {
@@ -278,8 +278,8 @@ void LiveTenderMonitor::export_live_tenders_pdf(bool also_print) {
     const auto print = also_print ? options_.dialogs.print_file
                                   : std::function<bool(const std::filesystem::path&)>{};
     // A long list takes a moment to draw; the window stays live meanwhile.
-    detail::run_on_worker(
-        queue_,
+    ovn::gui::run_on_worker(
+        poster_,
         [records = std::move(records), file, info, print] {
             Outcome<bool> out;  // the value: sent to the printer
             try {

@@ -15,8 +15,8 @@
 #include <QString>
 
 #include "app/live/live_state.h"
+#include "app/common/gui/gui_thread.h"
 #include "app/live/portal_reader.h"
-#include "app/live/gui/gui_queue_p.h"
 
 class QTimer;
 class QWidget;
@@ -113,7 +113,7 @@ private:
 
     LiveMonitorOptions options_;
     QWidget* main_window_;
-    detail::GuiQueue queue_;
+    ovn::gui::GuiPoster poster_;
     LiveTenderState state_;
     QTimer* tick_ = nullptr;
     QPointer<LiveTenderWindow> window_;

@@ -427,7 +427,7 @@ void App::changeEvent(QEvent* event) {
 // Update notice, about box
 
 void App::start_update_check() {
-    run_on_worker(
+    gui::run_on_worker(
         poster_, [settings = options_.update_check] { return check_for_update(settings); },
         [this](std::optional<UpdateOffer> offer) {
             if (offer) {

@@ -15,7 +15,7 @@
 #include "app/assembly/generation_run.h"
 #include "app/assembly/review_session.h"
 #include "app/profiles/bidder_record.h"
-#include "app/shell/gui/gui_thread.h"
+#include "app/common/gui/gui_thread.h"
 #include "app/shell/startup.h"
 #include "app/shell/update_check.h"
 
@@ -77,7 +77,7 @@ public:
     // Any thread: queues set_progress on the GUI thread and returns at once.
     void progress_ts(double pct, const std::string& msg);
     // For workers: queues functions on this window's GUI thread.
-    const GuiPoster& gui_poster() const { return poster_; }
+    const gui::GuiPoster& gui_poster() const { return poster_; }
 
     // --- start-up and exit ---------------------------------------------------
     // Size and position from the screen (fallback 1180 x 760), minimum 960 x 620.
@@ -194,7 +194,7 @@ private:
     void remove_temporary_files();
 
     AppOptions options_;
-    GuiPoster poster_;
+    gui::GuiPoster poster_;
     TrayIcon* tray_ = nullptr;
     QString update_url_;
     bool exiting_ = false;

@@ -175,7 +175,7 @@ void App::analyze() {
 void App::analyze_tender(bool refresh, std::function<void()> on_done) {
     assembly::TenderJob job = review_.start_tender_analysis();
     set_progress(5, QStringLiteral("Refreshing Tender / LSK files..."));
-    run_on_worker(
+    gui::run_on_worker(
         poster_,
         [job = std::move(job), progress = worker_progress()] {
             return assembly::analyse_tender(job, progress);
@@ -196,7 +196,7 @@ void App::analyze_tender(bool refresh, std::function<void()> on_done) {
 void App::analyze_bidder(bool refresh, std::function<void()> on_done) {
     assembly::BidderJob job = review_.start_bidder_analysis();
     set_progress(5, QStringLiteral("Refreshing bidder documents only..."));
-    run_on_worker(
+    gui::run_on_worker(
         poster_,
         [job = std::move(job), progress = worker_progress()] {
             return assembly::analyse_bidder(job, progress);
@@ -436,7 +436,7 @@ void App::generate() {
         state, start, qstring_to_path(dir),
         assembly::base_rfp_template_path(options_.folders.asset_dir));
     set_generate_busy(true);
-    run_on_worker(
+    gui::run_on_worker(
         poster_,
         [snapshot, progress = worker_progress(),
          steps = options_.run_steps ? options_.run_steps() : assembly::default_run_steps()] {

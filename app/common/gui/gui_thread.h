@@ -15,7 +15,7 @@
 
 #include <QObject>
 
-namespace ovn::shell {
+namespace ovn::gui {
 
 class GuiPoster;
 
@@ -74,4 +74,4 @@ void run_on_worker(const GuiPoster& poster, Work work, Finish finish,
     }).detach();
 }
 
-}  // namespace ovn::shell
+}  // namespace ovn::gui

@@ -1,10 +1,10 @@
-#include "app/shell/gui/gui_thread.h"
+#include "app/common/gui/gui_thread.h"
 
 #include <cstdio>
 
 #include <QMetaObject>
 
-namespace ovn::shell {
+namespace ovn::gui {
 namespace {
 
 // Child of the owner that closes the gate when the owner goes; queued calls
@@ -50,4 +50,4 @@ void report_worker_failure(const GuiPoster& poster, const std::function<void(std
 }
 
 }  // namespace detail
-}  // namespace ovn::shell
+}  // namespace ovn::gui
