@@ -13,11 +13,11 @@
 #include "app/assembly/model_rfp_fallback.h"
 #include "app/assembly/readiness.h"
 #include "app/assembly/review_inputs.h"
+#include "app/assembly/review_session.h"
 #include "app/cli/command_registry.h"
 #include "app/common/app_folders.h"
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
-#include "app/pdf/image_pdf.h"
 #include "app/profiles/bidder_text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
@@ -159,19 +159,6 @@ std::vector<ReviewedRfp*> matching(std::vector<ReviewedRfp>& rfps, const std::st
     return out;
 }
 
-// A receipt photo becomes a PDF in the temporary folder, one per RFP.
-fs::path receipt_pdf(const fs::path& chosen, const std::string& rfp_key) {
-    std::string ext = upper(chosen.extension().string());
-    if (ext == ".PDF")
-        return fs::absolute(chosen);
-    const fs::path dir = fs::temp_directory_path() / "OVN_Orvane_Receipts";
-    fs::create_directories(dir);
-    // The key's hash keeps two RFPs whose cleaned paths agree apart.
-    const std::string tag = std::to_string(std::hash<std::string>{}(rfp_key) % 1000000007ULL);
-    return pdf::image_to_pdf(chosen, dir / (profiles::clean_filename(rfp_key) + "_" + tag +
-                                            "_emd_receipt.pdf"));
-}
-
 nlohmann::ordered_json result_json(const RunResult& r, const std::optional<std::string>& stopped) {
     nlohmann::ordered_json j;
     j["files"] = nlohmann::ordered_json::array();
@@ -272,7 +259,10 @@ int run_generate(const std::vector<std::string>& args) {
             return usage("no detected RFP matches \"" + choice + "\"");
         for (ReviewedRfp* r : rows) {
             try {
-                r->receipt = ManualReceipt{receipt_pdf(file, r->record.path), fs::absolute(file)};
+                // A photo becomes a PDF in the temporary folder, one per RFP.
+                const fs::path pdf = receipt_pdf_for(
+                    file, r->record.path, fs::temp_directory_path() / "OVN_Orvane_Receipts");
+                r->receipt = ManualReceipt{pdf, fs::absolute(file)};
             } catch (const std::runtime_error& e) {
                 std::cerr << "Could not attach this receipt:\n" << e.what() << "\n";
                 return 1;
