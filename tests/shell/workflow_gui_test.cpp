@@ -19,16 +19,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -305,6 +309,77 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     // The window's temporary files go with it.
     app.exit_application();
     EXPECT_FALSE(fs::exists(normalised));
+}
+
+TEST(WorkflowWindow, RfpListTicksBySpaceAndClickAndCorrectsByDoubleClick) {
+    const fs::path root = fresh_dir("list");
+    ASSERT_GT(fixtures::write_fixtures(root, "demo/tender/"), 0);
+    const fs::path data = fresh_dir("list_data");
+    AppOptions options;
+    options.folders = {data, data / "signatures", REPO_ASSETS};
+    options.schedule_startup_jobs = false;
+    options.use_tray = false;
+    options.end_event_loop = [] {};
+    App app(options);
+    app.resize(1366, 860);
+    app.show();
+    QSignalSpy tender_done(&app, &App::tender_analysis_applied);
+    answer_next(choose(root / "demo" / "tender"));
+    press(named(&app, "add_tender_folder"));
+    ASSERT_TRUE(wait_for(tender_done, 120000));
+    auto* tree = app.findChild<QTreeWidget*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    auto* status = named<QLabel>(&app, "tender_status");
+    const auto ticked = [&](const char* n) {
+        return status->text().endsWith(QStringLiteral("| %1 ticked to APPLY").arg(QLatin1String(n)));
+    };
+    ASSERT_TRUE(ticked("2")) << status->text().toStdString();
+
+    // The space bar on the focused row unticks it.
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2610"));
+    EXPECT_TRUE(ticked("1")) << status->text().toStdString();
+
+    // A click in the Apply column ticks it again.
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    const int apply_x = tree->header()->sectionViewportPosition(0) + tree->columnWidth(0) / 2;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(apply_x, first.center().y()));
+    QApplication::processEvents();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2611"));
+    EXPECT_TRUE(ticked("2")) << status->text().toStdString();
+
+    // A double click on the LSK cell opens the correction with that field
+    // in hand; the correction shows in the row and stays ticked.
+    const QString lsk_before = tree->topLevelItem(0)->text(2);
+    QString focused_text;
+    answer_next([&](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        auto* field = qobject_cast<QLineEdit*>(dialog->focusWidget());
+        ASSERT_NE(field, nullptr);
+        focused_text = field->text();
+        field->setText(QStringLiteral("LOK SEVA KENDRA CORRECTED"));
+        dialog->accept();
+    });
+    const int lsk_x = tree->header()->sectionViewportPosition(2) + tree->columnWidth(2) / 2;
+    // The events a double click makes, as the window system sends them.
+    const QPointF at(lsk_x, first.center().y());
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = t != QEvent::MouseButtonRelease;
+        QMouseEvent e(t, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &e);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(focused_text, lsk_before);
+    EXPECT_EQ(tree->topLevelItem(0)->text(2), QStringLiteral("LOK SEVA KENDRA CORRECTED"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2611"));
+    EXPECT_TRUE(ticked("2")) << status->text().toStdString();
+    app.exit_application();
 }
 
 TEST(WorkflowWindow, StaysResponsiveWhileASixtyPageTenderIsAnalysed) {
