@@ -17,6 +17,7 @@
 #include "app/pdf/objects.h"
 #include "app/pdf/text.h"
 #include "fixture_registry.h"
+#include "page_layout.h"
 
 namespace ovn::annexures {
 namespace {
@@ -286,6 +287,29 @@ TEST(Letterhead, AnUploadedPdfIsShownAsVectorsKeepingItsAspect) {
     fs::remove(upload);
     EXPECT_EQ(bid.files(), BID_AND_SOURCE);
     bid.render(bid.p10, "letterhead_uploaded_pdf_x");
+}
+
+TEST(Letterhead, AMultiPageUploadShowsItsFirstSheetAndALockedOneGivesWayToTheBuiltOne) {
+    WrittenBid bid("");
+    const fs::path upload = bid.dir / "letterhead.pdf";
+    std::ofstream(upload, std::ios::binary) << fixtures::build_pdf(
+        {fixtures::text_page({"SHARMA SEVA SERVICES", "14, Station Road, Rampur Baghelan"}),
+         fixtures::text_page({"TERMS OF TRADE ON THE SECOND SHEET"})});
+    LetterheadOutcome done = apply_annexure_letterhead(bid.out, {bid.p8}, bid.firm, upload);
+    EXPECT_EQ(done.pages, 1) << done.last_error;
+    EXPECT_TRUE(hit(bid.out, bid.p8, "SHARMA SEVA SERVICES"));
+    EXPECT_EQ(bid.text(bid.p8).find("TERMS OF TRADE"), std::string::npos);
+    EXPECT_EQ(bid.text(bid.p8).find("PAN No.: ABCPS1234K"), std::string::npos);
+    fs::remove(upload);
+
+    // A password-protected upload cannot be shown: the profile's letterhead.
+    const fs::path locked = fs::path(OVN_CORPUS_DIR) / "pypdf-samples__libreoffice-writer-password.pdf";
+    if (!fs::exists(locked))
+        GTEST_SKIP() << "no password-protected sample";
+    done = apply_annexure_letterhead(bid.out, {bid.p10}, bid.firm, locked);
+    EXPECT_EQ(done.pages, 1) << done.last_error;
+    EXPECT_TRUE(hit(bid.out, bid.p10, "PAN No.: ABCPS1234K"));
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
 }
 
 TEST(Letterhead, AnUploadedScanIsPlacedAsItsOwnPicture) {
