@@ -151,25 +151,6 @@ private:
     std::string out_;
 };
 
-std::string row_cell(const LiveTenderRecord& r, std::size_t column, const std::string& status) {
-    switch (column) {
-        case 0:
-            return r.district;
-        case 1:
-            return live_lsk_display(r);
-        case 2:
-            return r.ref_no;
-        case 3:
-            return r.tender_id;
-        case 4:
-            return r.publish_date;
-        case 5:
-            return r.closing_date;
-        default:
-            return status;
-    }
-}
-
 std::string page_content(const std::vector<LiveTenderRecord>& records, std::size_t first,
                          std::size_t count, int page, int pages, const LivePdfInfo& info,
                          const std::array<LivePdfColumn, LIVE_COLUMN_COUNT>& columns,
@@ -195,9 +176,10 @@ std::string page_content(const std::vector<LiveTenderRecord>& records, std::size
         const LiveTenderRecord& r = records[first + k];
         const double top = FIRST_ROW_TOP + static_cast<double>(k) * LIVE_PDF_ROW_H;
         const std::string status = live_closing_status(r.closing_date, info.moment);
+        std::string scratch;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             pc.text(columns[c].x + 2, top + 11,
-                    measure.cell_text(row_cell(r, c, status), columns[c].width),
+                    measure.cell_text(live_cell_text(r, c, status, scratch), columns[c].width),
                     LIVE_PDF_TEXT_SIZE, false, BLACK);
         }
         pc.rule(LIVE_PDF_MARGIN, RIGHT_EDGE, top + 13, 0.3, grey(0.82));

@@ -114,6 +114,30 @@ LiveRowTag live_row_tag(const LiveTenderRecord& record, std::string_view closing
     return LiveRowTag::None;
 }
 
+std::string_view live_cell_text(const LiveTenderRecord& record, std::size_t column,
+                                std::string_view status, std::string& scratch) {
+    switch (column) {
+        case 0:
+            return record.district;
+        case 1:
+            // Only a name that reads VERIFY is shown otherwise.
+            if (record.lsk.find(VERIFY) == std::string::npos)
+                return record.lsk;
+            scratch = live_lsk_display(record);
+            return scratch;
+        case 2:
+            return record.ref_no;
+        case 3:
+            return record.tender_id;
+        case 4:
+            return record.publish_date;
+        case 5:
+            return record.closing_date;
+        default:
+            return status;
+    }
+}
+
 LiveRow live_row(const LiveTenderRecord& record, LocalTime now) {
     return live_row(record, portal_parse_dt(record.closing_date), now);
 }
@@ -123,8 +147,9 @@ LiveRow live_row(const LiveTenderRecord& record, const std::optional<PortalDateT
     LiveRow row;
     std::string status = live_closing_status(closing, now);
     row.tag = live_row_tag(record, status);
-    row.cells = {record.district,     live_lsk_display(record), record.ref_no,    record.tender_id,
-                 record.publish_date, record.closing_date,      std::move(status)};
+    std::string scratch;
+    for (std::size_t c = 0; c < LIVE_COLUMN_COUNT; ++c)
+        row.cells[c] = live_cell_text(record, c, status, scratch);
     return row;
 }
 

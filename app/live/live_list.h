@@ -54,6 +54,13 @@ inline constexpr std::array<int, LIVE_COLUMN_COUNT> LIVE_COLUMN_START_WIDTHS = {
 inline constexpr std::array<int, LIVE_COLUMN_COUNT> LIVE_COL_MAX_WIDTH = {170, 240, 300, 190,
                                                                           115, 150, 190};
 
+// The text of column `column` (in LIVE_COLUMN_IDS order) of a record's row,
+// as the list and the exports show it; the last column shows `status`. A
+// text made for the call is kept in `scratch`, so the view lives as long as
+// the record, `status` and `scratch`.
+std::string_view live_cell_text(const LiveTenderRecord& record, std::size_t column,
+                                std::string_view status, std::string& scratch);
+
 // One row of the list: the seven cell texts and its colour.
 struct LiveRow {
     std::array<std::string, LIVE_COLUMN_COUNT> cells;

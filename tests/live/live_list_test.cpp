@@ -106,11 +106,15 @@ TEST(LiveList, RowCellsShowTheLskDisplay) {
     const Case cases[] = {{"KOLAR ROAD", "R/1", "KOLAR ROAD"},
                           {"VERIFY", "VERIFY", "VERIFY"},
                           {"VERIFY", "", "VERIFY"},
-                          {"VERIFY", "  ", "VERIFY"}};
+                          {"VERIFY", "  ", "VERIFY"},
+                          {" VERIFY ", "R/2", "VERIFY (Ref R/2)"}};
     for (const auto& c : cases) {
         r.lsk = c.lsk;
         r.ref_no = c.ref;
         EXPECT_EQ(live_lsk_display(r), c.shown) << c.lsk << "/" << c.ref;
+        // The window's cell and the exports' read the same.
+        std::string scratch;
+        EXPECT_EQ(live_cell_text(r, 1, "", scratch), c.shown) << c.lsk << "/" << c.ref;
     }
 }
 

@@ -69,26 +69,8 @@ std::string LiveTenderModel::cell(int row, int column) const {
 }
 
 std::string_view LiveTenderModel::cell_view(int row, int column, std::string& scratch) const {
-    const LiveTenderRecord& r = record(row);
-    switch (column) {
-        case 0:
-            return r.district;
-        case 1:
-            if (r.lsk != VERIFY)
-                return r.lsk;
-            scratch = live_lsk_display(r);
-            return scratch;
-        case 2:
-            return r.ref_no;
-        case 3:
-            return r.tender_id;
-        case 4:
-            return r.publish_date;
-        case 5:
-            return r.closing_date;
-        default:
-            return status_[static_cast<std::size_t>(row)];
-    }
+    return live_cell_text(record(row), static_cast<std::size_t>(column),
+                          status_[static_cast<std::size_t>(row)], scratch);
 }
 
 int LiveTenderModel::rowCount(const QModelIndex& parent) const {
