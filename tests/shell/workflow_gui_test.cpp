@@ -74,6 +74,17 @@ fs::path fresh_dir(const std::string& name) {
     return d;
 }
 
+// The window's options for a test: its own data folder, no start-up jobs,
+// no tray, and an event loop the test keeps.
+AppOptions window_options(const fs::path& data) {
+    AppOptions options;
+    options.folders = {data, data / "signatures", REPO_ASSETS};
+    options.schedule_startup_jobs = false;
+    options.use_tray = false;
+    options.end_event_loop = [] {};
+    return options;
+}
+
 // Presses a control as assistive technology does.
 void press(QWidget* w) {
     ASSERT_NE(w, nullptr);
@@ -198,11 +209,7 @@ TEST(WorkflowWindow, WholeGenerationRun) {
         profiles::parse_bidder_text_blob(fixtures::bidder_note()));
     profiles::ProfileStore(data).save_bidder_profile(record);
 
-    AppOptions options;
-    options.folders = {data, data / "signatures", REPO_ASSETS};
-    options.schedule_startup_jobs = false;
-    options.use_tray = false;
-    options.end_event_loop = [] {};
+    AppOptions options = window_options(data);
     options.run_steps = run_steps;
     App app(options);
     app.resize(1366, 860);
@@ -315,11 +322,7 @@ TEST(WorkflowWindow, RfpListTicksBySpaceAndClickAndCorrectsByDoubleClick) {
     const fs::path root = fresh_dir("list");
     ASSERT_GT(fixtures::write_fixtures(root, "demo/tender/"), 0);
     const fs::path data = fresh_dir("list_data");
-    AppOptions options;
-    options.folders = {data, data / "signatures", REPO_ASSETS};
-    options.schedule_startup_jobs = false;
-    options.use_tray = false;
-    options.end_event_loop = [] {};
+    AppOptions options = window_options(data);
     App app(options);
     app.resize(1366, 860);
     app.show();
@@ -386,11 +389,7 @@ TEST(WorkflowWindow, StaysResponsiveWhileASixtyPageTenderIsAnalysed) {
     const fs::path root = fresh_dir("responsive");
     ASSERT_GT(fixtures::write_fixtures(root, "tender/COMBINED_TENDER_60P.pdf"), 0);
     const fs::path data = fresh_dir("responsive_data");
-    AppOptions options;
-    options.folders = {data, data / "signatures", REPO_ASSETS};
-    options.schedule_startup_jobs = false;
-    options.use_tray = false;
-    options.end_event_loop = [] {};
+    AppOptions options = window_options(data);
     App app(options);
     app.show();
     EventLoopMeter meter;
@@ -409,11 +408,7 @@ TEST(WorkflowWindow, StaysResponsiveWhileASixtyPageTenderIsAnalysed) {
 
 TEST(WorkflowWindow, ReviewCommandsWithoutARowWarn) {
     const fs::path data = fresh_dir("warn_data");
-    AppOptions options;
-    options.folders = {data, data / "signatures", REPO_ASSETS};
-    options.schedule_startup_jobs = false;
-    options.use_tray = false;
-    options.end_event_loop = [] {};
+    AppOptions options = window_options(data);
     App app(options);
     app.show();
     struct Case {
