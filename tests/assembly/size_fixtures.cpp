@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -13,31 +12,14 @@
 #include "app/common/atomic_file.h"
 #include "app/pdf/render.h"
 #include "fixture_registry.h"
+#include "tests/common/temp_folders.h"
 
 namespace ovn::assembly::testing {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path run_root() {
-    return fs::temp_directory_path() / ("ovn-size-test-" + std::to_string(::getpid()));
-}
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(run_root(), ec);
-    }
-} cleanup;
-
-}  // namespace
-
 fs::path temp_dir(const std::string& name) {
-    const fs::path d = run_root() / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    return ovn::testing::fresh_temp_folder("size", name);
 }
 
 fs::path write_bytes(const fs::path& path, const std::string& bytes) {

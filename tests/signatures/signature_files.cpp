@@ -1,33 +1,15 @@
 #include "signature_files.h"
 
-#include <unistd.h>
-
 #include "fixture_doc.h"
 #include "fixture_registry.h"
+#include "tests/common/temp_folders.h"
 
 namespace ovn::signatures::testing {
-namespace {
 
 namespace fs = std::filesystem;
 
-fs::path run_root() {
-    return fs::temp_directory_path() / ("ovn-signatures-test-" + std::to_string(::getpid()));
-}
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(run_root(), ec);
-    }
-} cleanup;
-
-}  // namespace
-
 fs::path temp_dir(const std::string& name) {
-    const fs::path d = run_root() / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    return ovn::testing::fresh_temp_folder("signatures", name);
 }
 
 fs::path write_file(const fs::path& dir, const std::string& name, std::string_view bytes) {
