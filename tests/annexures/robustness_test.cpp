@@ -8,6 +8,7 @@
 
 #include "annexure_rfp.h"
 #include "app/pdf/document.h"
+#include "tests/common/corpus.h"
 
 namespace ovn::annexures {
 namespace {
@@ -61,20 +62,17 @@ TEST(Robustness, ScannedAndBrokenAnnexIIStopsAtItsRow) {
 }
 
 TEST(Robustness, DamagedCorpus) {
-    const std::filesystem::path dir = OVN_CORPUS_DIR;
-    if (dir.empty() || !std::filesystem::is_directory(dir)) {
+    const std::vector<std::filesystem::path> corpus = ovn::testing::corpus_pdfs();
+    if (corpus.empty())
         GTEST_SKIP() << "no damaged-PDF corpus";
-    }
     int opened = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".pdf")
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
+    for (const std::filesystem::path& path : corpus) {
+        SCOPED_TRACE(path.filename().string());
         std::optional<pdf::Document> out, src;
         int count = 0;
         try {
-            out.emplace(pdf::Document::open(entry.path()));
-            src.emplace(pdf::Document::open(entry.path()));
+            out.emplace(pdf::Document::open(path));
+            src.emplace(pdf::Document::open(path));
             if (!out->pdf() || out->needs_password())
                 continue;
             count = std::min(out->page_count(), 3);
