@@ -34,6 +34,7 @@
 #include "app/profiles/gui/profile_panel.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/profiles/profile_json.h"
+#include "tests/common/accessible.h"
 
 namespace ovn::profiles::gui {
 namespace {
@@ -41,35 +42,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-void walk_accessible(QAccessibleInterface* iface,
-                     const std::function<void(QAccessibleInterface*)>& visit) {
-    if (iface == nullptr)
-        return;
-    visit(iface);
-    for (int i = 0; i < iface->childCount(); ++i)
-        walk_accessible(iface->child(i), visit);
-}
-
-// What assistive technology announces an object as: the label naming it,
-// else its accessible name.
-QString accessible_label(QAccessibleInterface* i) {
-    for (const auto& [other, relation] : i->relations(QAccessible::Label)) {
-        if (qobject_cast<QLabel*>(other->object()))
-            return other->text(QAccessible::Name);
-    }
-    return i->text(QAccessible::Name);
-}
-
 // The one widget of type T below `root` announced as `name`.
 template <class T>
 T* named(QWidget* root, const QString& name) {
-    std::vector<T*> found;
-    walk_accessible(QAccessible::queryAccessibleInterface(root), [&](QAccessibleInterface* i) {
-        if (accessible_label(i) != name)
-            return;
-        if (auto* w = qobject_cast<T*>(i->object()))
-            found.push_back(w);
-    });
+    const std::vector<T*> found = ovn::testing::widgets_announced_as<T>(root, name);
     EXPECT_EQ(found.size(), 1u) << "widgets named " << name.toStdString();
     return found.empty() ? nullptr : found.front();
 }

@@ -63,6 +63,7 @@
 #include "app/shell/support_info.h"
 #include "app/shell/window_rules.h"
 #include "loopback_server.h"
+#include "tests/common/accessible.h"
 
 namespace ovn::shell {
 
@@ -147,38 +148,14 @@ void click(QWidget* w) {
     QApplication::sendEvent(w, &release);
 }
 
-// Every accessible object below `iface`, depth first.
-void walk_accessible(QAccessibleInterface* iface,
-                     const std::function<void(QAccessibleInterface*)>& visit) {
-    if (iface == nullptr)
-        return;
-    visit(iface);
-    for (int i = 0; i < iface->childCount(); ++i)
-        walk_accessible(iface->child(i), visit);
-}
-
-// What assistive technology announces an object as: the label naming it
-// (the label whose buddy it is), else its accessible name.
-QString accessible_label(QAccessibleInterface* i) {
-    for (const auto& [other, relation] : i->relations(QAccessible::Label)) {
-        if (qobject_cast<QLabel*>(other->object()))
-            return other->text(QAccessible::Name);
-    }
-    return i->text(QAccessible::Name);
-}
+using ovn::testing::accessible_label;
+using ovn::testing::walk_accessible;
 
 // The one widget of type T below `root` announced as `name`, or null when
 // there is none (more than one is a failure).
 template <class T>
 T* named(const QWidget* root, const QString& name) {
-    std::vector<T*> found;
-    walk_accessible(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(root)),
-                    [&](QAccessibleInterface* i) {
-                        if (accessible_label(i) != name)
-                            return;
-                        if (auto* w = qobject_cast<T*>(i->object()))
-                            found.push_back(w);
-                    });
+    const std::vector<T*> found = ovn::testing::widgets_announced_as<T>(root, name);
     if (found.size() > 1)
         ADD_FAILURE() << found.size() << " widgets named " << name.toStdString();
     return found.empty() ? nullptr : found.front();
