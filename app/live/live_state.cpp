@@ -91,12 +91,17 @@ LiveRefreshOutcome run_live_refresh(const std::string& org_page,
     try {
         out.list = index_live_tenders(read_and_cache_live_tenders(org_page, data_root, progress));
         out.ok = true;
+        return out;
     } catch (const PortalError& e) {
         out.failure = e.what();
-        LiveTenderCache cache = load_live_tender_cache(data_root);
-        out.list = index_live_tenders(std::move(cache.records));
-        out.saved_at = std::move(cache.saved_at);
+    } catch (const std::exception& e) {
+        // Not the portal's doing (a full disk, say): reported the same way,
+        // the cached list still shown.
+        out.failure = e.what();
     }
+    LiveTenderCache cache = load_live_tender_cache(data_root);
+    out.list = index_live_tenders(std::move(cache.records));
+    out.saved_at = std::move(cache.saved_at);
     return out;
 }
 

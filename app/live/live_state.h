@@ -108,7 +108,8 @@ struct LiveRefreshOutcome {
 };
 
 // The whole work of one refresh, for a worker thread: the read and the cache
-// renewed, or on a PortalError the cache read again; either list indexed.
+// renewed, or on any failure (a PortalError or another exception) the cache
+// read again; either list indexed.
 LiveRefreshOutcome run_live_refresh(const std::string& org_page,
                                     const std::filesystem::path& data_root,
                                     const LiveProgress& progress = {});

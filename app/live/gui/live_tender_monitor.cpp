@@ -34,6 +34,18 @@ struct Outcome {
     bool ok = false;
 };
 
+// Runs `work` on a worker and its outcome through `finish`. A failure the
+// work did not expect reaches `finish` as a failed outcome too, so the
+// action always ends.
+template <class T, class Work, class Finish>
+void run_action(const ovn::gui::GuiPoster& poster, Work work, Finish finish) {
+    ovn::gui::run_on_worker(poster, std::move(work), finish, [finish](std::string failure) mutable {
+        Outcome<T> out;
+        out.failure = std::move(failure);
+        finish(std::move(out));
+    });
+}
+
 QString save_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
                          const QString& suffix, const QString& filter) {
     QFileDialog dialog(parent, title);
@@ -176,7 +188,7 @@ void LiveTenderMonitor::open_live_collectorate() {
         return;
     collectorate_opening_ = true;
     const std::string org_page = options_.org_page;
-    ovn::gui::run_on_worker(
+    run_action<std::string>(
         poster_,
         [org_page] {
             Outcome<std::string> out;
@@ -208,7 +220,7 @@ void LiveTenderMonitor::open_live_tender(const LiveTenderRecord* selected) {
     }
     const LiveTenderRecord target = *selected;
     const std::string org_page = options_.org_page;
-    ovn::gui::run_on_worker(
+    run_action<std::string>(
         poster_,
         [target, org_page] {
             Outcome<std::string> out;
@@ -278,7 +290,7 @@ void LiveTenderMonitor::export_live_tenders_pdf(bool also_print) {
     const auto print = also_print ? options_.dialogs.print_file
                                   : std::function<bool(const std::filesystem::path&)>{};
     // A long list takes a moment to draw; the window stays live meanwhile.
-    ovn::gui::run_on_worker(
+    run_action<bool>(
         poster_,
         [records = std::move(records), file, info, print] {
             Outcome<bool> out;  // the value: sent to the printer
