@@ -91,11 +91,13 @@ std::string district_key(std::string_view district) {
 TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress) {
     TenderResult r;
     r.number = job.number;
-    for (std::size_t i = 0; i < job.paths.size(); ++i) {
-        progress(progress_step(10, 70, i, job.paths.size()),
-                 "Reading tender: " + job.paths[i].filename().string());
+    r.paths = job.paths;
+    unique_existing(r.paths, expanded(job.added));
+    for (std::size_t i = 0; i < r.paths.size(); ++i) {
+        progress(progress_step(10, 70, i, r.paths.size()),
+                 "Reading tender: " + r.paths[i].filename().string());
         analysis::AnalysedDocument doc =
-            analysis::analyse_document(job.paths[i], analysis::SOURCE_TENDER);
+            analysis::analyse_document(r.paths[i], analysis::SOURCE_TENDER);
         if (doc.rfp) {
             ReviewedRfp row{std::move(*doc.rfp), false, std::nullopt};
             const std::string key = row.record.path;
@@ -119,10 +121,12 @@ TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress) {
 BidderResult analyse_bidder(const BidderJob& job, const ProgressFn& progress) {
     BidderResult r;
     r.number = job.number;
-    for (std::size_t i = 0; i < job.paths.size(); ++i) {
-        progress(progress_step(15, 65, i, job.paths.size()),
-                 "Reading bidder: " + job.paths[i].filename().string());
-        r.items.push_back(analysis::analyse_document(job.paths[i], analysis::SOURCE_BIDDER,
+    r.paths = job.paths;
+    unique_existing(r.paths, expanded(job.added));
+    for (std::size_t i = 0; i < r.paths.size(); ++i) {
+        progress(progress_step(15, 65, i, r.paths.size()),
+                 "Reading bidder: " + r.paths[i].filename().string());
+        r.items.push_back(analysis::analyse_document(r.paths[i], analysis::SOURCE_BIDDER,
                                                      static_cast<int>(i))
                               .item);
     }
@@ -150,26 +154,30 @@ void ReviewSession::add_tender(const std::vector<fs::path>& chosen) {
         const fs::path first = fs::absolute(chosen.front(), ec);
         state_.tender_root = fs::is_directory(first, ec) ? first : first.parent_path();
     }
-    unique_existing(tender_paths_, expanded(chosen));
+    tender_added_.insert(tender_added_.end(), chosen.begin(), chosen.end());
 }
 
 void ReviewSession::add_bidder(const std::vector<fs::path>& chosen) {
-    unique_existing(bidder_paths_, expanded(chosen));
+    bidder_added_.insert(bidder_added_.end(), chosen.begin(), chosen.end());
 }
 
 TenderJob ReviewSession::start_tender_analysis() {
-    unique_existing(tender_paths_, {});
-    return {++tender_number_, tender_paths_, corrections_, receipts_};
+    tender_added_taken_ = tender_added_.size();
+    return {++tender_number_, tender_paths_, tender_added_, corrections_, receipts_};
 }
 
 BidderJob ReviewSession::start_bidder_analysis() {
-    unique_existing(bidder_paths_, {});
-    return {++bidder_number_, bidder_paths_};
+    bidder_added_taken_ = bidder_added_.size();
+    return {++bidder_number_, bidder_paths_, bidder_added_};
 }
 
 bool ReviewSession::apply_tender(TenderResult result) {
     if (result.number != tender_number_)
         return false;
+    tender_paths_ = std::move(result.paths);
+    tender_added_.erase(tender_added_.begin(),
+                        tender_added_.begin() + static_cast<std::ptrdiff_t>(tender_added_taken_));
+    tender_added_taken_ = 0;
     state_.tender_items = std::move(result.items);
     state_.rfps = std::move(result.rfps);
     state_.tender_file_count = static_cast<int>(tender_paths_.size());
@@ -180,6 +188,10 @@ bool ReviewSession::apply_tender(TenderResult result) {
 bool ReviewSession::apply_bidder(BidderResult result) {
     if (result.number != bidder_number_)
         return false;
+    bidder_paths_ = std::move(result.paths);
+    bidder_added_.erase(bidder_added_.begin(),
+                        bidder_added_.begin() + static_cast<std::ptrdiff_t>(bidder_added_taken_));
+    bidder_added_taken_ = 0;
     state_.bidder_items = std::move(result.items);
     state_.bidder_file_count = static_cast<int>(bidder_paths_.size());
     return true;
@@ -189,6 +201,8 @@ void ReviewSession::clear_tender() {
     // A running analysis of the old list must not bring it back.
     ++tender_number_;
     tender_paths_.clear();
+    tender_added_.clear();
+    tender_added_taken_ = 0;
     state_.tender_root.clear();
     state_.tender_items.clear();
     state_.rfps.clear();
@@ -201,6 +215,8 @@ void ReviewSession::clear_tender() {
 void ReviewSession::clear_bidder() {
     ++bidder_number_;
     bidder_paths_.clear();
+    bidder_added_.clear();
+    bidder_added_taken_ = 0;
     state_.bidder_items.clear();
     state_.bidder_file_count = 0;
     signatures::reset_signature(state_.signature, signatures::SignatureReset::BidderDocumentsCleared);

@@ -36,10 +36,13 @@ std::string district_key(std::string_view district);
 // Field name -> corrected value (empty values included).
 using RfpCorrections = std::map<std::string, std::string>;
 
-// What one tender analysis works on: copies taken when it starts.
+// What one tender analysis works on: copies taken when it starts. The
+// worker walks the chosen folders (`added`) and checks every path, so a
+// folder of thousands of files never holds up the window.
 struct TenderJob {
     int number = 0;
-    std::vector<std::filesystem::path> paths;
+    std::vector<std::filesystem::path> paths;  // the side's list so far
+    std::vector<std::filesystem::path> added;  // files and folders chosen since
     std::map<std::string, RfpCorrections> corrections;  // by RFP key
     std::map<std::string, ManualReceipt> receipts;      // by RFP key
 };
@@ -47,6 +50,7 @@ struct TenderResult {
     int number = 0;
     std::vector<analysis::DocumentItem> items;
     std::vector<ReviewedRfp> rfps;  // corrections and receipts applied, unticked
+    std::vector<std::filesystem::path> paths;  // the side's list, as read
 };
 // On a worker: reads, classifies and parses every file. Never throws for an
 // unreadable file.
@@ -55,10 +59,12 @@ TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress);
 struct BidderJob {
     int number = 0;
     std::vector<std::filesystem::path> paths;
+    std::vector<std::filesystem::path> added;
 };
 struct BidderResult {
     int number = 0;
     std::vector<analysis::DocumentItem> items;
+    std::vector<std::filesystem::path> paths;  // the side's list, as read
 };
 BidderResult analyse_bidder(const BidderJob& job, const ProgressFn& progress);
 
@@ -84,13 +90,14 @@ public:
     const std::vector<std::filesystem::path>& tender_paths() const { return tender_paths_; }
     const std::vector<std::filesystem::path>& bidder_paths() const { return bidder_paths_; }
 
-    // Adds chosen files, or every PDF below chosen folders. The first choice
-    // on the tender side sets the tender root.
+    // Adds chosen files, or every PDF below chosen folders, to the side's
+    // list when its next analysis runs. The first choice on the tender side
+    // sets the tender root.
     void add_tender(const std::vector<std::filesystem::path>& chosen);
     void add_bidder(const std::vector<std::filesystem::path>& chosen);
 
-    // Starts an analysis of a side: the path rule again, then a copy of what
-    // the worker needs, under a new number.
+    // Starts an analysis of a side: a copy of what the worker needs, under a
+    // new number. The worker applies the path rule.
     TenderJob start_tender_analysis();
     BidderJob start_bidder_analysis();
     // False (and nothing changed) when a newer analysis of the side started.
@@ -130,6 +137,9 @@ private:
 
     ReviewState state_;
     std::vector<std::filesystem::path> tender_paths_, bidder_paths_;
+    // Chosen and not yet in a list; how many of them the newest job took.
+    std::vector<std::filesystem::path> tender_added_, bidder_added_;
+    std::size_t tender_added_taken_ = 0, bidder_added_taken_ = 0;
     std::set<std::string> checked_;
     std::map<std::string, RfpCorrections> corrections_;
     std::map<std::string, ManualReceipt> receipts_;

@@ -65,10 +65,45 @@ TEST(ReviewSession, AddsEachFileOnceAndSetsTheTenderRoot) {
     s.add_tender({rfp_file});
     s.add_tender({tender, rfp_file, tender / "no_such.pdf"});
     EXPECT_EQ(s.state().tender_root, tender / "SATNA_BARGAWAN");
+    // The folders are walked by the analysis, on its worker.
+    EXPECT_TRUE(s.tender_paths().empty());
+    EXPECT_TRUE(s.apply_tender(analyse_tender(s.start_tender_analysis(), quiet)));
     EXPECT_EQ(s.tender_paths().size(), 6u);  // the six tender PDFs, FINAL_OUTPUT left out
     EXPECT_EQ(s.tender_paths().front(), rfp_file);
     for (const fs::path& p : s.tender_paths())
         EXPECT_EQ(p.string().find("final_output"), std::string::npos) << p;
+}
+
+TEST(ReviewSession, AFolderOfThousandsOfFilesGivesItsPdfsAndNoChoiceIsLost) {
+    const fs::path big = temp_dir("review_big");
+    for (int d = 0; d < 40; ++d) {
+        const fs::path sub = big / ("scans " + std::to_string(d));
+        fs::create_directories(sub);
+        for (int f = 0; f < 75; ++f)
+            std::ofstream(sub / ("page " + std::to_string(f) + (f % 2 ? ".jpg" : ".txt"))) << "x";
+    }
+    fs::copy_file(fixture("bid/bidder/PAN.pdf"), big / "scans 7" / "PAN.PDF");
+    fs::copy_file(fixture("bid/bidder/Aadhaar.pdf"), big / "scans 31" / "Aadhaar.pdf");
+    const fs::path more = fixture_tree("bid/bidder/", "review_more");
+
+    ReviewSession s;
+    s.add_bidder({big});
+    const BidderJob first = s.start_bidder_analysis();
+    // A second choice while the first analysis runs: the first is stale, and
+    // the newer one reads both choices.
+    s.add_bidder({more / "Net_Worth_Certificate.pdf"});
+    const BidderJob second = s.start_bidder_analysis();
+    EXPECT_FALSE(s.apply_bidder(analyse_bidder(first, quiet)));
+    EXPECT_TRUE(s.apply_bidder(analyse_bidder(second, quiet)));
+    EXPECT_EQ(s.bidder_paths(),
+              (std::vector<fs::path>{big / "scans 31" / "Aadhaar.pdf", big / "scans 7" / "PAN.PDF",
+                                     more / "Net_Worth_Certificate.pdf"}));
+    EXPECT_EQ(s.state().bidder_items.size(), 3u);
+    // A later choice adds to the list read so far.
+    s.add_bidder({more / "Letter_Head.pdf"});
+    EXPECT_TRUE(s.apply_bidder(analyse_bidder(s.start_bidder_analysis(), quiet)));
+    EXPECT_EQ(s.bidder_paths().size(), 4u);
+    EXPECT_EQ(s.bidder_paths().back(), more / "Letter_Head.pdf");
 }
 
 TEST(ReviewSession, AnalysesTheSampleTenderAndBidder) {
@@ -100,7 +135,7 @@ TEST(ReviewSession, OnlyTheNewestAnalysisOfASideIsApplied) {
     // Clearing makes a running analysis stale too.
     const BidderJob running = s.start_bidder_analysis();
     s.clear_bidder();
-    EXPECT_FALSE(s.apply_bidder({running.number, {analysis::DocumentItem{}}}));
+    EXPECT_FALSE(s.apply_bidder({running.number, {analysis::DocumentItem{}}, {}}));
     EXPECT_TRUE(s.state().bidder_items.empty());
 }
 
