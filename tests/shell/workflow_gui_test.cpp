@@ -17,7 +17,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -26,7 +25,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -158,23 +156,6 @@ std::function<void(QWidget*)> read_box(QString* text, QMessageBox::StandardButto
     };
 }
 
-// Types a saved profile into the form, as loading it fills the panel.
-void enter_profile(QWidget* window, const profiles::BidderRecord& record) {
-    for (const auto& f : profiles::FIELDS) {
-        QWidget* input = window->findChild<QWidget*>(QStringLiteral("field_") + to_qstring(f.key));
-        ASSERT_NE(input, nullptr) << f.key;
-        const std::string value = profiles::field_text(record, f.key);
-        if (auto* line = qobject_cast<QLineEdit*>(input))
-            line->setText(to_qstring(value));
-        else if (auto* combo = qobject_cast<QComboBox*>(input))
-            combo->setCurrentText(to_qstring(value));
-    }
-    for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->text().startsWith(QStringLiteral("Entity Registration Certificates")))
-            qobject_cast<QPlainTextEdit*>(label->buddy())
-                ->setPlainText(to_qstring(profiles::field_text(record, "entity_regs")));
-}
-
 // This build's run steps; the steps of other units it still lacks leave
 // their pages as they are, so that the window's road can be walked now.
 assembly::RunSteps run_steps() {
@@ -241,7 +222,22 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     ASSERT_TRUE(wait_for(bidder_done, 120000));
     EXPECT_EQ(named<QLabel>(&app, "bidder_status")->text(), QStringLiteral("7 bidder PDF(s)"));
 
-    enter_profile(&app, record);
+    // The saved profile, loaded as the operator does: part of its name typed
+    // into the search, then Enter.
+    QLineEdit* search = nullptr;
+    for (QLineEdit* e : app.findChildren<QLineEdit*>())
+        if (e->accessibleName() == QStringLiteral("Saved Bidder Profile:"))
+            search = e;
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("Sharma Seva"));
+    QTest::keyClick(search, Qt::Key_Return);
+    for (const auto& f : profiles::FIELDS) {
+        if (auto* line = app.findChild<QLineEdit*>(QStringLiteral("field_") + to_qstring(f.key))) {
+            EXPECT_EQ(line->text().toStdString(), profiles::field_text(record, f.key)) << f.key;
+        }
+    }
 
     // Generate without a signature is refused with the Part's box.
     QString refusal;
