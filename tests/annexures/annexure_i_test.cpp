@@ -18,6 +18,8 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
+using testing::failure_of;
+using testing::failure_of;
 
 // Fills Annexure I of the fixture; the RFP record and bidder are the usual ones.
 void fill(AnnexureRfp& rfp, const profiles::BidderRecord& firm,
@@ -172,15 +174,6 @@ double hscale_of(const std::string& overlay, const std::string& text) {
         return -1;
     const size_t tf = overlay.rfind(" Tf ", at);
     return std::stod(overlay.substr(tf + 4, overlay.find(' ', tf + 4) - tf - 4));
-}
-
-std::string failure_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const pdfedit::LayoutError& e) {
-        return e.what();
-    }
-    return "(no failure)";
 }
 
 TEST(AnnexureI, AddresseeThatTheRfpPrintsIsKept) {

@@ -17,6 +17,7 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
+using testing::failure_of;
 
 struct Details {
     AnnexureRfp rfp;
@@ -43,15 +44,6 @@ struct Details {
     }
     double iy() { return label("Entity Registration Certificate").y; }
 };
-
-std::string failure_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const pdfedit::LayoutError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 class AnnexureIIForms : public ::testing::TestWithParam<const char*> {};
 

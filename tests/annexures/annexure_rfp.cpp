@@ -239,4 +239,13 @@ analysis::RfpRecord sehore_rfp() {
     return r;
 }
 
+std::string failure_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const pdfedit::LayoutError& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
 }  // namespace ovn::annexures::testing

@@ -7,6 +7,7 @@
 // the fills drew, read back from the output pages.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,5 +76,8 @@ const signatures::SignatureAsset& signature();
 // A proprietorship bidder with every field.
 profiles::BidderRecord proprietor();
 analysis::RfpRecord sehore_rfp();
+
+// The text of the LayoutError `fn` raises, else "(no failure)".
+std::string failure_of(const std::function<void()>& fn);
 
 }  // namespace ovn::annexures::testing

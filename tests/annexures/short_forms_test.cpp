@@ -14,15 +14,7 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-
-std::string failure_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const pdfedit::LayoutError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using testing::failure_of;
 
 const std::string BLUE_FILL = "0.080 0.120 0.620 rg";
 

@@ -15,15 +15,7 @@ namespace ovn::annexures {
 namespace {
 
 using testing::AnnexureRfp;
-
-std::string failure_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const pdfedit::LayoutError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using testing::failure_of;
 
 // The segments of the strike-through streams (0.85 pt) appended to the page.
 int strike_count(const std::string& overlay) {
