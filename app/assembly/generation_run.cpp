@@ -66,12 +66,6 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
     return fs::path(p.string() + suffix);
 }
 
-std::string mb(long long bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1'000'000.0);
-    return text;
-}
-
 }  // namespace
 
 // ---- Profile form values ----
@@ -442,7 +436,7 @@ FinishMessages finish_messages(const RunResult& r) {
     m.status = "Completed successfully";
     std::vector<std::string> sizes;
     for (const MadeBid& b : r.made) {
-        std::string line = base_name(b.path) + "  (" + mb(b.size) + " MB)";
+        std::string line = base_name(b.path) + "  (" + mb(static_cast<double>(b.size)) + " MB)";
         if (!b.category.empty())
             line += "  |  Category " + upper(b.category);
         sizes.push_back(line);
