@@ -1,7 +1,6 @@
 // The undertakings' declaration paragraph rewritten as one justified
 // paragraph in the district's own words, on the written bid file.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -38,13 +37,6 @@ std::string html_escape(std::string_view s) {
         default: out.push_back(c);
         }
     }
-    return out;
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 

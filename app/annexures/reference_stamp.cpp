@@ -81,12 +81,6 @@ std::vector<PageWord> page_words(const pdf::TextPage& text) {
 
 namespace {
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The box between "No." and "dated" on an undertaking, or none.
 std::optional<fz_rect> reference_gap(const pdf::TextPage& text, const fz_rect& clip) {
     const std::string page = upper(text.plain_text());

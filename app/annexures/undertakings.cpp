@@ -3,7 +3,6 @@
 // LSK table rows, the contact block drawn afresh and the declaration seal.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 #include "app/annexures/annexures_p.h"
@@ -23,13 +22,6 @@ using pdfedit::PdfPage;
 namespace {
 
 constexpr std::array<std::string_view, 4> ROLES = {"owner", "partner", "director", "proprietor"};
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string two_digits(int n) {
     char buf[16];

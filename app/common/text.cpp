@@ -114,6 +114,15 @@ std::string first(std::string_view pattern, std::string_view text) {
     return first(*re, text);
 }
 
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string upper(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -27,6 +27,9 @@ std::string first(std::string_view pattern, std::string_view text);
 // letters, dotless i to I, long s to S). Other characters are kept.
 std::string upper(std::string_view s);
 
+// Lower case of the ASCII letters A-Z only; every other byte is kept.
+std::string lower_ascii(std::string_view s);
+
 // The squashed form: upper case with every character but A-Z and 0-9 removed.
 std::string squash(std::string_view s);
 

@@ -112,6 +112,8 @@ TEST(Text, SquashAndUpper) {
                       "e \xEF\xAC\x81nal"),
               "STRASSEFINAL");
     EXPECT_EQ(upper("gwalior \xC3\xA9t\xC4\x81"), "GWALIOR \xC3\x89T\xC4\x80");
+    // Only A-Z change: the bytes of other letters stay as they were.
+    EXPECT_EQ(lower_ascii("Dated \xC3\x89T\xC4\x80 No.12"), "dated \xC3\x89t\xC4\x80 no.12");
     EXPECT_EQ(strip_chars(" -.abc:- ", " -.:"), "abc");
 }
 
