@@ -367,34 +367,30 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
     s.owned = pdf::new_pdf_document(ctx);
     s.doc = s.owned.get();
     auto contents = pdf::buffer_from_bytes(ctx, ops);
+    auto res = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_dict(c, s.doc, 1); }));
     pdf::call(ctx, [&](fz_context* c) {
-        pdf_obj* res = pdf_new_dict(c, s.doc, 1);
-        fz_try(c) {
-            pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
-            pdf_obj* f1 = pdf_new_dict(c, s.doc, 4);
-            pdf_dict_put(c, f1, PDF_NAME(Type), PDF_NAME(Font));
-            pdf_dict_put(c, f1, PDF_NAME(Subtype), PDF_NAME(Type1));
-            pdf_dict_put_name(c, f1, PDF_NAME(BaseFont), "Helvetica");
-            pdf_dict_put(c, f1, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-            pdf_dict_puts_drop(c, fonts, "LH", f1);
-            pdf_obj* f2 = pdf_new_dict(c, s.doc, 4);
-            pdf_dict_put(c, f2, PDF_NAME(Type), PDF_NAME(Font));
-            pdf_dict_put(c, f2, PDF_NAME(Subtype), PDF_NAME(Type1));
-            pdf_dict_put_name(c, f2, PDF_NAME(BaseFont), "Helvetica-Bold");
-            pdf_dict_put(c, f2, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-            pdf_dict_puts_drop(c, fonts, "LHB", f2);
-            const fz_rect media{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
-            pdf_obj* p = pdf_add_page(c, s.doc, media, 0, res, contents.get());
-            pdf_insert_page(c, s.doc, -1, p);
-            pdf_drop_obj(c, p);
-        }
-        fz_always(c) {
-            pdf_drop_obj(c, res);
-        }
-        fz_catch(c) {
-            fz_rethrow(c);
-        }
+        pdf_obj* fonts = pdf_dict_put_dict(c, res.get(), PDF_NAME(Font), 2);
+        // The _drop puts drop the new dictionary even when they fail.
+        pdf_obj* f1 = pdf_new_dict(c, s.doc, 4);
+        pdf_dict_puts_drop(c, fonts, "LH", f1);
+        pdf_dict_put(c, f1, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, f1, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(c, f1, PDF_NAME(BaseFont), "Helvetica");
+        pdf_dict_put(c, f1, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+        pdf_obj* f2 = pdf_new_dict(c, s.doc, 4);
+        pdf_dict_puts_drop(c, fonts, "LHB", f2);
+        pdf_dict_put(c, f2, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, f2, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(c, f2, PDF_NAME(BaseFont), "Helvetica-Bold");
+        pdf_dict_put(c, f2, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
     });
+    const fz_rect media{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
+    auto page = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                          return pdf_add_page(c, s.doc, media, 0, res.get(),
+                                                              contents.get());
+                                      }));
+    pdf::call(ctx, [&](fz_context* c) { pdf_insert_page(c, s.doc, -1, page.get()); });
     s.clip = fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
     return s;
 }

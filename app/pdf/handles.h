@@ -38,6 +38,8 @@ using DevicePtr = Owned<fz_device, fz_drop_device>;
 using ObjPtr = Owned<pdf_obj, pdf_drop_obj>;
 using GraftMapPtr = Owned<pdf_graft_map, pdf_drop_graft_map>;
 using ProcessorPtr = Owned<pdf_processor, pdf_drop_processor>;
+using AnnotPtr = Owned<pdf_annot, pdf_drop_annot>;
+using StoryPtr = Owned<fz_story, fz_drop_story>;
 
 // Takes ownership of `p` (a pointer MuPDF returned from new/open/load/keep).
 template <class Ptr>

@@ -156,26 +156,19 @@ void append_content(pdf_document* doc, pdf_obj* page_obj, std::string_view ops) 
     fz_context* ctx = pdf::context();
     auto open = new_stream(ctx, doc, "q\n");
     auto close = new_stream(ctx, doc, std::string("Q\n") + std::string(ops));
+    auto arr = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_array(c, doc, 4); }));
     pdf::call(ctx, [&](fz_context* c) {
         pdf_obj* old = pdf_dict_get(c, page_obj, PDF_NAME(Contents));
-        pdf_obj* arr = pdf_new_array(c, doc, 4);
-        fz_try(c) {
-            pdf_array_push(c, arr, open.get());
-            if (pdf_is_array(c, old)) {
-                for (int i = 0; i < pdf_array_len(c, old); ++i)
-                    pdf_array_push(c, arr, pdf_array_get(c, old, i));
-            } else if (old) {
-                pdf_array_push(c, arr, old);
-            }
-            pdf_array_push(c, arr, close.get());
-            pdf_dict_put(c, page_obj, PDF_NAME(Contents), arr);
+        pdf_array_push(c, arr.get(), open.get());
+        if (pdf_is_array(c, old)) {
+            for (int i = 0; i < pdf_array_len(c, old); ++i)
+                pdf_array_push(c, arr.get(), pdf_array_get(c, old, i));
+        } else if (old) {
+            pdf_array_push(c, arr.get(), old);
         }
-        fz_always(c) {
-            pdf_drop_obj(c, arr);
-        }
-        fz_catch(c) {
-            fz_rethrow(c);
-        }
+        pdf_array_push(c, arr.get(), close.get());
+        pdf_dict_put(c, page_obj, PDF_NAME(Contents), arr.get());
     });
 }
 
@@ -187,17 +180,11 @@ void replace_content(pdf_document* doc, pdf_obj* page_obj, std::string_view ops)
 
 void redact_area(pdf_document* doc, pdf_page* page, const fz_rect& rect) {
     fz_context* ctx = pdf::context();
+    auto annot = pdf::own<pdf::AnnotPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                             return pdf_create_annot(c, page, PDF_ANNOT_REDACT);
+                                         }));
     pdf::call(ctx, [&](fz_context* c) {
-        pdf_annot* annot = pdf_create_annot(c, page, PDF_ANNOT_REDACT);
-        fz_try(c) {
-            pdf_set_annot_rect(c, annot, rect);
-        }
-        fz_always(c) {
-            pdf_drop_annot(c, annot);
-        }
-        fz_catch(c) {
-            fz_rethrow(c);
-        }
+        pdf_set_annot_rect(c, annot.get(), rect);
         pdf_redact_options opts{0, PDF_REDACT_IMAGE_NONE};
         pdf_redact_page(c, doc, page, &opts);
     });
@@ -212,14 +199,11 @@ HtmlBox insert_html_box(pdf_document* doc, pdf_page* page, const fz_rect& rect,
                         const std::string& html, const std::string& css, double scale_low) {
     fz_context* ctx = pdf::context();
     auto html_buf = pdf::buffer_from_bytes(ctx, html);
-    fz_story* story = pdf::call(ctx, [&](fz_context* c) {
-        return fz_new_story(c, html_buf.get(), css.c_str(), 12, nullptr);
-    });
-    struct StoryDrop {
-        fz_context* ctx;
-        fz_story* s;
-        ~StoryDrop() { fz_drop_story(ctx, s); }
-    } drop{ctx, story};
+    auto owned_story = pdf::own<pdf::StoryPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                   return fz_new_story(c, html_buf.get(), css.c_str(),
+                                                                       12, nullptr);
+                                               }));
+    fz_story* story = owned_story.get();
 
     const double w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     auto place = [&](double scale, fz_rect& filled) {
@@ -261,18 +245,13 @@ HtmlBox insert_html_box(pdf_document* doc, pdf_page* page, const fz_rect& rect,
     const fz_matrix to_user = page_space_to_user(page);
     const fz_matrix draw = fz_concat(fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
                                      fz_translate(rect.x0, rect.y0));
+    auto dev = pdf::own<pdf::DevicePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                            return pdf_new_pdf_device(c, doc, to_user, res.get(),
+                                                                      contents.get());
+                                        }));
     pdf::call(ctx, [&](fz_context* c) {
-        fz_device* dev = pdf_new_pdf_device(c, doc, to_user, res.get(), contents.get());
-        fz_try(c) {
-            fz_draw_story(c, story, dev, draw);
-            fz_close_device(c, dev);
-        }
-        fz_always(c) {
-            fz_drop_device(c, dev);
-        }
-        fz_catch(c) {
-            fz_rethrow(c);
-        }
+        fz_draw_story(c, story, dev.get(), draw);
+        fz_close_device(c, dev.get());
     });
     const fz_rect media = pdf::call(ctx, [&](fz_context* c) {
         return pdf_to_rect(c, pdf_dict_get_inheritable(c, page->obj, PDF_NAME(MediaBox)));
