@@ -177,6 +177,15 @@ struct LetterheadSource {
     fz_rect clip{};
 };
 
+// Appends to `doc` a page of `media` drawn by `contents` with `resources`.
+void add_page(fz_context* ctx, pdf_document* doc, const fz_rect& media, pdf_obj* resources,
+              fz_buffer* contents) {
+    const auto page = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+        return pdf_add_page(c, doc, media, 0, resources, contents);
+    }));
+    pdf::call(ctx, [&](fz_context* c) { pdf_insert_page(c, doc, -1, page.get()); });
+}
+
 std::optional<LetterheadSource> letterhead_source_from_file(const fs::path& path) {
     try {
         pdf::Document file = pdf::Document::open(path);
@@ -230,17 +239,17 @@ std::optional<LetterheadSource> letterhead_source_from_file(const fs::path& path
         const std::string ops = "q " + std::to_string(pw) + " 0 0 " + std::to_string(sh) +
                                 " 0 0 cm /Im0 Do Q\n";
         auto contents = pdf::buffer_from_bytes(ctx, ops);
+        const auto img = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+            return pdf_add_image(c, s.doc, strip_image.get());
+        }));
+        const auto res = pdf::own<pdf::ObjPtr>(
+            ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_dict(c, s.doc, 1); }));
         pdf::call(ctx, [&](fz_context* c) {
-            pdf_obj* img = pdf_add_image(c, s.doc, strip_image.get());
-            pdf_obj* res = pdf_new_dict(c, s.doc, 1);
-            pdf_obj* xobj = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
-            pdf_dict_puts_drop(c, xobj, "Im0", img);
-            const fz_rect media{0, 0, static_cast<float>(pw), static_cast<float>(sh)};
-            pdf_obj* p = pdf_add_page(c, s.doc, media, 0, res, contents.get());
-            pdf_drop_obj(c, res);
-            pdf_insert_page(c, s.doc, -1, p);
-            pdf_drop_obj(c, p);
+            pdf_obj* xobj = pdf_dict_put_dict(c, res.get(), PDF_NAME(XObject), 1);
+            pdf_dict_puts(c, xobj, "Im0", img.get());
         });
+        add_page(ctx, s.doc, fz_rect{0, 0, static_cast<float>(pw), static_cast<float>(sh)},
+                 res.get(), contents.get());
         s.clip = fz_rect{0, 0, static_cast<float>(pw), static_cast<float>(sh)};
         return s;
     } catch (const std::exception&) {
@@ -385,12 +394,8 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
         pdf_dict_put_name(c, f2, PDF_NAME(BaseFont), "Helvetica-Bold");
         pdf_dict_put(c, f2, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
     });
-    const fz_rect media{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
-    auto page = pdf::own<pdf::ObjPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
-                                          return pdf_add_page(c, s.doc, media, 0, res.get(),
-                                                              contents.get());
-                                      }));
-    pdf::call(ctx, [&](fz_context* c) { pdf_insert_page(c, s.doc, -1, page.get()); });
+    add_page(ctx, s.doc, fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)},
+             res.get(), contents.get());
     s.clip = fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
     return s;
 }
