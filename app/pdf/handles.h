@@ -40,6 +40,7 @@ using GraftMapPtr = Owned<pdf_graft_map, pdf_drop_graft_map>;
 using ProcessorPtr = Owned<pdf_processor, pdf_drop_processor>;
 using AnnotPtr = Owned<pdf_annot, pdf_drop_annot>;
 using StoryPtr = Owned<fz_story, fz_drop_story>;
+using FontDescPtr = Owned<pdf_font_desc, pdf_drop_font>;
 
 // Takes ownership of `p` (a pointer MuPDF returned from new/open/load/keep).
 template <class Ptr>

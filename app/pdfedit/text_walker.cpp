@@ -59,16 +59,17 @@ void map_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* res, FontMap& out, i
     const int n = pdf_is_dict(ctx, fonts) ? pdf_dict_len(ctx, fonts) : 0;
     for (int i = 0; i < n; ++i) {
         pdf_obj* dict = pdf_dict_get_val(ctx, fonts, i);
-        pdf_font_desc* desc = nullptr;
+        pdf::FontDescPtr desc;
         try {
-            desc = pdf::call(ctx, [&](fz_context* c) { return pdf_load_font(c, doc, res, dict); });
+            desc = pdf::own<pdf::FontDescPtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                                  return pdf_load_font(c, doc, res, dict);
+                                              }));
         } catch (const pdf::PdfError&) {
-            desc = nullptr;  // an unloadable font measures as one without /Widths
+            // an unloadable font measures as one without /Widths
         }
         if (desc && desc->font && !out.count(desc->font)) {
             out[desc->font] = font_info_from_dict(ctx, dict);
         }
-        pdf_drop_font(ctx, desc);
     }
     pdf_obj* xobjs = pdf_dict_get(ctx, res, PDF_NAME(XObject));
     const int m = pdf_is_dict(ctx, xobjs) ? pdf_dict_len(ctx, xobjs) : 0;
