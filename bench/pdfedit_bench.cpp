@@ -103,7 +103,8 @@ void BM_one_page_fill(benchmark::State& state) {
         semantic_phrase_span(s, p.page, "ANNEXURE I LETTER COMPRISING THE TECHNICAL BID");
         region_has_real_value(s, p.page, 55, 600, 400, 700);
         text_positions(s, p.page);
-        add_multiline(s, p.page, 100, 200, "House 12, Arera Colony\nBhopal 462016", 7.8, true, 9);
+        add_multiline(s, p.page, 100, 200, "House 12, Arera Colony\nBhopal 462016", {.size = 7.8},
+                      {.leading = 9});
         benchmark::DoNotOptimize(s.document());
     }
 }

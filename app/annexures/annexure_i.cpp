@@ -66,11 +66,11 @@ void fill_addressee(EditSession& s, const PdfPage& page, const std::string& dist
     if (pdfedit::region_has_real_value(s, page, x0, clear_y, x0 + 520, clear_y + clear_h)) {
         return;  // the RFP prints its own addressee
     }
-    pdfedit::rect_fill(s, page, x0, clear_y, 520, clear_h);
+    pdfedit::rect_fill(s, page, {x0, clear_y, 520, clear_h});
     const double baselines[3] = {sub_y + 65, sub_y + 52, sub_y + 39};
     const auto lines = addressee_lines(district);
     for (size_t i = 0; i < lines.size(); ++i) {
-        pdfedit::add_text(s, page, sub_x, baselines[i], lines[i], 9.6, i == 0);
+        pdfedit::add_text(s, page, sub_x, baselines[i], lines[i], {.size = 9.6, .bold = i == 0});
     }
 }
 
@@ -150,18 +150,20 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
             }
         }
         if (leader) {
-            pdfedit::rect_fill(s, page, leader->x0 - 1.0, H - leader->y1 + 0.7 - 1.2,
-                               (leader->x1 - leader->x0) + 2.0,
-                               std::max(12.0, static_cast<double>(leader->y1 - leader->y0) + 2.5));
+            pdfedit::rect_fill(
+                s, page,
+                {leader->x0 - 1.0, H - leader->y1 + 0.7 - 1.2, (leader->x1 - leader->x0) + 2.0,
+                 std::max(12.0, static_cast<double>(leader->y1 - leader->y0) + 2.5)});
             start = leader->x0 + 0.5;
             if (rs_in && rs_in->x0 - 0.5 > start) {
                 end = rs_in->x0 - 0.5;
             }
         } else {
-            pdfedit::rect_fill(s, page, start - 0.7, line.y - 2, (end - start) + 0.9, 14);
+            pdfedit::rect_fill(s, page, {start - 0.7, line.y - 2, (end - start) + 0.9, 14});
         }
-        pdfedit::add_text_fitted(s, page, start + 1.2, line.y, profiles::fmt_money(worth), 9.0,
-                                 true, std::max(40.0, (end - start) - 2.0), pdfedit::BLACK, 0.62);
+        pdfedit::add_text_fitted(
+            s, page, start + 1.2, line.y, profiles::fmt_money(worth),
+            {.size = 9.0, .max_width = std::max(40.0, (end - start) - 2.0), .min_hscale = 0.62});
     }
 
     const auto solvency = pdfedit::phrase_span_in_line(line, "Solvency");
@@ -208,8 +210,9 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
             s, page, {left, y - 2, right, y + 11},
             "ANNEXURE-I Point 24 amount in words would cover printed text after \"words)\". "
             "Manual review required.");
-        pdfedit::rect_fill(s, page, left, y - 2, right - left, 13);
-        pdfedit::add_text_fitted(s, page, x, y, words, 8.3, true, patch - 4, pdfedit::BLACK, 0.55);
+        pdfedit::rect_fill(s, page, {left, y - 2, right - left, 13});
+        pdfedit::add_text_fitted(s, page, x, y, words,
+                                 {.size = 8.3, .max_width = patch - 4, .min_hscale = 0.55});
         return;
     }
     // No "(in words)" line: the line below the net worth line, when blank there.
@@ -217,8 +220,9 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
     detail::require_blank(s, page, {143, y - 2, 145 + 410, y + 10},
                           "ANNEXURE-I Point 24 amount in words has no blank place below the net "
                           "worth line. Manual review required.");
-    pdfedit::rect_fill(s, page, 143, y - 2, 414, 12);
-    pdfedit::add_text_fitted(s, page, 145, y, words, 8.3, true, 410, pdfedit::BLACK, 0.55);
+    pdfedit::rect_fill(s, page, {143, y - 2, 414, 12});
+    pdfedit::add_text_fitted(s, page, 145, y, words,
+                             {.size = 8.3, .max_width = 410, .min_hscale = 0.55});
 }
 
 std::string letter_place(const profiles::BidderRecord& firm) {
@@ -290,8 +294,8 @@ void fill_closing(EditSession& s, const PdfPage& page, const profiles::BidderRec
         detail::require_blank(s, page, {dx, designation.y + 13 - 2, dx + dw, designation.y + 13 + 6.5},
                               "ANNEXURE-I has no blank place for the signatory's name above the "
                               "name/designation caption. Manual review required.");
-        pdfedit::add_text_right_fitted(s, page, dx, designation.y + 13, signatory, 8.8, true, dw,
-                                       pdfedit::BLACK, 0.60);
+        pdfedit::add_text_right_fitted(s, page, dx, designation.y + 13, signatory,
+                                       {.size = 8.8, .max_width = dw, .min_hscale = 0.60});
     }
     const auto [sx, sw] = box(seal, "name and seal of bidder");
     const std::string name = profiles::bidder_name(firm);
@@ -299,8 +303,8 @@ void fill_closing(EditSession& s, const PdfPage& page, const profiles::BidderRec
         detail::require_blank(s, page, {sx, seal.y - 16 - 2, sx + sw, seal.y - 16 + 6.5},
                               "ANNEXURE-I has no blank place for the bidder's name below the "
                               "\"Name and seal of Bidder\" caption. Manual review required.");
-        pdfedit::add_text_right_fitted(s, page, sx, seal.y - 16, name, 9.0, true, sw,
-                                       pdfedit::BLACK, 0.62);
+        pdfedit::add_text_right_fitted(s, page, sx, seal.y - 16, name,
+                                       {.size = 9.0, .max_width = sw, .min_hscale = 0.62});
     }
 }
 

@@ -294,7 +294,8 @@ void fill_upper_rows(EditSession& s, const PdfPage& page, const profiles::Bidder
     const std::string address = profiles::field_text(firm, "address");
     if (!norm(address).empty()) {
         if (const auto slot = pdfedit::slot_after_phrase(s, page, "Address:", 210)) {
-            pdfedit::add_multiline(s, page, slot->x0 + 2, slot->y, address, 7.8, true, 9, 100);
+            pdfedit::add_multiline(s, page, slot->x0 + 2, slot->y, address, {.size = 7.8},
+                                   {.leading = 9, .max_chars = 100});
         }
     }
 }
@@ -307,10 +308,10 @@ void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::Bidder
     const double sub_text = m.textx + 50.6;
     const double dx_sub = sub_text - 144.0;
     auto label = [&](double x, double y, std::string_view text, double size) {
-        pdfedit::add_text(s, page, x, y, text, size, false);
+        pdfedit::add_text(s, page, x, y, text, {.size = size, .bold = false});
     };
     auto value = [&](double x, double y, std::string_view text, double size) {
-        pdfedit::add_text(s, page, x, y, norm(text), size, true);
+        pdfedit::add_text(s, page, x, y, norm(text), {.size = size});
     };
     // A value column never starts inside its own label.
     auto value_x = [&](double x, std::string_view text, double size) {
@@ -371,7 +372,8 @@ void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::Bidder
     const double hy = sub_row("h)", 265, "Full Address");
     const std::string address = profiles::field_text(firm, "address");
     if (!norm(address).empty()) {
-        pdfedit::add_multiline(s, page, 238 + dx_sub, hy, address, 7.6, true, 10, 64);
+        pdfedit::add_multiline(s, page, 238 + dx_sub, hy, address, {.size = 7.6},
+                               {.leading = 10, .max_chars = 64});
     }
     for (double off : {267.0, 280.0}) {
         rules.push_back({235 + dx_sub, iy - joff - off, 505 + dx_sub, iy - joff - off});
@@ -381,11 +383,11 @@ void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::Bidder
     rules.push_back({235 + dx_sub, iy - joff - 300, 505 + dx_sub, iy - joff - 300});
     pdfedit::stroke_lines(s, page, rules, pdfedit::UNDERLINE_WIDTH);
 
-    pdfedit::add_text(s, page, 72, iy - joff - 328, "Note: -", 9.5, true);
-    pdfedit::add_text(s, page, 72, iy - joff - 344, "\u2022", 9.5, false);
-    pdfedit::add_text(s, page, 90, iy - joff - 344, NOTE_LINES[0], 9.0, true);
-    pdfedit::add_text(s, page, 72, iy - joff - 360, "\u2022", 9.5, false);
-    pdfedit::add_text(s, page, 90, iy - joff - 360, NOTE_LINES[1], 8.2, true);
+    pdfedit::add_text(s, page, 72, iy - joff - 328, "Note: -", {.size = 9.5});
+    pdfedit::add_text(s, page, 72, iy - joff - 344, "\u2022", {.size = 9.5, .bold = false});
+    pdfedit::add_text(s, page, 90, iy - joff - 344, NOTE_LINES[0], {.size = 9.0});
+    pdfedit::add_text(s, page, 72, iy - joff - 360, "\u2022", {.size = 9.5, .bold = false});
+    pdfedit::add_text(s, page, 90, iy - joff - 360, NOTE_LINES[1], {.size = 8.2});
 }
 
 }  // namespace
@@ -416,7 +418,7 @@ void fill_annexure_ii(EditSession& session, const PageList& pages, int p2,
     const Clearing clear = clearing_at(iy, margins.labelx);
     require_restorable(session, *page, clear);
 
-    pdfedit::rect_fill(session, *page, clear.x, clear.y, clear.w, clear.h);
+    pdfedit::rect_fill(session, *page, {clear.x, clear.y, clear.w, clear.h});
     fill_upper_rows(session, *page, firm, rfp);
     draw_lower_part(session, *page, firm, iy, margins);
     signatures::add_signature(session, *page, sig, 105, 72);

@@ -32,8 +32,8 @@ void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int
     detail::require_blank(session, *page, {X, lowest - 0.22 * SIZE, right, Y + 0.72 * SIZE},
                           "ANNEXURE-III note place holds printed text on this RFP page. Manual "
                           "review required.");
-    pdfedit::add_multiline(session, *page, X, Y, NOTE, SIZE, true, LEADING, MAX_CHARS,
-                           pdfedit::BLUE);
+    pdfedit::add_multiline(session, *page, X, Y, NOTE, {.size = SIZE, .color = pdfedit::BLUE},
+                           {.leading = LEADING, .max_chars = MAX_CHARS});
     signatures::add_small_initial(session, *page, sig);
 }
 

@@ -21,7 +21,7 @@ void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int 
     detail::require_blank(session, *page, detail::text_box(X, Y, NOTE, SIZE),
                           "ANNEXURE-IV note place holds printed text on this RFP page. Manual "
                           "review required.");
-    pdfedit::add_text(session, *page, X, Y, NOTE, SIZE, true, pdfedit::BLUE);
+    pdfedit::add_text(session, *page, X, Y, NOTE, {.size = SIZE, .color = pdfedit::BLUE});
     signatures::add_signature(session, *page, sig, 345, 320);
 }
 

@@ -34,7 +34,7 @@ void fill_annexure_v(pdfedit::EditSession& session, const PageList& pages, int p
         detail::require_blank(session, *page, detail::text_box(X, Y, note, SIZE),
                               "ANNEXURE-V note place holds printed text on this RFP page. Manual "
                               "review required.");
-        pdfedit::add_text(session, *page, X, Y, note, SIZE, true, pdfedit::BLUE);
+        pdfedit::add_text(session, *page, X, Y, note, {.size = SIZE, .color = pdfedit::BLUE});
     }
     signatures::add_small_initial(session, *page, sig);
 }

@@ -262,8 +262,9 @@ void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
         shift = std::min(std::max(0.0, bottom - 34), shift + extra_down);
 
     const double blank_x = std::max(40.0, label_x - 5);
-    pdfedit::rect_fill(session, page, blank_x, bottom - shift, W - 28 - blank_x,
-                       caption.y + 24 - (bottom - shift));
+    pdfedit::rect_fill(
+        session, page,
+        {blank_x, bottom - shift, W - 28 - blank_x, caption.y + 24 - (bottom - shift)});
     top -= shift;
     bottom -= shift;
 
@@ -271,12 +272,13 @@ void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
     const double value_size = std::clamp(label_size, 8.6, 9.2);
     const double value_width = std::max(70.0, W - value_x - 78);
     auto field_line = [&](double y, std::string_view label, std::string_view value) {
-        pdfedit::add_text(session, page, label_x, y, label, label_size, false);
+        pdfedit::add_text(session, page, label_x, y, label, {.size = label_size, .bold = false});
         pdfedit::stroke_lines(session, page, {{value_x, y - 2, W - 70, y - 2}},
                               pdfedit::UNDERLINE_WIDTH);
         if (!value.empty())
-            pdfedit::add_text_fitted(session, page, value_x + 4, y, value, value_size, true,
-                                     value_width, pdfedit::BLACK, 0.52);
+            pdfedit::add_text_fitted(
+                session, page, value_x + 4, y, value,
+                {.size = value_size, .max_width = value_width, .min_hscale = 0.52});
     };
 
     field_line(top, "Signature of Bidder:", "");
@@ -284,7 +286,8 @@ void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
         signatures::add_signature_with_width(session, page, sig, sig_x, top + 2, width);
 
     const double name_y = top - 21;
-    pdfedit::add_text(session, page, label_x, name_y, "Name & Complete Address:", label_size, false);
+    pdfedit::add_text(session, page, label_x, name_y,
+                      "Name & Complete Address:", {.size = label_size, .bold = false});
     const double address_width = std::max(80.0, W - value_x - 78);
     std::vector<std::string> lines;
     std::string block = profiles::firm_name_address_block(firm);
@@ -305,8 +308,9 @@ void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
         lines.push_back(rest);
     }
     for (size_t i = 0; i < lines.size(); ++i)
-        pdfedit::add_text_fitted(session, page, value_x + 4, name_y - 10.2 * static_cast<double>(i),
-                                 lines[i], value_size, true, address_width, pdfedit::BLACK, 0.42);
+        pdfedit::add_text_fitted(
+            session, page, value_x + 4, name_y - 10.2 * static_cast<double>(i), lines[i],
+            {.size = value_size, .max_width = address_width, .min_hscale = 0.42});
 
     const double email_y =
         std::min(name_y - 18, name_y - 10.2 * static_cast<double>(lines.size()) - 3);
@@ -336,19 +340,20 @@ void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
     const double district_width = std::max(80.0, g.lx - g.dx - 10);
     const double lsk_width = std::max(90.0, W - g.lx - 38);
     if (rows.empty()) {
-        pdfedit::add_text(session, *page, g.sx, g.row_y, "NIL", 7.8, true);
-        pdfedit::add_text_fitted(session, *page, g.dx, g.row_y, "NIL", 7.6, true, district_width,
-                                 pdfedit::BLACK, 0.62);
-        pdfedit::add_text_fitted(session, *page, g.lx, g.row_y, "NONE", 7.6, true, lsk_width,
-                                 pdfedit::BLACK, 0.58);
+        pdfedit::add_text(session, *page, g.sx, g.row_y, "NIL", {.size = 7.8});
+        pdfedit::add_text_fitted(session, *page, g.dx, g.row_y, "NIL",
+                                 {.size = 7.6, .max_width = district_width, .min_hscale = 0.62});
+        pdfedit::add_text_fitted(session, *page, g.lx, g.row_y, "NONE",
+                                 {.size = 7.6, .max_width = lsk_width, .min_hscale = 0.58});
     }
     for (size_t i = 0; i < rows.size() && i < 3; ++i) {
         const double y = g.row_y - static_cast<double>(i) * g.row_step;
-        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1), 7.8, true);
-        pdfedit::add_text_fitted(session, *page, g.dx, y, rows[i].first, 7.6, true, district_width,
-                                 pdfedit::BLACK, 0.62);
-        pdfedit::add_text_fitted(session, *page, g.lx, y, rows[i].second, 7.6, true, lsk_width,
-                                 pdfedit::BLACK, 0.58);
+        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1),
+                          {.size = 7.8});
+        pdfedit::add_text_fitted(session, *page, g.dx, y, rows[i].first,
+                                 {.size = 7.6, .max_width = district_width, .min_hscale = 0.62});
+        pdfedit::add_text_fitted(session, *page, g.lx, y, rows[i].second,
+                                 {.size = 7.6, .max_width = lsk_width, .min_hscale = 0.58});
     }
 
     redraw_bidder_contact_block(session, *page, firm, sig, signatures::ANNEXURE_VIII_SIGNATURE_WIDTH,
@@ -397,11 +402,12 @@ void fill_annexure_x(EditSession& session, const PageList& pages, int p10,
     for (size_t i = 0; i < all_same_district.size() && i < 3; ++i) {
         const double y = g.row_y - static_cast<double>(i) * g.row_step;
         const analysis::RfpRecord& r = all_same_district[i];
-        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1), 7.8, true);
-        pdfedit::add_text_fitted(session, *page, g.dx, y, r.district, 7.7, true, district_width,
-                                 pdfedit::BLACK, 0.62);
-        pdfedit::add_text_fitted(session, *page, cell_left + 7, y, "LOK SEVA KENDRA " + r.lsk, 7.5,
-                                 true, lsk_width, pdfedit::BLACK, 0.52);
+        pdfedit::add_text(session, *page, g.sx, y, two_digits(static_cast<int>(i) + 1),
+                          {.size = 7.8});
+        pdfedit::add_text_fitted(session, *page, g.dx, y, r.district,
+                                 {.size = 7.7, .max_width = district_width, .min_hscale = 0.62});
+        pdfedit::add_text_fitted(session, *page, cell_left + 7, y, "LOK SEVA KENDRA " + r.lsk,
+                                 {.size = 7.5, .max_width = lsk_width, .min_hscale = 0.52});
     }
 
     redraw_bidder_contact_block(session, *page, firm, sig);

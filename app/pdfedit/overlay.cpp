@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/pdf/handles.h"
 #include "app/pdfedit/text_util.h"
@@ -33,11 +34,13 @@ std::string color_op(Rgb c) {
     return fixed(c.r, 3) + " " + fixed(c.g, 3) + " " + fixed(c.b, 3) + " rg";
 }
 
-// Stream bytes of one text draw with the given text-matrix scale.
-std::string text_stream(const std::string& font, double size, double hscale, bool scaled, double x,
-                        double y, std::string_view text, Rgb color) {
-    std::string s = "q " + color_op(color) + " BT /" + font + " " + fixed(size, 2) + " Tf ";
-    s += scaled ? fixed(hscale, 4) : std::string("1");
+// Stream bytes of one text draw; a set `hscale` is written as the text
+// matrix's horizontal scale.
+std::string text_stream(const std::string& font, const TextStyle& style,
+                        std::optional<double> hscale, double x, double y, std::string_view text) {
+    std::string s =
+        "q " + color_op(style.color) + " BT /" + font + " " + fixed(style.size, 2) + " Tf ";
+    s += hscale ? fixed(*hscale, 4) : std::string("1");
     s += " 0 0 1 " + fixed(x, 2) + " " + fixed(y, 2) + " Tm (" + pdf_escape(text) + ") Tj ET Q\n";
     return s;
 }
@@ -47,11 +50,10 @@ std::string overlay_font(EditSession& session, const PdfPage& page, bool bold) {
                 : ensure_font(session, page, "OVN", "Helvetica");
 }
 
-double fitted_hscale(std::string_view text, double size, double max_width, double min_hscale,
-                     double* width) {
-    const double tw = std::max(1.0, approx_text_width(text, size));
-    double hscale = std::min(1.0, max_width / tw);
-    hscale = std::max(hscale, min_hscale);
+double fitted_hscale(std::string_view text, const TextStyle& style, double* width) {
+    const double tw = std::max(1.0, approx_text_width(text, style.size));
+    double hscale = std::min(1.0, style.max_width / tw);
+    hscale = std::max(hscale, style.min_hscale);
     if (width) {
         *width = tw;
     }
@@ -193,12 +195,12 @@ std::string pdf_escape(std::string_view text) {
 }
 
 void add_text(EditSession& session, const PdfPage& page, double x, double y, std::string_view text,
-              double size, bool bold, Rgb color) {
+              const TextStyle& style) {
     if (text.empty()) {
         return;
     }
-    const std::string font = overlay_font(session, page, bold);
-    append_stream(session, page, text_stream(font, size, 1.0, false, x, y, text, color));
+    const std::string font = overlay_font(session, page, style.bold);
+    append_stream(session, page, text_stream(font, style, std::nullopt, x, y, text));
 }
 
 double approx_text_width(std::string_view text, double size) {
@@ -221,28 +223,26 @@ double approx_text_width(std::string_view text, double size) {
 }
 
 void add_text_fitted(EditSession& session, const PdfPage& page, double x, double y,
-                     std::string_view text, double size, bool bold, double max_width, Rgb color,
-                     double min_hscale) {
+                     std::string_view text, const TextStyle& style) {
     if (text.empty()) {
         return;
     }
-    const double hscale = fitted_hscale(text, size, max_width, min_hscale, nullptr);
-    const std::string font = overlay_font(session, page, bold);
-    append_stream(session, page, text_stream(font, size, hscale, true, x, y, text, color));
+    const double hscale = fitted_hscale(text, style, nullptr);
+    const std::string font = overlay_font(session, page, style.bold);
+    append_stream(session, page, text_stream(font, style, hscale, x, y, text));
 }
 
 void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, double y,
-                           std::string_view text, double size, bool bold, double max_width,
-                           Rgb color, double min_hscale) {
+                           std::string_view text, const TextStyle& style) {
     if (text.empty()) {
         return;
     }
     double tw = 0;
-    const double hscale = fitted_hscale(text, size, max_width, min_hscale, &tw);
-    const double drawn = std::min(max_width, tw * hscale);
-    const std::string font = overlay_font(session, page, bold);
+    const double hscale = fitted_hscale(text, style, &tw);
+    const double drawn = std::min(style.max_width, tw * hscale);
+    const std::string font = overlay_font(session, page, style.bold);
     append_stream(session, page,
-                  text_stream(font, size, hscale, true, x + max_width - drawn, y, text, color));
+                  text_stream(font, style, hscale, x + style.max_width - drawn, y, text));
 }
 
 std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
@@ -295,20 +295,18 @@ std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
 }
 
 double add_multiline(EditSession& session, const PdfPage& page, double x, double y,
-                     std::string_view text, double size, bool bold, double leading, int max_chars,
-                     Rgb color) {
-    for (const auto& line : wrap_lines(text, max_chars)) {
-        add_text(session, page, x, y, line, size, bold, color);
-        y -= leading;
+                     std::string_view text, const TextStyle& style, const Wrap& wrap) {
+    for (const auto& line : wrap_lines(text, wrap.max_chars)) {
+        add_text(session, page, x, y, line, style);
+        y -= wrap.leading;
     }
     return y;
 }
 
-void rect_fill(EditSession& session, const PdfPage& page, double x, double y, double w, double h,
-               Rgb color) {
+void rect_fill(EditSession& session, const PdfPage& page, const Area& area, Rgb color) {
     append_stream(session, page,
-                  "q " + color_op(color) + " " + fixed(x, 2) + " " + fixed(y, 2) + " " +
-                      fixed(w, 2) + " " + fixed(h, 2) + " re f Q\n");
+                  "q " + color_op(color) + " " + fixed(area.x, 2) + " " + fixed(area.y, 2) + " " +
+                      fixed(area.w, 2) + " " + fixed(area.h, 2) + " re f Q\n");
 }
 
 void stroke_lines(EditSession& session, const PdfPage& page, const std::vector<Segment>& segments,

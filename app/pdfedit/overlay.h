@@ -53,26 +53,45 @@ void append_stream(EditSession& session, const PdfPage& page, std::string_view d
 // Windows-1252; characters outside that code page become "?".
 std::string pdf_escape(std::string_view text);
 
+// How a text is drawn. `add_text` and `add_multiline` read size, bold and
+// colour; the fitted draws also compress the text into max_width, never
+// below min_hscale.
+struct TextStyle {
+    double size = 8.2;
+    bool bold = true;
+    Rgb color = BLACK;
+    double max_width = 140;
+    double min_hscale = 0.58;
+};
+
+// How `add_multiline` breaks and spaces its lines.
+struct Wrap {
+    double leading = 11;
+    int max_chars = 100;
+};
+
+// A rectangle by its bottom-left corner and size.
+struct Area {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
 void add_text(EditSession& session, const PdfPage& page, double x, double y, std::string_view text,
-              double size = 9, bool bold = true, Rgb color = BLACK);
+              const TextStyle& style = {.size = 9});
 
 double approx_text_width(std::string_view text, double size);
 
 void add_text_fitted(EditSession& session, const PdfPage& page, double x, double y,
-                     std::string_view text, double size = 8.2, bool bold = true,
-                     double max_width = 140, Rgb color = BLACK, double min_hscale = 0.58);
+                     std::string_view text, const TextStyle& style = {});
 
 void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, double y,
-                           std::string_view text, double size = 8.2, bool bold = true,
-                           double max_width = 140, Rgb color = BLACK, double min_hscale = 0.58);
+                           std::string_view text, const TextStyle& style = {});
 
 // Returns the baseline y below the last line drawn.
 double add_multiline(EditSession& session, const PdfPage& page, double x, double y,
-                     std::string_view text, double size = 8.6, bool bold = true,
-                     double leading = 11, int max_chars = 100, Rgb color = BLACK);
+                     std::string_view text, const TextStyle& style = {.size = 8.6},
+                     const Wrap& wrap = {});
 
-void rect_fill(EditSession& session, const PdfPage& page, double x, double y, double w, double h,
-               Rgb color = WHITE);
+void rect_fill(EditSession& session, const PdfPage& page, const Area& area, Rgb color = WHITE);
 
 struct Segment {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

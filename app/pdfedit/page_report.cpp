@@ -17,9 +17,13 @@ namespace ovn::pdfedit {
 
 namespace {
 
+struct OutlineColor {
+    unsigned char r, g, b;
+};
+
 struct Outline {
     double x0, y0, x1, y1;  // bottom-left coordinates
-    unsigned char r, g, b;
+    OutlineColor color;
 };
 
 void draw_outline(fz_pixmap* pix, const Outline& o, double H, float zoom) {
@@ -31,9 +35,9 @@ void draw_outline(fz_pixmap* pix, const Outline& o, double H, float zoom) {
         if (x < 0 || y < 0 || x >= w || y >= h || n < 3)
             return;
         unsigned char* s = pix->samples + static_cast<ptrdiff_t>(y) * pix->stride + x * n;
-        s[0] = o.r;
-        s[1] = o.g;
-        s[2] = o.b;
+        s[0] = o.color.r;
+        s[1] = o.color.g;
+        s[2] = o.color.b;
     };
     for (int x = ax; x <= bx; ++x) {
         put(x, ay);
@@ -46,8 +50,7 @@ void draw_outline(fz_pixmap* pix, const Outline& o, double H, float zoom) {
 }
 
 void report_lines(std::ostream& out, const char* title, const std::vector<SemanticLine>& lines,
-                  std::vector<Outline>* outlines, unsigned char r, unsigned char g,
-                  unsigned char b) {
+                  std::vector<Outline>* outlines, OutlineColor color) {
     out << title << " (" << lines.size() << " lines)\n";
     for (const auto& line : lines) {
         out << "  y=" << fixed(line.y, 2) << "  \"" << line.text << "\"\n";
@@ -58,7 +61,7 @@ void report_lines(std::ostream& out, const char* title, const std::vector<Semant
                 << "\"\n";
             if (outlines) {
                 outlines->push_back(Outline{run.x, run.y - 0.22 * run.size, run.x1,
-                                            run.y + 0.78 * run.size, r, g, b});
+                                            run.y + 0.78 * run.size, color});
             }
         }
     }
@@ -87,10 +90,11 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
     EditSession session(pdoc);
     const auto walker_lines = semantic_lines(session, page);
     std::vector<Outline> outlines;
-    report_lines(out, "walker lines", walker_lines, &outlines, 230, 40, 40);
+    report_lines(out, "walker lines", walker_lines, &outlines, {230, 40, 40});
 
     if (session.measure_page(page, doc.get(), options.page_number - 1)) {
-        report_lines(out, "measured lines", semantic_lines(session, page), &outlines, 30, 90, 230);
+        report_lines(out, "measured lines", semantic_lines(session, page), &outlines,
+                     {30, 90, 230});
     } else {
         out << "measured lines: MuPDF could not measure this page\n";
     }
@@ -109,8 +113,11 @@ std::string inspect_page(const std::filesystem::path& file, const InspectOptions
         if (auto s = semantic_phrase_span(session, page, phrase)) {
             out << "  semantic_phrase_span: " << fixed(s->x0, 2) << ".." << fixed(s->x1, 2)
                 << " y=" << fixed(s->y, 2) << " size=" << fixed(s->size, 2) << "\n";
-            outlines.push_back(Outline{s->x0 - 1, s->y - 0.3 * s->size - 1, s->x1 + 1,
-                                       s->y + 0.9 * s->size + 1, 20, 170, 40});
+            outlines.push_back(Outline{s->x0 - 1,
+                                       s->y - 0.3 * s->size - 1,
+                                       s->x1 + 1,
+                                       s->y + 0.9 * s->size + 1,
+                                       {20, 170, 40}});
         } else {
             out << "  semantic_phrase_span: not found\n";
         }

@@ -14,14 +14,20 @@ using namespace detail;
 
 namespace {
 
+// Where a value goes in its slot: the patch's extra width beyond the slot,
+// the text's indent from the slot's start, and its baseline.
+struct SlotPlacement {
+    double patch_extra = 0;
+    double text_dx = 0;
+    double y = 0;
+};
+
 void white_patch_and_text(EditSession& session, const PdfPage& page, const Slot& slot,
-                          double patch_extra, double text_dx, double y, std::string_view value,
-                          double fs, bool bold, double max_width, double min_hscale) {
+                          const SlotPlacement& at, std::string_view value, const TextStyle& style) {
     const double width = std::max(24.0, slot.x1 - slot.x0);
-    rect_fill(session, page, slot.x0 - 1, slot.y - 2, width + patch_extra,
-              std::max(12.0, slot.size + 4));
-    add_text_fitted(session, page, slot.x0 + text_dx, y, value, fs, bold, max_width, BLACK,
-                    min_hscale);
+    rect_fill(session, page,
+              {slot.x0 - 1, slot.y - 2, width + at.patch_extra, std::max(12.0, slot.size + 4)});
+    add_text_fitted(session, page, slot.x0 + at.text_dx, at.y, value, style);
 }
 
 }  // namespace
@@ -47,8 +53,11 @@ bool fill_semantic_slot(EditSession& session, const PdfPage& page, std::string_v
     }
     const double width = std::max(24.0, slot->x1 - slot->x0);
     const double fs = options.font_size ? *options.font_size : clamp(slot->size * 0.92, 7.7, 9.4);
-    white_patch_and_text(session, page, *slot, 1, 2, slot->y, value, fs, options.bold,
-                         std::max(20.0, width - 4), 0.58);
+    white_patch_and_text(session, page, *slot, {1, 2, slot->y}, value,
+                         {.size = fs,
+                          .bold = options.bold,
+                          .max_width = std::max(20.0, width - 4),
+                          .min_hscale = 0.58});
     return true;
 }
 
@@ -73,9 +82,12 @@ void draw_after_phrase(EditSession& session, const PdfPage& page, const Slot& sl
                        std::string_view value, const FillOptions& options) {
     const double width = std::max(24.0, slot.x1 - slot.x0);
     const double fs = options.font_size ? *options.font_size : clamp(slot.size * 0.92, 7.6, 9.4);
-    white_patch_and_text(session, page, slot, 2, 1, slot.y + options.y_offset, value, fs,
-                         options.bold,
-                         options.max_width ? *options.max_width : std::max(20.0, width - 2), 0.60);
+    white_patch_and_text(
+        session, page, slot, {2, 1, slot.y + options.y_offset}, value,
+        {.size = fs,
+         .bold = options.bold,
+         .max_width = options.max_width ? *options.max_width : std::max(20.0, width - 2),
+         .min_hscale = 0.60});
 }
 
 bool missing_after_phrase(std::string_view phrase, bool required) {
@@ -165,8 +177,11 @@ FillOutcome smart_fill_annexure_same_size(EditSession& session, const PdfPage& p
     }
     const double width = std::max(24.0, slot->x1 - slot->x0);
     const double fs = clamp(slot->size, 7.0, 10.6);
-    white_patch_and_text(session, page, *slot, 2, 2, slot->y, value, fs, options.bold,
-                         std::max(20.0, width - 4), options.min_hscale);
+    white_patch_and_text(session, page, *slot, {2, 2, slot->y}, value,
+                         {.size = fs,
+                          .bold = options.bold,
+                          .max_width = std::max(20.0, width - 4),
+                          .min_hscale = options.min_hscale});
     return FillOutcome::Filled;
 }
 
@@ -208,13 +223,16 @@ int replace_blank_placeholder_all(EditSession& session, const PdfPage& page,
     const double H = mp->height();
     auto blank = [&](const fz_rect& r, double min_width) {
         const double y = H - r.y1 + 1.7;
-        rect_fill(session, page, r.x0 - 1, y - 2,
-                  std::max(min_width, static_cast<double>(r.x1 - r.x0) + 2),
-                  std::max(11.0, static_cast<double>(r.y1 - r.y0) + 3));
+        rect_fill(session, page,
+                  {r.x0 - 1, y - 2, std::max(min_width, static_cast<double>(r.x1 - r.x0) + 2),
+                   std::max(11.0, static_cast<double>(r.y1 - r.y0) + 3)});
     };
     auto write = [&](const fz_rect& r) {
-        add_text_fitted(session, page, r.x0, H - r.y1 + 1.7, value, font_size, bold,
-                        std::max(28.0, static_cast<double>(r.x1 - r.x0)), BLACK, 0.52);
+        add_text_fitted(session, page, r.x0, H - r.y1 + 1.7, value,
+                        {.size = font_size,
+                         .bold = bold,
+                         .max_width = std::max(28.0, static_cast<double>(r.x1 - r.x0)),
+                         .min_hscale = 0.52});
     };
     int count = 0;
     for (size_t i = 0; i < rects.size(); ++i) {

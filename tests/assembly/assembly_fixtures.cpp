@@ -37,8 +37,8 @@ std::string fmt(double v) {
 
 void mark_signature(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double x,
                     double y, const std::string& label) {
-    pdfedit::rect_fill(session, page, x, y, 135, 63.79, {0.80, 0.86, 1.0});
-    pdfedit::add_text(session, page, x + 4, y + 26, label, 8, true, pdfedit::BLUE);
+    pdfedit::rect_fill(session, page, {x, y, 135, 63.79}, {0.80, 0.86, 1.0});
+    pdfedit::add_text(session, page, x + 4, y + 26, label, {.size = 8, .color = pdfedit::BLUE});
 }
 
 // A fill stand-in: marks the copies of its source pages, signing them when
@@ -58,8 +58,8 @@ FillStep fill(const std::shared_ptr<StepLog>& log, const std::string& name, int 
             if (!page)
                 continue;
             log->fill_sources[name].push_back(s);
-            pdfedit::add_text(c.session, *page, 60, 805, "FILLED ANNEXURE-" + name, 9, true,
-                              pdfedit::BLUE);
+            pdfedit::add_text(c.session, *page, 60, 805, "FILLED ANNEXURE-" + name,
+                              {.size = 9, .color = pdfedit::BLUE});
             if (signs && c.sig)
                 mark_signature(c.session, *page, 380, 60, "FILL SIGNED");
         }
@@ -125,8 +125,8 @@ BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log) {
     };
     s.add_small_initial = [](pdfedit::EditSession& session, const pdfedit::PdfPage& page,
                              const signatures::SignatureAsset&) {
-        pdfedit::rect_fill(session, page, 330, 18, 60, 28, {1.0, 0.9, 0.8});
-        pdfedit::add_text(session, page, 334, 28, "INITIAL", 8, true, pdfedit::BLUE);
+        pdfedit::rect_fill(session, page, {330, 18, 60, 28}, {1.0, 0.9, 0.8});
+        pdfedit::add_text(session, page, 334, 28, "INITIAL", {.size = 8, .color = pdfedit::BLUE});
     };
     s.apply_annexure_justified_body = [log](const JustifyRequest& r) {
         log->justified.push_back(r);

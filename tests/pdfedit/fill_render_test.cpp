@@ -61,12 +61,14 @@ TEST(FilledForms, TableRowsWrittenInsideTheirCells) {
     const char* lsks[] = {"KOLAR", "HUZUR", "BERASIA"};
     for (int i = 0; i < 3; ++i) {
         const double y = g.row_y - i * g.row_step;
-        add_text(pdf.session(), page, g.sx, y, "0" + std::to_string(i + 1), 7.8);
-        add_text_fitted(pdf.session(), page, g.dx, y, "BHOPAL", 7.7, true,
-                        std::max(80.0, g.lx - g.dx - 12));
+        add_text(pdf.session(), page, g.sx, y, "0" + std::to_string(i + 1), {.size = 7.8});
+        add_text_fitted(pdf.session(), page, g.dx, y, "BHOPAL",
+                        {.size = 7.7, .max_width = std::max(80.0, g.lx - g.dx - 12)});
         add_text_fitted(pdf.session(), page, *g.lsk_cell_left + 7, y,
-                        std::string("LOK SEVA KENDRA ") + lsks[i], 7.5, true,
-                        std::max(95.0, *g.lsk_cell_right - *g.lsk_cell_left - 14), BLACK, 0.52);
+                        std::string("LOK SEVA KENDRA ") + lsks[i],
+                        {.size = 7.5,
+                         .max_width = std::max(95.0, *g.lsk_cell_right - *g.lsk_cell_left - 14),
+                         .min_hscale = 0.52});
     }
     // Each written row sits inside the band of its printed (or drawn) row.
     const auto pos = text_positions(pdf.session(), page);

@@ -118,7 +118,7 @@ TEST(LskTable, HeaderRules) {
 TEST(LskTable, ContentRectanglesFollowTheMatrixStack) {
     EnginePdf pdf("engine/scanned_scale.pdf");
     // Overlays after the unbalanced scan are placed in the default space.
-    rect_fill(pdf.session(), pdf.page(), 10, 20, 30, 40);
+    rect_fill(pdf.session(), pdf.page(), {10, 20, 30, 40});
     const auto rects = content_rectangles(pdf.page());
     ASSERT_FALSE(rects.empty());
     EXPECT_NEAR(rects.back().x, 10, 1e-4);

@@ -14,11 +14,12 @@ TEST(Overlay, DrawingCommandsAreWrittenByteForByte) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
     add_text(pdf.session(), page, 100, 200.456, "Shree (Gupta) & Sons\\Co");
-    add_text(pdf.session(), page, 10, 20, "plain", 8.5, false, BLUE);
-    add_text_fitted(pdf.session(), page, 50, 60, "NAME", 8.2, true, 400);
-    add_text_fitted(pdf.session(), page, 50, 60, std::string(60, 'N'), 8.2, true, 140);
-    add_text_right_fitted(pdf.session(), page, 300, 100, "AB", 10, true, 100);
-    rect_fill(pdf.session(), page, 1, 2, 3.456, 4);
+    add_text(pdf.session(), page, 10, 20, "plain", {.size = 8.5, .bold = false, .color = BLUE});
+    add_text_fitted(pdf.session(), page, 50, 60, "NAME", {.size = 8.2, .max_width = 400});
+    add_text_fitted(pdf.session(), page, 50, 60, std::string(60, 'N'),
+                    {.size = 8.2, .max_width = 140});
+    add_text_right_fitted(pdf.session(), page, 300, 100, "AB", {.size = 10, .max_width = 100});
+    rect_fill(pdf.session(), page, {1, 2, 3.456, 4});
     stroke_lines(pdf.session(), page, {{0, 0, 10, 0}, {10, 0, 10, 5}}, 0.48);
     const auto s = pdf.streams();
     ASSERT_EQ(s.size(), 10u);  // q, the page's own stream, Q, seven overlays
@@ -51,7 +52,7 @@ TEST(Overlay, FontsAreRegisteredOnceAndExistingNamesReused) {
     EXPECT_EQ(pdf.streams().size(), 1u);
 
     add_text(pdf.session(), page, 1, 1, "x");
-    add_text(pdf.session(), page, 1, 1, "y", 9, false);
+    add_text(pdf.session(), page, 1, 1, "y", {.size = 9, .bold = false});
     pdf_obj* bold = pdf_dict_gets(ctx, fonts, "OVNB");
     ASSERT_TRUE(pdf_is_indirect(ctx, bold));
     EXPECT_STREQ(pdf_to_name(ctx, pdf_dict_get(ctx, bold, PDF_NAME(BaseFont))), "Helvetica-Bold");
@@ -67,15 +68,15 @@ TEST(Overlay, FontsAreRegisteredOnceAndExistingNamesReused) {
 TEST(Overlay, PageIsWrappedOncePerAssembly) {
     EnginePdf pdf("engine/blanks.pdf");
     const PdfPage page = pdf.page();
-    rect_fill(pdf.session(), page, 0, 0, 1, 1);
-    rect_fill(pdf.session(), page, 0, 0, 2, 2);
+    rect_fill(pdf.session(), page, {0, 0, 1, 1});
+    rect_fill(pdf.session(), page, {0, 0, 2, 2});
     auto s = pdf.streams();
     ASSERT_EQ(s.size(), 5u);
     EXPECT_EQ(s[0], "q\n");
     EXPECT_EQ(s[2], "Q\n");
     // The next assembly starts with an empty registry and wraps again.
     pdf.new_session();
-    rect_fill(pdf.session(), page, 0, 0, 3, 3);
+    rect_fill(pdf.session(), page, {0, 0, 3, 3});
     s = pdf.streams();
     ASSERT_EQ(s.size(), 8u);
     EXPECT_EQ(s[0], "q\n");
@@ -101,15 +102,15 @@ TEST(Overlay, PageWithoutContentsGetsTheOverlayOnly) {
 TEST(Overlay, ScaleLeftActiveByAScanDoesNotMoveTheOverlay) {
     EnginePdf pdf("engine/scanned_scale.pdf");
     const PdfPage page = pdf.page();
-    add_text(pdf.session(), page, 100, 100, "SIGNED", 12);
+    add_text(pdf.session(), page, 100, 100, "SIGNED", {.size = 12});
     const auto pos = text_positions(pdf.session(), page);
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_EQ(pos[1].text, "SIGNED");
     EXPECT_NEAR(pos[1].x, 100, 0.01);
     EXPECT_NEAR(pos[1].y, 100, 0.01);
     EXPECT_NEAR(pos[1].size, 12, 0.01);
-    rect_fill(pdf.session(), page, 90, 90, 80, 20, BLUE);
-    add_text(pdf.session(), page, 100, 100, "SIGNED", 12);
+    rect_fill(pdf.session(), page, {90, 90, 80, 20}, BLUE);
+    add_text(pdf.session(), page, 100, 100, "SIGNED", {.size = 12});
     pdf.save_if_asked("scanned_scale.pdf");
 }
 
@@ -155,8 +156,8 @@ TEST(Overlay, WidthEstimateFactors) {
 
 TEST(Overlay, MultilineWrapsWordsAndSkipsEmptyLines) {
     EnginePdf pdf("engine/blanks.pdf");
-    const double y =
-        add_multiline(pdf.session(), pdf.page(), 72, 300, "first line\n\nthird", 8.6, true, 11);
+    const double y = add_multiline(pdf.session(), pdf.page(), 72, 300, "first line\n\nthird",
+                                   {.size = 8.6}, {.leading = 11});
     EXPECT_DOUBLE_EQ(y, 300 - 22);
     const auto s = pdf.streams();
     ASSERT_EQ(s.size(), 5u);
