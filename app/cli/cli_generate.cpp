@@ -18,6 +18,7 @@
 #include "app/common/app_folders.h"
 #include "app/common/atomic_file.h"
 #include "app/common/text.h"
+#include "app/common/work_folder.h"
 #include "app/profiles/bidder_text.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
@@ -261,7 +262,7 @@ int run_generate(const std::vector<std::string>& args) {
             try {
                 // A photo becomes a PDF in the temporary folder, one per RFP.
                 const fs::path pdf = receipt_pdf_for(
-                    file, r->record.path, fs::temp_directory_path() / "OVN_Orvane_Receipts");
+                    file, r->record.path, private_work_subfolder("OVN_Orvane_Receipts"));
                 r->receipt = ManualReceipt{pdf, fs::absolute(file)};
             } catch (const std::runtime_error& e) {
                 std::cerr << "Could not attach this receipt:\n" << e.what() << "\n";

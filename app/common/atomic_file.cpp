@@ -40,7 +40,13 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
                            std::string_view suffix) {
     std::filesystem::path tmp = target;
     tmp += std::string(suffix);
-    FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // A working file left by a killed run is replaced; one that cannot be
+    // removed (another user's, in a shared folder) stops the write. The file
+    // is never opened through a link nor shared with anyone's existing file.
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        throw_file_error("remove", tmp, errno);
+    FileDescriptor fd(
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         throw_file_error("open", tmp, errno);
     const char* p = data.data();

@@ -9,7 +9,8 @@ namespace ovn {
 
 // Writes `data` to `target` + `suffix`, flushes it to disk, then replaces
 // `target` by one rename, so a reader sees either the old or the new file.
-// Throws std::system_error whose text names the operation and the path.
+// The working file is created anew (never through a link). Throws
+// std::system_error whose text names the operation and the path.
 void write_file_atomically(const std::filesystem::path& target, std::string_view data,
                            std::string_view suffix = ".tmp");
 

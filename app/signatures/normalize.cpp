@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/common/atomic_file.h"
+#include "app/common/work_folder.h"
 #include "app/pdf/image.h"
 #include "app/signatures/png_decode.h"
 
@@ -222,11 +223,7 @@ fs::path normalized_signature_path(const fs::path& source, bool white_to_transpa
     // Other settings get a file of their own instead of overwriting the usual one.
     if (!white_to_transparent || white_level != SIGNATURE_WHITE_LEVEL)
         text += "|" + std::to_string(white_to_transparent) + "|" + std::to_string(white_level);
-    std::error_code ec;
-    fs::path dir = fs::temp_directory_path(ec);
-    if (ec)
-        dir = ".";
-    return dir / ("OVN_SIG_" + sha1_hex(text).substr(0, 16) + ".png");
+    return private_work_folder() / ("OVN_SIG_" + sha1_hex(text).substr(0, 16) + ".png");
 }
 
 NormalizedSignature normalize_signature_image(const fs::path& path, bool white_to_transparent,

@@ -2,7 +2,8 @@
 
 // Turns the picture the operator selects into the PNG every page is signed
 // with: paper knocked out to transparent, cropped to the ink with a 1 %
-// margin, written once as an 8-bit RGBA PNG in the temporary folder.
+// margin, written once as an 8-bit RGBA PNG in the process's private
+// working folder (gone when the process ends).
 
 #include <filesystem>
 
@@ -34,7 +35,9 @@ NormalizedSignature normalize_signature_image(const std::filesystem::path& path,
                                               bool white_to_transparent = true,
                                               int white_level = SIGNATURE_WHITE_LEVEL);
 
-// The normalised file's name for a source ("OVN_SIG_" + 16 hex digits + ".png").
+// The normalised file's name for a source ("OVN_SIG_" + 16 hex digits + ".png")
+// in the private working folder. Throws std::system_error when that folder
+// cannot be made.
 std::filesystem::path normalized_signature_path(const std::filesystem::path& source,
                                                 bool white_to_transparent = true,
                                                 int white_level = SIGNATURE_WHITE_LEVEL);

@@ -154,21 +154,26 @@ TEST(CliGenerate, ASignatureThatCannotBeReadIsRefused) {
     EXPECT_TRUE(fs::is_empty(in.out));
 }
 
-TEST(CliGenerate, AReceiptPhotoBecomesAOnePagePdfPerRfp) {
+TEST(CliGenerate, AReceiptPhotoBecomesAPrivatePdfPerRfpAndLeavesNothingBehind) {
     const Inputs in = inputs("cli_receipt");
     const fs::path tmp = temp_dir("cli_receipt_tmp");
+    const fs::path cache = temp_dir("cli_receipt_cache");
+    // Another user made the receipt folder's old fixed name a link to a
+    // folder of the victim's.
+    const fs::path victim = temp_dir("cli_receipt_victim");
+    fs::create_directory_symlink(victim, tmp / "OVN_Orvane_Receipts");
     std::vector<std::string> args = in.common();
     args.insert(args.end(), {"--receipt", "BARGAWAN=" + fixture("bid/inputs/receipt_photo.png").string(),
-                             "--receipt", "RFP_RAMPUR_BAGHELAN.pdf=" + fixture("bid/inputs/receipt_photo.png").string()});
-    generate(args, "TMPDIR=" + quoted(tmp.string()));
-    std::vector<fs::path> made;
-    for (const auto& e : fs::directory_iterator(tmp / "OVN_Orvane_Receipts"))
-        made.push_back(e.path());
-    ASSERT_EQ(made.size(), 2u);  // one per RFP, never shared
-    for (const fs::path& p : made) {
-        EXPECT_TRUE(p.filename().string().ends_with("_emd_receipt.pdf"));
-        EXPECT_EQ(pdf::Document::open(p).page_count(), 1);
-    }
+                             "--receipt", "RFP_RAMPUR_BAGHELAN.pdf=" + fixture("bid/inputs/receipt_photo.png").string(),
+                             "--json"});
+    const Outcome o = generate(args, "TMPDIR=" + quoted(tmp.string()) + " XDG_RUNTIME_DIR= XDG_CACHE_HOME=" +
+                                         quoted(cache.string()));
+    // Both photos were converted (a failed one stops the run before any result).
+    const auto j = nlohmann::json::parse(o.out);
+    EXPECT_EQ(j["files"].size() + j["failures"].size(), 2u) << o.out;
+    EXPECT_TRUE(fs::is_empty(victim));
+    // The converted receipts lived in the run's private folder, gone with it.
+    EXPECT_TRUE(fs::is_empty(cache));
 }
 
 }  // namespace

@@ -258,6 +258,33 @@ double share(const pdf::RgbaImage& img, const std::function<bool(const std::uint
     return static_cast<double>(n) / static_cast<double>(img.rgba.size() / 4);
 }
 
+// Another user of the machine plants, under the names the normalised file
+// would have in the shared temporary folder, a link to a file of the
+// victim's and a read-only file: neither is touched nor stops the work.
+TEST(Normalize, PlantedFilesInTheSharedTemporaryFolderAreNeverUsed) {
+    const auto dir = temp_dir("planted_shared_tmp");
+    const fs::path src = write_file(dir, "seal.png", fixtures::png_file(square_on_white(60, 40, 5, 5, 20), {2}));
+    const fs::path victim = write_file(dir, "victim.txt", "private notes");
+    const std::string name = normalized_signature_path(src).filename().string();
+    const fs::path shared = fs::temp_directory_path();
+    std::error_code ec;
+    fs::remove(shared / (name + ".tmp"), ec);
+    fs::remove(shared / name, ec);
+    fs::create_symlink(victim, shared / (name + ".tmp"));
+    write_file(shared, name, "read-only leftover");
+    fs::permissions(shared / name, fs::perms::owner_read);
+
+    const NormalizedSignature n = normalize_signature_image(src);
+    EXPECT_EQ(read_whole_file(victim), "private notes");
+    EXPECT_EQ(read_whole_file(shared / name), "read-only leftover");
+    EXPECT_EQ(n.width, 20 + 2 * 1);
+    EXPECT_NE(n.path.parent_path(), shared);
+    const auto perms = fs::status(n.path.parent_path()).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    fs::remove(shared / (name + ".tmp"), ec);
+    fs::remove(shared / name, ec);
+}
+
 TEST(Normalize, PhonePhotoPaperIsReadFromThePictureAndKnockedOut) {
     const auto dir = temp_dir("photo");
     const int W = 1200, H = 600;

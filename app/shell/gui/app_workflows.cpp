@@ -24,6 +24,7 @@
 #include "app/assembly/readiness.h"
 #include "app/common/gui/qt_convert.h"
 #include "app/common/text.h"
+#include "app/common/work_folder.h"
 #include "app/profiles/gui/profile_form.h"
 #include "app/profiles/gui/profile_panel.h"
 #include "app/profiles/gui/profile_row.h"
@@ -298,7 +299,7 @@ void App::attach_payment_receipt_to_selected() {
         return;
     try {
         review_.attach_receipt(*now, qstring_to_path(chosen),
-                               fs::temp_directory_path() / "OVN_Orvane_Receipts");
+                               private_work_subfolder("OVN_Orvane_Receipts"));
     } catch (const std::exception& e) {
         QMessageBox::critical(this, app_title(),
                               QStringLiteral("Could not attach this receipt:\n") + to_qstring(e.what()));
