@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/common/atomic_file.h"
+#include "app/common/work_folder.h"
 #include "app/pdf/image.h"
 #include "app/signatures/png_decode.h"
 #include "raster_writer.h"
@@ -61,7 +62,7 @@ TEST(Normalize, JpegOnWhitePaperLosesItsBackgroundAndIsCroppedToTheInk) {
         write_file(dir, "sig.jpg", fixtures::jpeg_file(fixtures::clean_scan_raster(600, 300), 92));
     const NormalizedSignature n = normalize_signature_image(src);
     EXPECT_FALSE(n.paper_level_estimated);
-    EXPECT_EQ(n.path.parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(n.path.parent_path(), private_work_folder());
     EXPECT_TRUE(std::regex_match(n.path.filename().string(), std::regex("OVN_SIG_[0-9a-f]{16}\\.png")))
         << n.path;
     // The expected result, from the decoded source: knock-out at 245, crop

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+
+#include "app/common/work_folder.h"
 #include "raster_writer.h"
 #include "signature_files.h"
 #include "signature_fixtures.h"
@@ -31,7 +33,7 @@ TEST(SignatureSelection, AJpegBecomesAPngRecordOfItsCroppedSize) {
     const SignatureSelection sel = select_signature(state, jpg, "PAN:ABCDE1234F");
     EXPECT_EQ(sel.asset.kind, "png");
     EXPECT_EQ(sel.asset.path.extension(), ".png");
-    EXPECT_EQ(sel.asset.path.parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(sel.asset.path.parent_path(), private_work_folder());
     EXPECT_EQ(sel.asset.width, sel.normalized.width);
     EXPECT_EQ(sel.asset.height, sel.normalized.height);
     EXPECT_LT(sel.asset.width, 500);
