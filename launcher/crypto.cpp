@@ -106,10 +106,4 @@ std::string sha256_file_hex(const std::filesystem::path& path) {
     return sha.hex();
 }
 
-std::string sha256_hex(std::string_view data) {
-    Sha256 sha;
-    sha.update(data.data(), data.size());
-    return sha.hex();
-}
-
 }  // namespace ovn::launcher

@@ -18,7 +18,4 @@ bool ed25519_verify(std::string_view public_key, std::string_view signature,
 // Throws std::system_error naming the operation and the full path.
 std::string sha256_file_hex(const std::filesystem::path& path);
 
-// SHA-256 of `data` as 64 lower-case hex digits.
-std::string sha256_hex(std::string_view data);
-
 }  // namespace ovn::launcher

@@ -33,10 +33,6 @@ std::string squash_upper(std::string_view upper_text) {
     return out;
 }
 
-std::string base_name(std::string_view path) {
-    return std::filesystem::path(std::string(path)).filename().string();
-}
-
 }  // namespace
 
 std::string classify(std::string_view path, std::string_view text) {

@@ -184,7 +184,7 @@ bool restored_by_redraw(std::string_view word, const std::set<std::string>& voca
                                                    "viii", "ix", "x",  "xi", "xii", "xiii", "xiv",
                                                    "xv", "xvi", "xvii"};
     bool other_script = false;
-    for (char32_t c : pdfedit::utf8_decode(word)) {
+    for (char32_t c : utf8_to_u32(word)) {
         if (pdfedit::is_alnum_cp(c) && !pdfedit::is_ascii_alnum(c)) {
             other_script = true;
         }

@@ -35,22 +35,22 @@ std::vector<Word> measured_words(pdfedit::MeasuredPage& mp) {
 std::vector<Word> walker_words(EditSession& session, const PdfPage& page) {
     std::vector<Word> out;
     for (const auto& run : pdfedit::walker_runs(session, page)) {
-        const std::u32string u = pdfedit::utf8_decode(run.text);
+        const std::u32string u = utf8_to_u32(run.text);
         size_t k = 0;
         while (k < u.size()) {
-            while (k < u.size() && pdfedit::is_space_cp(u[k]))
+            while (k < u.size() && is_white_space(u[k]))
                 ++k;
             const size_t b = k;
-            while (k < u.size() && !pdfedit::is_space_cp(u[k]))
+            while (k < u.size() && !is_white_space(u[k]))
                 ++k;
             if (k == b) {
                 break;
             }
             auto width = [&](size_t n) {
-                return pdfedit::font_run_width(pdfedit::utf8_encode(u.substr(0, n)),
+                return pdfedit::font_run_width(u32_to_utf8(u.substr(0, n)),
                                                run.font.get(), run.size);
             };
-            out.push_back(Word{pdfedit::utf8_encode(u.substr(b, k - b)), run.x + width(b),
+            out.push_back(Word{u32_to_utf8(u.substr(b, k - b)), run.x + width(b),
                                run.x + width(k), run.y - 0.2 * run.size, run.y + 0.8 * run.size});
         }
     }
@@ -58,7 +58,7 @@ std::vector<Word> walker_words(EditSession& session, const PdfPage& page) {
 }
 
 bool has_alnum(std::string_view text) {
-    for (char32_t c : pdfedit::utf8_decode(text)) {
+    for (char32_t c : utf8_to_u32(text)) {
         if (pdfedit::is_alnum_cp(c)) {
             return true;
         }

@@ -28,6 +28,10 @@ namespace ovn::annexures {
 // that was not copied or was dropped as an accidental blank page.
 using PageList = std::vector<std::optional<pdfedit::PdfPage>>;
 
+// The signatures on Annexure I's last page unless the operator chooses
+// otherwise: every bid, preview and window starts from this one value.
+inline constexpr int DEFAULT_FINAL_PAGE_SIGNS = 3;
+
 // Annexure I, the covering letter, on pages p1 to the page before p2 (p1
 // alone when p2 <= p1): addressee, LSK, RFP date, the point 24 net worth
 // with Solvency struck through, date, place, signatory and bidder name; one
@@ -35,7 +39,8 @@ using PageList = std::vector<std::optional<pdfedit::PdfPage>>;
 // else counts as 2) on the last.
 void fill_annexure_i(pdfedit::EditSession& session, const PageList& pages, int p1, int p2,
                      const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
-                     const signatures::SignatureAsset* sig, std::string_view prep_date, int final_page_signs = 2);
+                     const signatures::SignatureAsset* sig, std::string_view prep_date,
+                     int final_page_signs = DEFAULT_FINAL_PAGE_SIGNS);
 
 // Annexure II on page p2 (nothing when p2 < 0): the upper rows' blanks, the
 // lower part from row i) on drawn afresh in the page's own columns, the

@@ -35,17 +35,6 @@ std::string blank_required_page_message(int page_number) {
 
 namespace {
 
-std::string base_name(const std::string& path) {
-    return fs::path(path).filename().string();
-}
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool earlier_output(const DocumentItem& item) {
     return upper(base_name(item.path)).find("FINAL_TECHNICAL_BID") != std::string::npos;
 }
@@ -390,7 +379,7 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
         LetterheadRequest request{in.out_path, {viii, x}, &in.firm, {}};
         if (auto letterhead = detail::uploaded_letterhead_item(in.items))
             request.uploaded_letterhead = letterhead->path;
-        const LetterheadResult done = steps.apply_annexure_letterhead(request);
+        const annexures::LetterheadOutcome done = steps.apply_annexure_letterhead(request);
         if (done.pages < 2) {
             std::string message = MSG_LETTERHEAD;
             if (const std::string detail_line = last_line(done.last_error); !detail_line.empty())

@@ -52,7 +52,7 @@ struct BidInputs {
     std::string prep_date;      // DD/MM/YYYY
     std::string existing_slas;  // Annexure VIII's rows ("Nil/None" without any)
     bool letterhead_required = false;
-    int annex1_final_signs = 3;
+    int annex1_final_signs = annexures::DEFAULT_FINAL_PAGE_SIGNS;
 };
 
 // A file that should have given pages to the bid but could not be read

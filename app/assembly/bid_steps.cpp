@@ -69,16 +69,11 @@ BidSteps default_bid_steps() {
                                    const std::filesystem::path& base_rfp) {
         return annexures::stamp_unicode_reference(out, base_rfp);
     };
-    s.apply_annexure_letterhead = [](const LetterheadRequest& r) -> LetterheadResult {
-        const annexures::LetterheadOutcome done = annexures::apply_annexure_letterhead(
-            r.out_path, r.page_indices, *r.firm, r.uploaded_letterhead);
-        return {done.pages, done.last_error};
+    s.apply_annexure_letterhead = [](const LetterheadRequest& r) {
+        return annexures::apply_annexure_letterhead(r.out_path, r.page_indices, *r.firm,
+                                                    r.uploaded_letterhead);
     };
     return s;
-}
-
-std::vector<std::string> missing_bid_steps() {
-    return {};
 }
 
 }  // namespace ovn::assembly

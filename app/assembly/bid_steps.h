@@ -2,9 +2,8 @@
 
 // The steps of one bid that other units carry out: the annexure fills, the
 // signature drawing and placement, and the post-steps on the written file.
-// The assembly calls them through this table so that it runs on what the
-// build provides; a step the build lacks fails the bid with a message that
-// says so, so that no bid is ever made with a step left out.
+// The assembly calls them through this table, so that tests can put a
+// stand-in in the place of any one of them.
 
 #include <array>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "app/analysis/document_item.h"
 #include "app/analysis/rfp_record.h"
 #include "app/annexures/annexures.h"
+#include "app/annexures/post_steps.h"
 #include "app/assembly/receipts.h"
 #include "app/pdfedit/edit_session.h"
 #include "app/profiles/bidder_record.h"
@@ -71,11 +71,6 @@ struct LetterheadRequest {
     std::filesystem::path uploaded_letterhead;  // empty when the bidder gave none
 };
 
-struct LetterheadResult {
-    int pages = 0;           // pages that received the letterhead
-    std::string last_error;  // the step's failure text; empty after a success
-};
-
 struct BidSteps {
     FillStep fill_annexure_i, fill_annexure_ii, fill_annexure_iii, fill_annexure_iv,
         fill_annexure_v, fill_annexure_vi, fill_annexure_viii, fill_annexure_ix, fill_annexure_x;
@@ -101,13 +96,10 @@ struct BidSteps {
     // Pages stamped with the cover's printed reference.
     std::function<int(const std::filesystem::path& out_path, const std::filesystem::path& base_rfp)>
         stamp_unicode_reference;
-    std::function<LetterheadResult(const LetterheadRequest&)> apply_annexure_letterhead;
+    std::function<annexures::LetterheadOutcome(const LetterheadRequest&)> apply_annexure_letterhead;
 };
 
-// The steps this build has, each missing one failing as described above.
+// The real steps.
 BidSteps default_bid_steps();
-
-// The names of the steps default_bid_steps() lacks, for the operator.
-std::vector<std::string> missing_bid_steps();
 
 }  // namespace ovn::assembly

@@ -21,23 +21,8 @@ using analysis::RfpRecord;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        out += (i ? sep : "") + parts[i];
-    return out;
-}
-
-std::string base_name(const fs::path& p) {
-    return p.filename().string();
-}
-
 std::string lower_trimmed(const std::string& s) {
-    std::string t = norm(s);
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return t;
+    return lower_ascii(norm(s));
 }
 
 // Removes the listed files when the bid is done, whatever happened.
@@ -93,7 +78,7 @@ std::string existing_sla_text_from_values(const std::string& yesno, const std::s
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < names.size() && i < 3; ++i)
         lines.push_back(norm(district) + " | " + names[i]);
-    return joined(lines, "\n");
+    return join(lines, "\n");
 }
 
 // ---- Start ----
@@ -150,14 +135,14 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
         if (g.n > 3)
             crowded.push_back(g.shown);
     if (!crowded.empty())
-        return refuse("More than 3 LSKs selected in: " + joined(crowded, ", "));
+        return refuse("More than 3 LSKs selected in: " + join(crowded, ", "));
 
     if (auto refusal = signatures::generate_refusal(state.signature, profiles::profile_key(state.firm)))
         return refuse(std::move(*refusal));
 
     if (const auto missing = profiles::missing_profile_fields(state.firm);
         !missing.empty() &&
-        asked_no("These fields are blank:\n- " + joined(missing, "\n- ") +
+        asked_no("These fields are blank:\n- " + join(missing, "\n- ") +
                  "\n\nGenerate DRAFT anyway?"))
         return d;
 
@@ -190,7 +175,7 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
                                            : d.ticked[i].record.lsk));
     if (!unmapped.empty()) {
         std::string question = "Payment receipt could not be mapped to these selected LSK(s):\n" +
-                               joined(unmapped, "\n");
+                               join(unmapped, "\n");
         if (!d.receipts.unresolved.empty())
             question += "\n\n" + std::to_string(d.receipts.unresolved.size()) +
                         " payment PDF(s) could not be matched safely.";
@@ -225,13 +210,9 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
 RunSteps default_run_steps() {
     RunSteps steps;
     steps.flatten = [](const fs::path& source, const fs::path& output) {
-        const SizeResult r = flatten_pdf_to_image_pdf(source, output);
-        return SizeOutcome{r.ok, r.size, r.message};
+        return flatten_pdf_to_image_pdf(source, output);
     };
-    steps.compress = [](const fs::path& path) {
-        const SizeResult r = compress_pdf_to_target(path);
-        return SizeOutcome{r.ok, r.size, r.message};
-    };
+    steps.compress = [](const fs::path& path) { return compress_pdf_to_target(path); };
     return steps;
 }
 
@@ -363,7 +344,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             outcome.removed_blank_pages = made.report.removed_blank_pages;
             started = std::chrono::steady_clock::now();
 
-            SizeOutcome size;
+            SizeResult size;
             if (s.options.flatten_output) {
                 progress(82, "Flattening every page to image: " + rfp.district + " - " + rfp.lsk);
                 size = steps.flatten(source, output);
@@ -404,7 +385,7 @@ FinishMessages finish_messages(const RunResult& r) {
     if (!r.failures.empty()) {
         const std::vector<std::string> first(
             r.failures.begin(), r.failures.begin() + static_cast<long>(std::min<std::size_t>(8, r.failures.size())));
-        m.errors = "Some files failed:\n\n" + joined(first, "\n");
+        m.errors = "Some files failed:\n\n" + join(first, "\n");
     }
     if (!r.fallbacks.empty()) {
         std::vector<std::string> lines, blank_ix;
@@ -417,14 +398,14 @@ FinishMessages finish_messages(const RunResult& r) {
         std::string text = "The Bhopal base RFP was used as a fallback template for " +
                            std::to_string(r.fallbacks.size()) +
                            " tender(s) whose own RFP could not be processed directly:\n\n" +
-                           joined(lines, "\n");
+                           join(lines, "\n");
         if (!blank_ix.empty())
             text += "\n\nIMPORTANT: For the following, this district's own Annexure IX "
                     "(Jurisdiction of Lok Seva Kendra / village-ward list) could not be found "
                     "either, so it was left BLANK (the Bhopal base RFP has no real village/ward "
                     "data to borrow - filling it in would be guessing). Please fill Annexure IX by "
                     "hand in the generated PDF(s) before submission:\n\n" +
-                    joined(blank_ix, "\n");
+                    join(blank_ix, "\n");
         m.fallback = text;
     }
     if (r.made.empty()) {
@@ -445,7 +426,7 @@ FinishMessages finish_messages(const RunResult& r) {
                        (r.draft ? " DRAFT" : " final") + " Technical Bid PDF(s) saved to:\n" + r.output_folder.string() +
                        "\n\nFinal PDF: " +
                        (r.flattened ? "image-flattened and verified" : "kept selectable and compressed") +
-                       ", below 28 MB per file.\n" + joined(sizes, "\n") +
+                       ", below 28 MB per file.\n" + join(sizes, "\n") +
                        "\n\nBidder data has been remembered machine-wide for next time. Annexure "
                        "VII filling is unchanged and only the selected signature/seal is added "
                        "there.";
@@ -456,11 +437,11 @@ FinishMessages finish_messages(const RunResult& r) {
         std::vector<std::string> pages;
         for (int p : o.removed_blank_pages)
             pages.push_back(std::to_string(p));
-        blank.push_back(base_name(o.rfp_path) + " page " + joined(pages, ","));
+        blank.push_back(base_name(o.rfp_path) + " page " + join(pages, ","));
     }
     if (!blank.empty())
         text += "\n\nALERT: Accidental blank RFP page(s) removed before finalisation: " +
-                joined(blank, "; ") + ".";
+                join(blank, "; ") + ".";
     std::vector<std::string> left_out, positional;
     for (const MadeBid& b : r.made) {
         for (const LeftOutFile& f : b.report.left_out)
@@ -479,14 +460,14 @@ FinishMessages finish_messages(const RunResult& r) {
     if (!unprinted.empty())
         text += "\n\nCHECK: The RFP reference could not be printed on Annexure VIII/X of these "
                 "bid(s) - write it in by hand before submission: " +
-                joined(unprinted, "; ") + ".";
+                join(unprinted, "; ") + ".";
     if (!left_out.empty())
         text += "\n\nCHECK: These file(s) could not be read and are missing from the bid: " +
-                joined(left_out, "; ") + ".";
+                join(left_out, "; ") + ".";
     if (!positional.empty())
         text += "\n\nCHECK: These payment receipt(s) were given to an LSK by their order, not by "
                 "their content - verify them before submission: " +
-                joined(positional, "; ") + ".";
+                join(positional, "; ") + ".";
     if (r.unresolved_receipts > 0)
         text += "\n\nCHECK: " + std::to_string(r.unresolved_receipts) +
                 " payment PDF(s) could not be matched safely and are in no bid.";

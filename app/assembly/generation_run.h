@@ -17,6 +17,7 @@
 #include "app/assembly/generation_state.h"
 #include "app/assembly/receipts.h"
 #include "app/assembly/review_session.h"
+#include "app/assembly/size_control.h"
 
 namespace ovn::assembly {
 
@@ -64,21 +65,14 @@ RunSnapshot take_snapshot(const ReviewState& state, const StartDecision& start,
                           const std::filesystem::path& output_folder,
                           const std::filesystem::path& model_rfp);
 
-// The outcome of bringing a file below the size target.
-struct SizeOutcome {
-    bool ok = false;
-    long long size = 0;
-    std::string message;  // why not, when !ok (may be empty)
-};
-
 struct RunSteps {
     BidSteps bid = default_bid_steps();
     // Flattens `source` into `output` (written only on success).
-    std::function<SizeOutcome(const std::filesystem::path& source,
-                              const std::filesystem::path& output)>
+    std::function<SizeResult(const std::filesystem::path& source,
+                             const std::filesystem::path& output)>
         flatten;
     // Compresses the file in place (replaced only by a smaller one).
-    std::function<SizeOutcome(const std::filesystem::path& path)> compress;
+    std::function<SizeResult(const std::filesystem::path& path)> compress;
 };
 
 // The steps this build has.

@@ -38,7 +38,7 @@ struct ReviewedRfp {
 struct GenerationOptions {
     bool flatten_output = false;
     bool annexure_letterhead = false;
-    int annex1_final_signs = 3;
+    int annex1_final_signs = annexures::DEFAULT_FINAL_PAGE_SIGNS;  // 2 or 3
 };
 
 struct ReviewState {

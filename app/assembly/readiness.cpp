@@ -26,13 +26,6 @@ bool any_of_type(const std::vector<DocumentItem>& items, const char* type) {
     return false;
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : sep) + p;
-    return out;
-}
-
 }  // namespace
 
 std::vector<DocumentItem> ReviewState::items() const {
@@ -131,7 +124,7 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
                 missing.emplace_back("RFP Date");
             if (!missing.empty())
                 bad("WARNING: " + file_of(r->record) + ": trusted value not detected for " +
-                    joined(missing, ", ") + ". Blank fields will not be guessed.");
+                    join(missing, ", ") + ". Blank fields will not be guessed.");
         }
         int tail = 0;
         int published = 0;
@@ -182,7 +175,7 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
     if (s.bidder_file_count == 0 && s.active_profile_key.empty())
         bad("WARNING: No Bidder Documents or saved bidder profile loaded.");
     if (const auto missing = profiles::missing_profile_fields(s.firm); !missing.empty())
-        bad("ERROR: Missing manual profile fields: " + joined(missing, ", "));
+        bad("ERROR: Missing manual profile fields: " + join(missing, ", "));
     else
         ok("OK: " + type + " profile has all core fields needed for Annexure filling.");
     for (std::string line : signatures::signature_readiness_lines(s.signature)) {

@@ -29,10 +29,6 @@ std::string folder_key(const std::string& path) {
     return upper(abs.lexically_normal().parent_path().generic_string());
 }
 
-std::string base_name(const std::string& path) {
-    return fs::path(path).filename().string();
-}
-
 bool contains(const std::string& haystack, const std::string& needle) {
     return !needle.empty() && haystack.find(needle) != std::string::npos;
 }

@@ -27,7 +27,7 @@ constexpr const char* USAGE =
 
 int run_fill_annexures(const std::vector<std::string>& args) {
     std::string rfp_path, key, out, data_dir, signature, date = profiles::current_date();
-    int signs = 2;
+    int signs = annexures::DEFAULT_FINAL_PAGE_SIGNS;
     for (size_t i = 0; i < args.size(); ++i) {
         const bool has_value = i + 1 < args.size();
         if (args[i] == "--profile" && has_value)

@@ -51,7 +51,7 @@ struct Options {
     std::vector<std::string> select;
     std::vector<std::pair<std::string, fs::path>> receipts;
     bool flatten = false, letterhead = false, draft = false, json = false, timings = false;
-    int annex1_signs = 3;
+    int annex1_signs = annexures::DEFAULT_FINAL_PAGE_SIGNS;
     std::optional<std::string> existing_sla;
     fs::path data_dir;
 };
@@ -278,12 +278,6 @@ int run_generate(const std::vector<std::string>& args) {
 
     lap("signature");
 
-    if (const auto missing = missing_bid_steps(); !missing.empty()) {
-        report << "NOTE: This build cannot make a bid yet; these steps are not part of it:";
-        for (const std::string& step : missing)
-            report << "\n  - " << step;
-        report << "\n\n";
-    }
     for (const ReadinessLine& line : readiness_lines(state))
         report << line.text << "\n";
     report << "\n";

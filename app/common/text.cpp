@@ -116,10 +116,8 @@ std::string first(std::string_view pattern, std::string_view text) {
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out)
+        c = lower_ascii(c);
     return out;
 }
 
@@ -162,6 +160,20 @@ std::string strip_chars(std::string_view s, std::string_view chars) {
     while (e > b && chars.find(s[e - 1]) != std::string_view::npos)
         --e;
     return std::string(s.substr(b, e - b));
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k)
+            out.append(sep);
+        out.append(parts[k]);
+    }
+    return out;
+}
+
+std::string base_name(const std::filesystem::path& path) {
+    return path.filename().string();
 }
 
 }  // namespace ovn

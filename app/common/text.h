@@ -3,8 +3,10 @@
 // Text helpers shared by every subsystem. All work on UTF-8 and never throw
 // (apart from std::bad_alloc).
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/common/regex.h"
 #include "app/common/utf8.h"
@@ -29,11 +31,20 @@ std::string upper(std::string_view s);
 
 // Lower case of the ASCII letters A-Z only; every other byte is kept.
 std::string lower_ascii(std::string_view s);
+constexpr char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The squashed form: upper case with every character but A-Z and 0-9 removed.
 std::string squash(std::string_view s);
 
 // Removes characters found in `chars` (ASCII) from both ends.
 std::string strip_chars(std::string_view s, std::string_view chars);
+
+// The parts in order with `sep` between them.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+// The last part of a path ("b.pdf" of "a/b.pdf").
+std::string base_name(const std::filesystem::path& path);
 
 }  // namespace ovn

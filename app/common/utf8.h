@@ -52,7 +52,4 @@ bool is_strip_space(char32_t c);
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 bool is_ascii_space(char c);
 
-// ASCII letters in lower case; every other byte kept.
-std::string ascii_lower(std::string_view s);
-
 }  // namespace ovn

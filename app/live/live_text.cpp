@@ -3,7 +3,7 @@
 namespace ovn::live {
 
 bool contains_ci(std::string_view haystack, std::string_view needle) {
-    return ascii_lower(haystack).find(ascii_lower(needle)) != std::string::npos;
+    return lower_ascii(haystack).find(lower_ascii(needle)) != std::string::npos;
 }
 
 std::string_view trim_chars(std::string_view text, std::string_view chars) {
@@ -12,16 +12,6 @@ std::string_view trim_chars(std::string_view text, std::string_view chars) {
         return {};
     const auto e = text.find_last_not_of(chars);
     return text.substr(b, e - b + 1);
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k)
-            out.append(sep);
-        out.append(parts[k]);
-    }
-    return out;
 }
 
 }  // namespace ovn::live

@@ -1,7 +1,7 @@
 #pragma once
 
 // Text helpers of the portal reader beside the shared ones (norm, upper,
-// ascii_lower, the UTF-8 helpers). Text is UTF-8 throughout.
+// lower_ascii, join, the UTF-8 helpers). Text is UTF-8 throughout.
 
 #include <string>
 #include <string_view>
@@ -16,8 +16,5 @@ bool contains_ci(std::string_view haystack, std::string_view needle);
 
 // `text` without any of `chars` at either end.
 std::string_view trim_chars(std::string_view text, std::string_view chars);
-
-// The parts in order with `sep` between them.
-std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
 }  // namespace ovn::live

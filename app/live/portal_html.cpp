@@ -89,10 +89,7 @@ bool starts_with_ci(std::string_view text, std::size_t pos, std::string_view pre
     if (text.size() - pos < prefix.size())
         return false;
     for (std::size_t k = 0; k < prefix.size(); ++k) {
-        char c = text[pos + k];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[k])
+        if (lower_ascii(text[pos + k]) != prefix[k])
             return false;
     }
     return true;
@@ -202,7 +199,7 @@ struct PortalHTMLParser::State {
         const std::size_t name_start = i;
         while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '/')
             ++i;
-        std::string name = ascii_lower(b.substr(name_start, i - name_start));
+        std::string name = lower_ascii(b.substr(name_start, i - name_start));
         std::optional<std::string> href;
         bool self_closing = false;
         while (true) {
@@ -220,7 +217,7 @@ struct PortalHTMLParser::State {
             while (i < b.size() && !is_ascii_space(b[i]) && b[i] != '>' && b[i] != '=' &&
                    !(b[i] == '/' && i > an))
                 ++i;
-            const std::string attr = ascii_lower(b.substr(an, i - an));
+            const std::string attr = lower_ascii(b.substr(an, i - an));
             while (i < b.size() && is_ascii_space(b[i]))
                 ++i;
             std::string value;

@@ -54,7 +54,7 @@ std::string live_tender_org_page(std::string_view portal) {
 std::string portal_discover_org_url(PortalClient& opener, const std::string& org_page) {
     const PortalPage org = portal_fetch(opener, org_page);
     const ParsedPage page = portal_parse(org.text);
-    const std::string wanted = ascii_lower(LIVE_TENDER_ORG_NAME);
+    const std::string wanted = lower_ascii(LIVE_TENDER_ORG_NAME);
     for (const PortalRow& row : page.rows) {
         std::string joined;
         for (std::size_t k = 0; k < row.size(); ++k) {
@@ -62,7 +62,7 @@ std::string portal_discover_org_url(PortalClient& opener, const std::string& org
                 joined += " | ";
             joined += row[k].text;
         }
-        if (ascii_lower(joined).find(wanted) == std::string::npos)
+        if (lower_ascii(joined).find(wanted) == std::string::npos)
             continue;
         for (const PortalCell& c : row) {
             for (const PortalLink& l : c.links) {
@@ -72,7 +72,7 @@ std::string portal_discover_org_url(PortalClient& opener, const std::string& org
         }
     }
     for (const PortalLink& l : page.links) {
-        if (ascii_lower(norm(l.text)).find(wanted) != std::string::npos) {
+        if (lower_ascii(norm(l.text)).find(wanted) != std::string::npos) {
             return absolute_url(org.final_url, l.href);
         }
     }

@@ -41,8 +41,8 @@ constexpr std::string_view TRIM_NAME = " ,.-_/";
 
 // `text` without any occurrence of `what`, ignoring ASCII case.
 std::string erase_all_ci(const std::string& text, std::string_view what) {
-    const std::string hay = ascii_lower(text);
-    const std::string needle = ascii_lower(what);
+    const std::string hay = lower_ascii(text);
+    const std::string needle = lower_ascii(what);
     std::string out;
     std::size_t last = 0;
     for (std::size_t at; (at = hay.find(needle, last)) != std::string::npos;
@@ -409,7 +409,7 @@ void portal_enrich_record(LiveTenderRecord& record, std::string_view html) {
             cells.push_back(norm(c.text));
         for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
             // Labels read "Title" or "Title :" on the portal's pages.
-            const std::string label(trim_chars(ascii_lower(trim_chars(cells[i], ":")), " :"));
+            const std::string label(trim_chars(lower_ascii(trim_chars(cells[i], ":")), " :"));
             const std::string& value = cells[i + 1];
             if (label == "title" || label == "work description") {
                 std::string name = portal_extract_lsk(value);

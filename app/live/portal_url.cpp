@@ -6,6 +6,8 @@
 #include <optional>
 #include <tuple>
 
+#include "app/common/text.h"
+
 namespace ovn::live {
 namespace {
 
@@ -36,8 +38,7 @@ std::optional<WebAddress> web_address(const std::string& url) {
             return std::nullopt;
         std::unique_ptr<char, CurlStringDeleter> value(raw);
         *out = value.get();
-        for (char& c : *out)
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        *out = lower_ascii(*out);
     }
     if (a.scheme != "http" && a.scheme != "https")
         return std::nullopt;

@@ -1,6 +1,5 @@
 #include "app/pdf/context.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace ovn::pdf {
@@ -16,9 +15,6 @@ void unlock_cb(void*, int lock) {
 }
 
 void quiet_cb(void*, const char*) {}
-void stderr_cb(void*, const char* message) {
-    std::fprintf(stderr, "mupdf: %s\n", message);
-}
 
 void silence(fz_context* ctx) {
     fz_set_error_callback(ctx, quiet_cb, nullptr);
@@ -65,16 +61,6 @@ fz_context* context() {
         silence(t_context.ctx);
     }
     return t_context.ctx;
-}
-
-void set_messages_to_stderr(bool on) {
-    fz_context* ctx = context();
-    if (on) {
-        fz_set_error_callback(ctx, stderr_cb, nullptr);
-        fz_set_warning_callback(ctx, stderr_cb, nullptr);
-    } else {
-        silence(ctx);
-    }
 }
 
 void throw_caught(fz_context* ctx) {

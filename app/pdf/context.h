@@ -28,13 +28,9 @@ private:
 };
 
 // The calling thread's context, created on first use and dropped when the
-// thread ends. Throws PdfError when MuPDF cannot allocate one.
+// thread ends, with MuPDF's warnings and error traces silenced. Throws
+// PdfError when MuPDF cannot allocate one.
 fz_context* context();
-
-// By default MuPDF's warnings and error traces are silenced. A caller that
-// wants them (a diagnostic command) can send them to standard error; the
-// setting applies to the calling thread's context only.
-void set_messages_to_stderr(bool on);
 
 // Throws the error MuPDF has just caught on `ctx`. Call only from fz_catch.
 [[noreturn]] void throw_caught(fz_context* ctx);

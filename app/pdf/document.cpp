@@ -74,12 +74,6 @@ bool Document::needs_password() const {
     return call(ctx_, [&](fz_context* c) { return fz_needs_password(c, doc_.get()); }) != 0;
 }
 
-bool Document::authenticate(const std::string& password) const {
-    return call(ctx_, [&](fz_context* c) {
-               return fz_authenticate_password(c, doc_.get(), password.c_str());
-           }) != 0;
-}
-
 int Document::page_count() const {
     if (needs_password())
         throw PdfError("The PDF is password protected", FZ_ERROR_GENERIC);

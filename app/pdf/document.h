@@ -58,8 +58,6 @@ public:
 
     // True when the document is encrypted and no password has opened it.
     bool needs_password() const;
-    // Tries a password; true when it opened the document.
-    bool authenticate(const std::string& password) const;
 
     // Throws PdfError (for an encrypted document too). For a PDF never more
     // than its number of objects, whatever its page tree claims.

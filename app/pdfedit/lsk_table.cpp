@@ -58,10 +58,10 @@ struct Band {
 
 bool starts_with_serial_label(const std::string& text) {
     // ^\s*S\s*[.]?\s*No\b, ignoring case
-    const std::u32string u = utf8_decode(text);
+    const std::u32string u = utf8_to_u32(text);
     size_t i = 0;
     auto ws = [&] {
-        while (i < u.size() && is_space_cp(u[i]))
+        while (i < u.size() && is_white_space(u[i]))
             ++i;
     };
     ws();
@@ -79,7 +79,7 @@ bool starts_with_serial_label(const std::string& text) {
 }
 
 bool has_word_district(const std::string& text) {
-    const std::u32string u = utf8_decode(lower_text(text));
+    const std::u32string u = utf8_to_u32(lower_text(text));
     const std::u32string w = U"district";
     for (size_t p = u.find(w); p != std::u32string::npos; p = u.find(w, p + 1)) {
         const bool left = p == 0 || !is_word_cp(u[p - 1]);

@@ -268,7 +268,7 @@ const std::vector<MeasuredWord>& MeasuredPage::words() {
             MeasuredWord word;
             bool open = false;
             for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-                if (is_space_cp(static_cast<char32_t>(ch->c))) {
+                if (is_white_space(static_cast<char32_t>(ch->c))) {
                     if (open) {
                         out.push_back(std::move(word));
                         word = MeasuredWord{};
@@ -276,7 +276,7 @@ const std::vector<MeasuredWord>& MeasuredPage::words() {
                     }
                     continue;
                 }
-                utf8_append(word.text, static_cast<char32_t>(ch->c));
+                append_utf8(word.text, static_cast<char32_t>(ch->c));
                 const fz_rect r = fz_rect_from_quad(ch->quad);
                 word.box = open ? fz_union_rect(word.box, r) : r;
                 open = true;

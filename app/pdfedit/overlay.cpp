@@ -75,10 +75,6 @@ pdf::ObjPtr new_stream(fz_context* ctx, pdf_document* writer, std::string_view d
 
 }  // namespace
 
-pdf_obj* resolve(pdf_obj* obj) {
-    return pdf_resolve_indirect(pdf::context(), obj);
-}
-
 pdf_obj* dict_resource(const PdfPage& page, const char* name) {
     fz_context* ctx = pdf::context();
     pdf_obj* sub = nullptr;
@@ -180,7 +176,7 @@ void append_stream(EditSession& session, const PdfPage& page, std::string_view d
 std::string pdf_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char32_t c : utf8_decode(text)) {
+    for (char32_t c : utf8_to_u32(text)) {
         if (c == '\\') {
             out += "\\\\";
         } else if (c == '(') {
@@ -207,7 +203,7 @@ double approx_text_width(std::string_view text, double size) {
     static const std::u32string narrow = U" ilI1.,:;()[]'";
     static const std::u32string wide = U"MW@#%&";
     double total = 0;
-    for (char32_t c : utf8_decode(text)) {
+    for (char32_t c : utf8_to_u32(text)) {
         double f = 0.52;
         if (narrow.find(c) != std::u32string::npos) {
             f = 0.28;
@@ -247,7 +243,7 @@ void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, 
 
 std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
     std::vector<std::string> out;
-    const std::u32string all = utf8_decode(text);
+    const std::u32string all = utf8_to_u32(text);
     std::vector<std::u32string> input_lines(1);
     for (size_t i = 0; i < all.size(); ++i) {
         const char32_t c = all[i];
@@ -274,13 +270,13 @@ std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
                 cur += U' ';
                 cur += word;
             } else {
-                out.push_back(utf8_encode(cur));
+                out.push_back(u32_to_utf8(cur));
                 cur = word;
             }
             word.clear();
         };
         for (char32_t c : line) {
-            if (is_space_cp(c)) {
+            if (is_white_space(c)) {
                 flush_word();
             } else {
                 word.push_back(c);
@@ -288,7 +284,7 @@ std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {
         }
         flush_word();
         if (!cur.empty()) {
-            out.push_back(utf8_encode(cur));
+            out.push_back(u32_to_utf8(cur));
         }
     }
     return out;

@@ -31,9 +31,6 @@ inline constexpr double STRIKE_WIDTH = 0.85;
 inline constexpr double TABLE_RULE_WIDTH = 0.48;
 inline constexpr double UNDERLINE_WIDTH = 0.45;
 
-// The object an indirect reference points to, or the object itself.
-pdf_obj* resolve(pdf_obj* obj);
-
 // The page's resource sub-dictionary `name` (Font, XObject, ExtGState),
 // created empty when missing or not a dictionary.
 pdf_obj* dict_resource(const PdfPage& page, const char* name);

@@ -209,13 +209,13 @@ int replace_blank_placeholder_all(EditSession& session, const PdfPage& page,
                 for (const auto& ch : span.chars) {
                     const double cx = (ch.box.x0 + ch.box.x1) / 2, cy = (ch.box.y0 + ch.box.y1) / 2;
                     if (cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1) {
-                        utf8_append(t, ch.c);
+                        append_utf8(t, ch.c);
                     }
                 }
                 if (!t.empty() && t.back() != ' ')
                     t.push_back(' ');
             }
-            texts.push_back(ascii_lower(norm(t)));
+            texts.push_back(lower_ascii(norm(t)));
         }
     } catch (const pdf::PdfError&) {
         return 0;

@@ -25,11 +25,11 @@ using namespace detail;
 namespace {
 
 std::u32string lower_u(std::string_view s) {
-    return utf8_decode(lower_text(s));
+    return utf8_to_u32(lower_text(s));
 }
 
 double run_width(const std::u32string& text, size_t n, const PlacedRun& run) {
-    return font_run_width(utf8_encode(std::u32string_view(text).substr(0, n)), run.font.get(),
+    return font_run_width(u32_to_utf8(std::u32string_view(text).substr(0, n)), run.font.get(),
                            run.size);
 }
 
@@ -209,7 +209,7 @@ std::optional<Slot> detail::slot_after_phrase_raw(EditSession& session, const Pd
         return std::nullopt;
     }
     for (const auto& run : walker_runs(session, page)) {
-        const std::u32string text = utf8_decode(run.text);
+        const std::u32string text = utf8_to_u32(run.text);
         const std::u32string low = lower_u(run.text);
         const size_t at = low.find(p);
         if (at == std::u32string::npos || low.size() != text.size()) {
@@ -231,7 +231,7 @@ std::optional<Slot> detail::slot_after_phrase_raw(EditSession& session, const Pd
             if (slot.x1 - slot.x0 < 25) {
                 slot.x1 = slot.x0 + fallback_width;
             }
-            slot.existing = utf8_encode(text.substr(g0, g1 - g0));
+            slot.existing = u32_to_utf8(text.substr(g0, g1 - g0));
         } else {
             slot.x0 = run.x + run_width(text, tail_at, run) + 3;
             slot.x1 = slot.x0 + fallback_width;

@@ -26,22 +26,22 @@ std::vector<PrintedWord> measured_words(MeasuredPage* mp) {
 std::vector<PrintedWord> walker_words(EditSession& session, const PdfPage& page) {
     std::vector<PrintedWord> out;
     for (const auto& run : walker_runs(session, page)) {
-        const std::u32string u = utf8_decode(run.text);
+        const std::u32string u = utf8_to_u32(run.text);
         size_t k = 0;
         while (k < u.size()) {
-            while (k < u.size() && is_space_cp(u[k]))
+            while (k < u.size() && is_white_space(u[k]))
                 ++k;
             const size_t b = k;
-            while (k < u.size() && !is_space_cp(u[k]))
+            while (k < u.size() && !is_white_space(u[k]))
                 ++k;
             if (k == b) {
                 break;
             }
             PrintedWord w;
-            w.text = utf8_encode(u.substr(b, k - b));
-            w.left = run.x + font_run_width(utf8_encode(u.substr(0, b)), run.font.get(), run.size);
+            w.text = u32_to_utf8(u.substr(b, k - b));
+            w.left = run.x + font_run_width(u32_to_utf8(u.substr(0, b)), run.font.get(), run.size);
             w.right =
-                run.x + font_run_width(utf8_encode(u.substr(0, k)), run.font.get(), run.size);
+                run.x + font_run_width(u32_to_utf8(u.substr(0, k)), run.font.get(), run.size);
             w.bottom = run.y - 0.2 * run.size;
             w.top = run.y + 0.8 * run.size;
             out.push_back(std::move(w));
@@ -109,7 +109,7 @@ std::vector<const PrintedWord*> slot_box_words(const std::vector<PrintedWord>& w
 // A dot or underscore leader: three or more of _ . … · in a row.
 bool holds_leader(std::string_view word) {
     int run = 0;
-    for (char32_t c : utf8_decode(word)) {
+    for (char32_t c : utf8_to_u32(word)) {
         run = (c == '_' || c == '.' || c == 0x2026 || c == 0x00B7) ? run + 1 : 0;
         if (run >= 3) {
             return true;
@@ -241,7 +241,7 @@ bool words_hold_value(std::vector<const PrintedWord*> words, double left, double
     if (words.empty() || holds_leader(words.front()->text)) {
         return false;
     }
-    if (words.size() >= 2 && utf8_decode(words.front()->text).size() <= 4 &&
+    if (words.size() >= 2 && utf8_to_u32(words.front()->text).size() <= 4 &&
         holds_leader(words[1]->text)) {
         return false;
     }
@@ -273,7 +273,7 @@ bool detail::is_blank_placeholder_text(std::string_view text) {
     if (n.empty()) {
         return true;
     }
-    const std::u32string u = utf8_decode(n);
+    const std::u32string u = utf8_to_u32(n);
     bool has_alnum = false;
     for (char32_t c : u) {
         if (is_ascii_alnum(c) || is_devanagari(c)) {
@@ -337,7 +337,7 @@ std::string detail::region_original_text(EditSession& session, const PdfPage& pa
 }
 
 bool region_has_real_value(EditSession& session, const PdfPage& page, double x0, double y0, double x1, double y1) {
-    for (char32_t c : utf8_decode(region_original_text(session, page, x0, y0, x1, y1))) {
+    for (char32_t c : utf8_to_u32(region_original_text(session, page, x0, y0, x1, y1))) {
         if (is_ascii_alnum(c) || is_devanagari(c)) {
             return true;
         }

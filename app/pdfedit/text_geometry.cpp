@@ -18,13 +18,13 @@ bool is_blank(std::string_view s) {
 
 std::string trim(std::string_view s) {
     return norm(s).empty() ? std::string() : [&] {
-        const std::u32string u = utf8_decode(s);
+        const std::u32string u = utf8_to_u32(s);
         size_t b = 0, e = u.size();
-        while (b < e && is_space_cp(u[b]))
+        while (b < e && is_white_space(u[b]))
             ++b;
-        while (e > b && is_space_cp(u[e - 1]))
+        while (e > b && is_white_space(u[e - 1]))
             --e;
-        return utf8_encode(u.substr(b, e - b));
+        return u32_to_utf8(u.substr(b, e - b));
     }();
 }
 
@@ -33,7 +33,7 @@ double width_of(const std::u32string& text, size_t from, size_t to, const FontIn
     if (from >= to) {
         return 0;
     }
-    return font_run_width(utf8_encode(std::u32string_view(text).substr(from, to - from)), font,
+    return font_run_width(u32_to_utf8(std::u32string_view(text).substr(from, to - from)), font,
                            size);
 }
 
@@ -45,7 +45,7 @@ struct Candidate {
 // anchor_span over runs already walked.
 TextSpan anchor_in_runs(const std::vector<PlacedRun>& runs, std::string_view phrase,
                         const std::optional<TextSpan>& fallback) {
-    const std::u32string p = utf8_decode(lower_text(norm(phrase)));
+    const std::u32string p = utf8_to_u32(lower_text(norm(phrase)));
     std::vector<std::string> tokens;
     for (auto& t : az09_tokens(lower_text(norm(phrase)))) {
         if (t.size() > 2) {
@@ -55,8 +55,8 @@ TextSpan anchor_in_runs(const std::vector<PlacedRun>& runs, std::string_view phr
     Candidate best;
     for (const auto& run : runs) {
         const std::string low = lower_text(run.text);
-        const std::u32string ulow = utf8_decode(low);
-        const std::u32string utext = utf8_decode(run.text);
+        const std::u32string ulow = utf8_to_u32(low);
+        const std::u32string utext = utf8_to_u32(run.text);
         double score = -1;
         TextSpan cand;
         const size_t i = p.empty() ? std::u32string::npos : ulow.find(p);
@@ -105,11 +105,11 @@ struct Recorded {
 }  // namespace
 
 std::string lower_text(std::string_view s) {
-    std::u32string u = utf8_decode(s);
+    std::u32string u = utf8_to_u32(s);
     for (auto& c : u) {
         c = lower_cp(c);
     }
-    return utf8_encode(u);
+    return u32_to_utf8(u);
 }
 
 Placement cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double default_size) {
@@ -127,7 +127,7 @@ Placement cm_place(const fz_matrix& cm, const fz_matrix& tm, double size, double
 
 double font_run_width(std::string_view text, const FontInfo* font, double size) {
     double total = 0;
-    for (char32_t c : utf8_decode(text)) {
+    for (char32_t c : utf8_to_u32(text)) {
         double w = 500;
         if (font && font->has_widths) {
             const long idx = static_cast<long>(c) - font->first_char;
@@ -178,7 +178,7 @@ std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page) 
             }
             PlacedRun run;
             for (const auto& ch : span.chars) {
-                utf8_append(run.text, ch.c);
+                append_utf8(run.text, ch.c);
                 run.cx.emplace_back(ch.box.x0, ch.box.x1);
             }
             if (is_blank(run.text)) {
@@ -319,13 +319,13 @@ std::optional<Span> phrase_span_in_line(const SemanticLine& line, std::string_vi
     }
     std::vector<Recorded> rec;
     for (const auto& run : line.runs) {
-        const std::u32string u = utf8_decode(run.text);
+        const std::u32string u = utf8_to_u32(run.text);
         const bool measured = run.cx.size() == u.size();
         double prefix = 0;
         for (size_t k = 0; k < u.size(); ++k) {
             const double next = measured
                                     ? 0
-                                    : prefix + font_run_width(utf8_encode(std::u32string(1, u[k])),
+                                    : prefix + font_run_width(u32_to_utf8(std::u32string(1, u[k])),
                                                                run.font.get(), run.size);
             if (is_alnum_cp(u[k])) {
                 if (measured) {
@@ -368,7 +368,7 @@ bool line_has_phrase(const SemanticLine& line, std::string_view phrase) {
     if (tokens.empty()) {
         return false;
     }
-    const std::u32string text = utf8_decode(lower_text(norm(line.text)));
+    const std::u32string text = utf8_to_u32(lower_text(norm(line.text)));
     auto az09 = [](char32_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
     auto match_at = [&](size_t pos, const std::string& tok) {
         if (pos + tok.size() > text.size()) {

@@ -5,16 +5,6 @@
 
 namespace ovn::pdfedit {
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 char32_t lower_cp(char32_t c) {
     if (c >= 'A' && c <= 'Z') {
         return c - 'A' + 'a';
@@ -67,10 +57,7 @@ std::vector<std::string> az09_tokens(std::string_view s) {
     std::vector<std::string> out;
     std::string cur;
     for (char ch : s) {
-        char c = ch;
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        const char c = lower_ascii(ch);
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             cur.push_back(c);
         } else if (!cur.empty()) {

@@ -12,25 +12,12 @@
 
 namespace ovn::pdfedit {
 
-// UTF-8 walking, white space and norm are the shared ones.
-inline std::u32string utf8_decode(std::string_view s) {
-    return ovn::utf8_to_u32(s);
-}
-inline std::string utf8_encode(std::u32string_view s) {
-    return ovn::u32_to_utf8(s);
-}
-inline void utf8_append(std::string& out, char32_t cp) {
-    ovn::append_utf8(out, cp);
-}
-using ovn::norm;
+// UTF-8 walking, white space, norm and ASCII lower case are the shared ones
+// (common/text.h, common/utf8.h).
 
-// ASCII lower-casing (other characters unchanged).
-std::string ascii_lower(std::string_view s);
+// Lower case of A-Z and of the Latin-1 capitals.
 char32_t lower_cp(char32_t c);
 
-inline bool is_space_cp(char32_t c) {
-    return ovn::is_white_space(c);
-}
 bool is_ascii_alnum(char32_t c);
 // A letter or digit of any script (a close approximation for the scripts
 // the tenders use: Latin, Devanagari and their punctuation kept out).

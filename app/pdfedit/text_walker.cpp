@@ -171,7 +171,7 @@ void walk_text_items(fz_context* ctx, WalkerDevice* d, const fz_text* text, fz_m
                 out.push_back(' ');
             }
             const int ucs = item.ucs;
-            utf8_append(out, ucs > 0 ? static_cast<char32_t>(ucs) : char32_t{0xFFFD});
+            append_utf8(out, ucs > 0 ? static_cast<char32_t>(ucs) : char32_t{0xFFFD});
             if (item.gid >= 0) {
                 const float adv = safe_advance(ctx, span->font, item.gid, span->wmode);
                 const fz_point step = fz_transform_vector(fz_make_point(adv, 0), lin);

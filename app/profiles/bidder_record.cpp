@@ -35,13 +35,6 @@ bool is_bidder_type(std::string_view s) {
     return false;
 }
 
-bool is_field_key(std::string_view key) {
-    for (const auto& f : FIELDS)
-        if (f.key == key)
-            return true;
-    return false;
-}
-
 BidderRecord empty_bidder_record() {
     BidderRecord r = BidderRecord::object();
     for (const auto& f : FIELDS)

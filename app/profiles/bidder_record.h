@@ -56,7 +56,6 @@ inline constexpr std::array<std::string_view, 3> REGISTRATION_KEYS = {
     "entity_regs", "entity_reg_manual_no", "entity_reg_manual_date"};
 
 bool is_bidder_type(std::string_view s);
-bool is_field_key(std::string_view key);
 
 // A record with every field and registration key present and empty
 // ("net_worth" 0.0, "constitution" "Proprietorship").

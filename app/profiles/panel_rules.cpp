@@ -160,7 +160,7 @@ void apply_type_rules(PanelValues& values) {
 }
 
 bool sla_names_enabled(std::string_view yesno) {
-    return ascii_lower(trim(yesno)) == "yes";
+    return lower_ascii(trim(yesno)) == "yes";
 }
 
 ProfileChoices profile_choices(const ProfileDb& db) {

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "app/common/text.h"
 #include "app/common/utf8.h"
 #include "app/shell/shell_settings.h"
 
@@ -65,10 +66,7 @@ std::string member_text(const nlohmann::json& obj, const char* key) {
 
 // The page comes from outside: only a web address may be handed to the browser.
 bool is_web_address(std::string_view url) {
-    std::string lower;
-    for (const char c : url.substr(0, 8)) {
-        lower += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = lower_ascii(url.substr(0, 8));
     const bool web = lower.starts_with("https://") || lower.starts_with("http://");
     return web && url.find_first_of(" \t\r\n\"'<>") == std::string_view::npos;
 }
@@ -78,8 +76,7 @@ bool scheme_is(std::string_view url, std::string_view scheme) {
     if (url.size() < scheme.size() + 3 || url.substr(scheme.size(), 3) != "://")
         return false;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        const char c = url[i];
-        if (((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c) != scheme[i])
+        if (lower_ascii(url[i]) != scheme[i])
             return false;
     }
     return true;

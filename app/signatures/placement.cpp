@@ -138,7 +138,7 @@ std::vector<OccupiedBox> text_boxes(EditSession& session, const PdfPage& page,
     std::vector<OccupiedBox> out;
     const pdfedit::WalkResult walk = pdfedit::walk_text(session, page);
     for (const auto& run : walk.runs) {
-        const std::string text = pdfedit::norm(run.text);
+        const std::string text = norm(run.text);
         if (text.empty())
             continue;
         const pdfedit::Placement pl = pdfedit::cm_place(run.ctm, run.tm, run.font_size, 10);

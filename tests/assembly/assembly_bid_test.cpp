@@ -284,16 +284,14 @@ TEST(GenerateExact, TheRealSignatureOnEveryPageTheFillsLeave) {
     EXPECT_NEAR(drawn.y1, H - y, 0.6);
 }
 
-TEST(GenerateExact, ABidFromAnRfpMadeOfTheModelWithTheRealFills) {
+TEST(GenerateExact, ABidFromAnRfpMadeOfTheModelWithStandInsForVIIIAndX) {
     const fs::path dir = temp_dir("model_bid");
     auto log = std::make_shared<testing::StepLog>();
-    // The fills this build has, and the real signing; stand-ins for the rest.
+    // The real fills of Annexures I to VII and IX and the real signing;
+    // stand-ins for VIII, X and the steps on the written file, whose marks
+    // the checks below read.
     BidSteps steps = default_bid_steps();
     const BidSteps stand_in = testing::stand_in_steps(log);
-    for (const std::string& missing : missing_bid_steps())
-        ASSERT_TRUE(missing.find("VIII") != std::string::npos || missing.find("X") != std::string::npos ||
-                    missing.find("stamp") != std::string::npos)
-            << missing << " is missing: this test needs its stand-in";
     steps.fill_annexure_viii = stand_in.fill_annexure_viii;
     steps.fill_annexure_x = stand_in.fill_annexure_x;
     steps.apply_annexure_justified_body = stand_in.apply_annexure_justified_body;
@@ -417,11 +415,11 @@ TEST(GenerateExact, EachFailureWithItsMessage) {
     };
     BidSteps one_letterhead = good;
     one_letterhead.apply_annexure_letterhead = [](const LetterheadRequest&) {
-        return LetterheadResult{1, "Letterhead band could not be measured\nNo free band above the title  \n"};
+        return annexures::LetterheadOutcome{1, "Letterhead band could not be measured\nNo free band above the title  \n"};
     };
     BidSteps no_letterhead_detail = good;
     no_letterhead_detail.apply_annexure_letterhead = [](const LetterheadRequest&) {
-        return LetterheadResult{0, ""};
+        return annexures::LetterheadOutcome{0, ""};
     };
 
     const fs::path satna = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");

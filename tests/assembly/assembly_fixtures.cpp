@@ -136,7 +136,7 @@ BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log) {
     s.stamp_unicode_reference = [log](const fs::path&, const fs::path&) { return ++log->stamps; };
     s.apply_annexure_letterhead = [log](const LetterheadRequest& r) {
         log->letterheads.push_back(r);
-        return LetterheadResult{2, ""};
+        return annexures::LetterheadOutcome{2, ""};
     };
     return s;
 }

@@ -254,14 +254,14 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
     } cases[] = {
         {"too large after compression",
          [](RunHarness& run, RunSnapshot&) {
-             run.steps.compress = [](const fs::path&) { return SizeOutcome{false, 30'000'000, ""}; };
+             run.steps.compress = [](const fs::path&) { return SizeResult{.ok = false, .size = 30'000'000}; };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Final PDF could not be created below 28 MB."},
         {"flattening that cannot reach the target, with its own message",
          [](RunHarness& run, RunSnapshot& snap) {
              snap.options.flatten_output = true;
              run.steps.flatten = [](const fs::path&, const fs::path&) {
-                 return SizeOutcome{false, 0, "Flattened PDF stayed above 28 MB at every profile."};
+                 return SizeResult{.ok = false, .size = 0, .message = "Flattened PDF stayed above 28 MB at every profile."};
              };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Flattened PDF stayed above 28 MB at every profile."},

@@ -114,6 +114,7 @@ TEST(Text, SquashAndUpper) {
     EXPECT_EQ(upper("gwalior \xC3\xA9t\xC4\x81"), "GWALIOR \xC3\x89T\xC4\x80");
     // Only A-Z change: the bytes of other letters stay as they were.
     EXPECT_EQ(lower_ascii("Dated \xC3\x89T\xC4\x80 No.12"), "dated \xC3\x89t\xC4\x80 no.12");
+    EXPECT_EQ(lower_ascii("AbC \xC3\x89"), "abc \xC3\x89");
     EXPECT_EQ(strip_chars(" -.abc:- ", " -.:"), "abc");
 }
 

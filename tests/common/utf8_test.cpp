@@ -105,7 +105,6 @@ TEST(Utf8, WhiteSpaceClasses) {
     }
     EXPECT_TRUE(is_ascii_space('\v'));
     EXPECT_FALSE(is_ascii_space('\x1C'));
-    EXPECT_EQ(ascii_lower("AbC \xC3\x89"), "abc \xC3\x89");
 }
 
 }  // namespace

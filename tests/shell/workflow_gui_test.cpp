@@ -156,22 +156,6 @@ std::function<void(QWidget*)> read_box(QString* text, QMessageBox::StandardButto
     };
 }
 
-// This build's run steps; the steps of other units it still lacks leave
-// their pages as they are, so that the window's road can be walked now.
-assembly::RunSteps run_steps() {
-    assembly::RunSteps steps = assembly::default_run_steps();
-    if (assembly::missing_bid_steps().empty())
-        return steps;
-    steps.bid.fill_annexure_viii = [](const assembly::FillContext&) {};
-    steps.bid.fill_annexure_x = [](const assembly::FillContext&) {};
-    steps.bid.apply_annexure_justified_body = [](const assembly::JustifyRequest&) { return true; };
-    steps.bid.stamp_unicode_reference = [](const fs::path&, const fs::path&) { return 0; };
-    steps.bid.apply_annexure_letterhead = [](const assembly::LetterheadRequest&) {
-        return assembly::LetterheadResult{};
-    };
-    return steps;
-}
-
 bool wait_for(QSignalSpy& spy, int ms) {
     return spy.count() > 0 || spy.wait(ms);
 }
@@ -190,9 +174,7 @@ TEST(WorkflowWindow, WholeGenerationRun) {
         profiles::parse_bidder_text_blob(fixtures::bidder_note()));
     profiles::ProfileStore(data).save_bidder_profile(record);
 
-    AppOptions options = window_options(data);
-    options.run_steps = run_steps;
-    App app(options);
+    App app(window_options(data));
     app.resize(1366, 860);
     app.show();
     OpenedRecorder opened;

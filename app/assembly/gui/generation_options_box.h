@@ -6,13 +6,9 @@
 
 #include <QGroupBox>
 
-namespace ovn::assembly::gui {
+#include "app/assembly/generation_state.h"
 
-struct GenerationOptions {
-    bool flatten_output = false;
-    bool annexure_letterhead = false;
-    int annex1_final_signs = 3;  // 2 or 3
-};
+namespace ovn::assembly::gui {
 
 class GenerationOptionsBox : public QGroupBox {
     Q_OBJECT

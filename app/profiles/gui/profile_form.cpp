@@ -115,11 +115,6 @@ QLineEdit* ProfileForm::field_edit(std::string_view key) const {
     return it == edits_.end() ? nullptr : it->second;
 }
 
-QLabel* ProfileForm::field_label(std::string_view key) const {
-    const auto it = labels_.find(key);
-    return it == labels_.end() ? nullptr : it->second;
-}
-
 PanelValues ProfileForm::values() const {
     PanelValues v;
     v.fields["constitution"] = to_utf8(type_->currentText());

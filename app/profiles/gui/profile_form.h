@@ -36,7 +36,6 @@ public:
 
     QComboBox* type_combo() const { return type_; }
     QLineEdit* field_edit(std::string_view key) const;
-    QLabel* field_label(std::string_view key) const;
     QPlainTextEdit* entity_text() const { return entity_text_; }
     QComboBox* sla_yesno() const { return sla_yesno_; }
     QLineEdit* sla_names() const { return sla_names_; }

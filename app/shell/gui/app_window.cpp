@@ -44,7 +44,7 @@ namespace {
 using analysis::gui::DocumentSide;
 using analysis::gui::DocumentSourceBox;
 using analysis::gui::RfpListPanel;
-using assembly::gui::GenerationOptions;
+using assembly::GenerationOptions;
 using assembly::gui::GenerationOptionsBox;
 using assembly::gui::ReadinessBox;
 using gui::to_qstring;

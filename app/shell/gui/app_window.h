@@ -27,8 +27,10 @@ namespace ovn::analysis::gui {
 class DocumentSourceBox;
 class RfpListPanel;
 }  // namespace ovn::analysis::gui
-namespace ovn::assembly::gui {
+namespace ovn::assembly {
 struct GenerationOptions;
+}  // namespace ovn::assembly
+namespace ovn::assembly::gui {
 class GenerationOptionsBox;
 class ReadinessBox;
 }  // namespace ovn::assembly::gui
@@ -109,7 +111,7 @@ public:
     QString copy_support_info_text() const;
 
     // --- generation options (GUI thread) ----------------------------------------
-    const assembly::gui::GenerationOptions& generation_options() const;
+    const assembly::GenerationOptions& generation_options() const;
 
     // --- bidder profile ------------------------------------------------------------
     // The profile panel: get_firm() gives the bidder record, sla_yesno() and

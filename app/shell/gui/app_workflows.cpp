@@ -111,8 +111,7 @@ assembly::ReviewState& App::synced_state() {
     st.active_profile_key = std::move(bidder.active_profile_key);
     st.sla_answer = std::move(bidder.sla_answer);
     st.sla_names = std::move(bidder.sla_names);
-    const assembly::gui::GenerationOptions& o = generation_options();
-    st.options = {o.flatten_output, o.annexure_letterhead, o.annex1_final_signs};
+    st.options = generation_options();
     return st;
 }
 
