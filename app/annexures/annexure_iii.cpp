@@ -26,7 +26,7 @@ void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int
     const auto lines = pdfedit::wrap_lines(NOTE, MAX_CHARS);
     double right = X;
     for (const auto& l : lines) {
-        right = std::max(right, X + pdfedit::approx_text_width(l, SIZE));
+        right = std::max(right, X + pdfedit::text_width(l, SIZE, true));
     }
     const double lowest = Y - LEADING * static_cast<double>(lines.size() - 1);
     detail::require_blank(session, *page, {X, lowest - 0.22 * SIZE, right, Y + 0.72 * SIZE},

@@ -62,7 +62,7 @@ void sign_declaration(EditSession& session, const PdfPage& page,
 }
 
 // Words of the contact block: the value's lines wrapped to `max_width`
-// by the overlay's estimate, a single word always taking a line.
+// as the overlay measures its text, a single word always taking a line.
 std::vector<std::string> wrap_to_width(std::string_view text, double size, double max_width) {
     std::vector<std::string> out;
     std::string line;
@@ -77,7 +77,7 @@ std::vector<std::string> wrap_to_width(std::string_view text, double size, doubl
             break;
         const std::string word(text.substr(b, i - b));
         const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && pdfedit::approx_text_width(candidate, size) > max_width) {
+        if (!line.empty() && pdfedit::text_width(candidate, size, true) > max_width) {
             out.push_back(line);
             line = word;
         } else {

@@ -5,30 +5,12 @@
 #include <optional>
 
 #include "app/pdf/handles.h"
+#include "app/pdfedit/text_font.h"
 #include "app/pdfedit/text_util.h"
 
 namespace ovn::pdfedit {
 
 namespace {
-
-
-// Windows-1252 bytes 0x80-0x9F; 0 marks the five unassigned codes.
-constexpr char16_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char to_cp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<char>(static_cast<unsigned char>(c));
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (CP1252_HIGH[i] != 0 && CP1252_HIGH[i] == c) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
 
 std::string color_op(Rgb c) {
     return fixed(c.r, 3) + " " + fixed(c.g, 3) + " " + fixed(c.b, 3) + " rg";
@@ -51,7 +33,7 @@ std::string overlay_font(EditSession& session, const PdfPage& page, bool bold) {
 }
 
 double fitted_hscale(std::string_view text, const TextStyle& style, double* width) {
-    const double tw = std::max(1.0, approx_text_width(text, style.size));
+    const double tw = std::max(1.0, text_width(text, style.size, style.bold));
     double hscale = std::min(1.0, style.max_width / tw);
     hscale = std::max(hscale, style.min_hscale);
     if (width) {

@@ -14,6 +14,7 @@
 
 #include "app/pdfedit/edit_session.h"
 #include "app/pdfedit/page_ref.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::pdfedit {
 
@@ -75,6 +76,8 @@ struct Area {
 void add_text(EditSession& session, const PdfPage& page, double x, double y, std::string_view text,
               const TextStyle& style = {.size = 9});
 
+// A width estimate for text in a page's own font, whose metrics the overlay
+// does not know. Text the overlay draws is measured with `text_width`.
 double approx_text_width(std::string_view text, double size);
 
 void add_text_fitted(EditSession& session, const PdfPage& page, double x, double y,

@@ -129,8 +129,12 @@ TEST_P(AnnexureIForms, ValuesSitOnTheirLabels) {
     ASSERT_TRUE(designation && seal);
     EXPECT_NEAR(person.y, designation->y + 13, 1.0);
     EXPECT_NEAR(firm.y, seal->y - 16, 1.0);
-    EXPECT_NEAR(person.x + width_of(person), designation->x1, 3.0);
-    EXPECT_NEAR(firm.x + width_of(firm), seal->x1, 3.0);
+    // Measured from the drawn page: bold capitals are wider than an estimate.
+    const auto person_box = rfp.text_box(last, person.text, person.y);
+    const auto firm_box = rfp.text_box(last, firm.text, firm.y);
+    ASSERT_TRUE(person_box && firm_box);
+    EXPECT_NEAR(person_box->x1, designation->x1, 1.0);
+    EXPECT_NEAR(firm_box->x1, seal->x1, 1.0);
 
     rfp.render(first, "annexure_i_" + name.substr(name.find('/') + 1) + "_p1");
     rfp.render(last, "annexure_i_" + name.substr(name.find('/') + 1) + "_p2");

@@ -122,6 +122,39 @@ std::optional<pdfedit::TextPosition> AnnexureRfp::drawn_text(int n, const std::s
     return std::nullopt;
 }
 
+std::optional<AnnexureRfp::Box> AnnexureRfp::text_box(int n, const std::string& text,
+                                                      double baseline) {
+    fz_context* ctx = pdf::context();
+    auto page = pdf::own<pdf::PagePtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) {
+            return reinterpret_cast<fz_page*>(pdf_load_page(c, out_.pdf(), n));
+        }));
+    const fz_rect bounds =
+        pdf::call(ctx, [&](fz_context* c) { return fz_bound_page(c, page.get()); });
+    auto stext =
+        pdf::own<pdf::StextPagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                        return fz_new_stext_page_from_page(c, page.get(), nullptr);
+                                    }));
+    constexpr int MAX_HITS = 32;
+    fz_quad quads[MAX_HITS];
+    int marks[MAX_HITS];
+    const int hits = pdf::call(ctx, [&](fz_context* c) {
+        return fz_search_stext_page(c, stext.get(), text.c_str(), marks, quads, MAX_HITS);
+    });
+    const double H = bounds.y1 - bounds.y0;
+    std::optional<Box> best;
+    for (int i = 0; i < hits;) {
+        fz_rect r = fz_rect_from_quad(quads[i]);
+        for (++i; i < hits && !marks[i]; ++i)
+            r = fz_union_rect(r, fz_rect_from_quad(quads[i]));
+        const Box b{r.x0, H - r.y1, r.x1, H - r.y0};
+        auto off = [&](const Box& x) { return std::abs(x.y0 - baseline); };
+        if (!best || off(b) < off(*best))
+            best = b;
+    }
+    return best;
+}
+
 std::string AnnexureRfp::overlay(int n) {
     fz_context* ctx = pdf::context();
     pdf_obj* contents = pdf_dict_get(ctx, page(n).obj, PDF_NAME(Contents));

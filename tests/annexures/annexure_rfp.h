@@ -40,6 +40,12 @@ public:
     std::vector<pdfedit::TextPosition> drawn(int n);
     // The first drawn text equal to `text`, or none.
     std::optional<pdfedit::TextPosition> drawn_text(int n, const std::string& text);
+    // Where MuPDF's structured text of output page n shows `text` (the
+    // match whose baseline is nearest `baseline`), in PDF points, y upward.
+    struct Box {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::optional<Box> text_box(int n, const std::string& text, double baseline);
     // The content streams appended to page n.
     std::string overlay(int n);
     // The signatures drawn on page n, in drawing order.

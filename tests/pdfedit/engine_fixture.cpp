@@ -58,6 +58,37 @@ std::vector<std::string> EnginePdf::streams(int index) const {
     return out;
 }
 
+std::optional<EnginePdf::Box> EnginePdf::text_box(const std::string& text, int index) const {
+    fz_context* ctx = pdf::context();
+    auto page = pdf::own<pdf::PagePtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) {
+            return reinterpret_cast<fz_page*>(pdf_load_page(c, out_.pdf(), index));
+        }));
+    const fz_rect bounds =
+        pdf::call(ctx, [&](fz_context* c) { return fz_bound_page(c, page.get()); });
+    auto stext =
+        pdf::own<pdf::StextPagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                        return fz_new_stext_page_from_page(c, page.get(), nullptr);
+                                    }));
+    constexpr int MAX_HITS = 16;
+    fz_quad quads[MAX_HITS];
+    int marks[MAX_HITS];
+    const int hits = pdf::call(ctx, [&](fz_context* c) {
+        return fz_search_stext_page(c, stext.get(), text.c_str(), marks, quads, MAX_HITS);
+    });
+    if (hits <= 0) {
+        return std::nullopt;
+    }
+    // Quads of one match (a match may span several lines' quads): the
+    // first mark starts it.
+    fz_rect r = fz_rect_from_quad(quads[0]);
+    for (int i = 1; i < hits && !marks[i]; ++i) {
+        r = fz_union_rect(r, fz_rect_from_quad(quads[i]));
+    }
+    const double H = bounds.y1 - bounds.y0;
+    return Box{r.x0, H - r.y1, r.x1, H - r.y0};
+}
+
 void EnginePdf::save_if_asked(const std::string& name) const {
     const char* dir = std::getenv("OVN_PDFEDIT_SAVE_DIR");
     if (!dir || !*dir)

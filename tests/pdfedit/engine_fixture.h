@@ -4,6 +4,7 @@
 // output copy that the tests draw on, and a source copy that measures it.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     // The decoded content streams of the page, in /Contents order.
     std::vector<std::string> streams(int index = 0) const;
     int page_count() const { return out_.page_count(); }
+    // Where MuPDF's structured text of the edited page shows `text` (the
+    // first match), in PDF points with y upward; none when it is not there.
+    struct Box {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::optional<Box> text_box(const std::string& text, int index = 0) const;
     // Writes the edited document to $OVN_PDFEDIT_SAVE_DIR/<name> when that is
     // set, for looking at the drawn overlays.
     void save_if_asked(const std::string& name) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/pdfedit/text_geometry.h"
 #include "engine_fixture.h"
 
@@ -33,10 +35,10 @@ TEST(Overlay, DrawingCommandsAreWrittenByteForByte) {
     EXPECT_EQ(
         s[5],
         "q 0.000 0.000 0.000 rg BT /OVNB 8.20 Tf 1.0000 0 0 1 50.00 60.00 Tm (NAME) Tj ET Q\n");
-    // 60 capitals at 8.2 are 305 points wide: compressed to the floor, overflowing 140.
+    // 60 bold capitals at 8.2 are 355 points wide: compressed to the floor, overflowing 140.
     EXPECT_NE(s[6].find("/OVNB 8.20 Tf 0.5800 0 0 1 50.00 60.00 Tm"), std::string::npos);
-    // "AB" is 12.4 points wide at 10: its right edge sits on 300 + 100.
-    EXPECT_NE(s[7].find("1.0000 0 0 1 387.60 100.00 Tm (AB)"), std::string::npos);
+    // Bold "AB" is 14.44 points wide at 10: its right edge sits on 300 + 100.
+    EXPECT_NE(s[7].find("1.0000 0 0 1 385.56 100.00 Tm (AB)"), std::string::npos);
     EXPECT_EQ(s[8], "q 1.000 1.000 1.000 rg 1.00 2.00 3.46 4.00 re f Q\n");
     EXPECT_EQ(s[9], "q 0 0 0 RG 0.48 w 0.00 0.00 m 10.00 0.00 l S 10.00 0.00 m 10.00 5.00 l S Q\n");
 }
@@ -151,6 +153,79 @@ TEST(Overlay, WidthEstimateFactors) {
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(approx_text_width(c.text, 10), c.width, 1e-9) << c.text;
+    }
+}
+
+TEST(Overlay, WidthsAreTheStandardHelveticaMetrics) {
+    struct Case {
+        const char* text;
+        bool bold;
+        double thousandths;  // the AFM advances summed
+    } cases[] = {
+        {"", true, 0},
+        {"AW", false, 667 + 944},
+        {"AW", true, 722 + 944},
+        {"il", false, 222 + 222},
+        {"il", true, 278 + 278},
+        {"M/s SHREE", true, 833 + 278 + 556 + 278 + 667 + 722 + 722 + 667 + 667},
+        {"\u20AC\u00E9\u2014", false, 556 + 556 + 1000},
+        {"\u0915", true, 611},  // drawn as "?"
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(text_width(c.text, 10, c.bold), c.thousandths / 100.0, 1e-6) << c.text;
+    }
+}
+
+// Bold capital names right-aligned to printed captions end where the
+// caption ends, and fitted values stay inside their room, as MuPDF reads the
+// drawn text back from the page.
+TEST(Overlay, RightAlignedAndFittedTextStaysInsideItsRoom) {
+    struct Case {
+        const char* caption;
+        const char* name;
+        double size;
+        double raise;
+    } cases[] = {
+        {"Name and seal of Bidder", "SHREE GANESH COMPUTERS", 9.0, -16},
+        {"Name and seal of Bidder", "WAMAN MOTORS", 9.0, 14},
+        {"Name and designation of the Authorized signatory", "RAMESH KUMAR SHARMA (PROPRIETOR)",
+         8.8, 13},
+    };
+    for (const auto& c : cases) {
+        EnginePdf pdf("engine/signature_captions.pdf");
+        pdf.measure();
+        const PdfPage page = pdf.page();
+        const auto caption = semantic_phrase_span(pdf.session(), page, c.caption);
+        ASSERT_TRUE(caption) << c.caption;
+        const double room = caption->x1 - caption->x0;
+        add_text_right_fitted(pdf.session(), page, caption->x0, caption->y + c.raise, c.name,
+                              {.size = c.size, .max_width = room, .min_hscale = 0.6});
+        const auto drawn = pdf.text_box(c.name);
+        ASSERT_TRUE(drawn) << c.name;
+        EXPECT_NEAR(drawn->x1, caption->x1, 0.5) << c.name;
+        EXPECT_GE(drawn->x0, caption->x0 - 0.5) << c.name;
+    }
+
+    // Fitted into the ruled box after "Name of Firm:" (150 points from x 150).
+    struct Fit {
+        const char* value;
+        double width;  // drawn: natural, compressed into 148, or overflowing at the floor
+    } fits[] = {
+        {"WWW", 3 * 944 * 0.009},
+        {"SHREE GANESH COMPUTERS BHOPAL", 148},
+        {"M/S SHREE GANESH COMPUTERS, MOBILE REPAIR AND ONLINE SERVICES",
+         0.6 * text_width("M/S SHREE GANESH COMPUTERS, MOBILE REPAIR AND ONLINE SERVICES", 9,
+                          true)},
+    };
+    for (const auto& f : fits) {
+        EnginePdf pdf("engine/signature_captions.pdf");
+        add_text_fitted(pdf.session(), pdf.page(), 151, 419, f.value,
+                        {.size = 9, .max_width = 148, .min_hscale = 0.6});
+        const auto drawn = pdf.text_box(f.value);
+        ASSERT_TRUE(drawn) << f.value;
+        EXPECT_NEAR(drawn->x0, 151, 0.5) << f.value;
+        EXPECT_NEAR(drawn->x1 - drawn->x0, f.width, 0.5) << f.value;
+        pdf.save_if_asked("fitted_box.pdf");
     }
 }
 
