@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/assembly/document_checks.h"
 #include "app/assembly/review_session.h"
 #include "app/common/text.h"
 #include "app/profiles/money.h"
@@ -212,6 +213,13 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
         else
             bad("WARNING: UDIN text was not detected in the CA/Net Worth document. Verify the "
                 "signed CA certificate manually.");
+    }
+
+    for (std::string line : document_check_lines(s.bidder_items, s.firm)) {
+        if (line.starts_with("WARNING: "))
+            bad(std::move(line));
+        else
+            ok(std::move(line));
     }
 
     // In order of first appearance, counted as the ticks are: one district
