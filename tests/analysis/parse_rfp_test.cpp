@@ -103,6 +103,105 @@ TEST(ParseRfp, DistrictWordings) {
               "BHIND");
 }
 
+// Covers as district offices print them, older and newer formats. Each
+// field is the name a reader takes from the cover, or empty where the text
+// does not give one safely; never a piece of the address or the wording.
+TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
+    struct Case {
+        const char* text;
+        const char* district;
+        const char* lsk;
+        const char* date;
+    };
+    const Case cases[] = {
+        // The district on the line after the society, with its DISTRICT word.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA, TILWARA\nIssuer- Secretary\n"
+         "District e-Governance Society,\nKESARPUR District\nPhone: 07000-111222",
+         "KESARPUR", "TILWARA", ""},
+        // The issuer's whole address on one line.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA, TILWARA\nIssuer:- Secretary, District "
+         "e-Governance Society, Kesarpur District Room 7, Collectorate, Mill Road, Kesarpur, "
+         "Madhya Pradesh Phone- 07000-111222",
+         "KESARPUR", "TILWARA", ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Kesarpur (M.P.)", "KESARPUR", "",
+         ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, District Kesarpur", "KESARPUR", "",
+         ""},
+        // No society with a comma: "In District X", and a line "X District".
+        {"REQUEST FOR PROPOSAL\nSelection of operator\nIn District KESARPUR\n", "KESARPUR", "",
+         ""},
+        {"REQUEST FOR PROPOSAL\nSelection of operator\nin District Kesarpur (M.P.)", "KESARPUR",
+         "", ""},
+        {"REQUEST FOR PROPOSAL\nOffice of the Collector\nKESARPUR District\n", "KESARPUR", "", ""},
+        {"REQUEST FOR PROPOSAL\nNew Kesarpur District (M.P.)\n", "NEW KESARPUR", "", ""},
+        // What follows the society is an address, not a district.
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Room 12, Collectorate", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, 2nd Floor, New Building", "", "",
+         ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Office of the Collector", "", "",
+         ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, the concerned Secretary", "", "",
+         ""},
+        // Running text and headings are not "X District" lines.
+        {"REQUEST FOR PROPOSAL\nthe committee in district level will decide", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nFOR THE DISTRICT\nSECRETARY DISTRICT\n", "", "", ""},
+        // The LSK from "LOK SEVA KENDRA at X in District Y".
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nat TEHSIL AMROLIA in District KESARPUR",
+         "KESARPUR", "AMROLIA", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at (LSK) (Janpad Area) Mandi Road, Amrolia in "
+         "District Kesarpur (M.P.)",
+         "KESARPUR", "Amrolia", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Amrolia (Nagar Panchayat Area) in District "
+         "Kesarpur",
+         "KESARPUR", "Amrolia", ""},
+        // A place before the comma is not an address: no LSK rather than a guess.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Amrolia, Mandi Road in District Kesarpur",
+         "KESARPUR", "", ""},
+        // The name alone on the line under the heading.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nAMROLIA\nREF NUMBER: 9/2026 DATE: 01.02.2026",
+         "", "AMROLIA", "01.02.2026"},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nREF NUMBER: 9/2026", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nFOR THE SELECTION OF OPERATOR", "", "", ""},
+        // The form's own hint left on the cover.
+        {"REQUEST FOR PROPOSAL\nAt Amrolia (mention name and location of LSK) In District "
+         "Kesarpur",
+         "KESARPUR", "Amrolia", ""},
+        // Dates with month names.
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 04 Mar 2026", "", "", "04/03/2026"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026\nDate: 4th March 2026", "", "", "04/03/2026"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 04-Mar-2026", "", "", "04/03/2026"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Dated: March 4, 2026", "", "", "04/03/2026"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 1st Sept. 2026", "", "", "01/09/2026"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 29 Feb 2028", "", "", "29/02/2028"},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 29 Feb 2026", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nREF NUMBER: 9/2026 Date: 32 Mar 2026", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const RfpRecord r = parse_rfp(c.text, "p");
+        EXPECT_EQ(r.district, c.district) << c.text;
+        EXPECT_EQ(r.lsk, c.lsk) << c.text;
+        EXPECT_EQ(r.rfp_date, c.date) << c.text;
+    }
+}
+
+// Older covers open "RFP Document for ..."; the contents page that follows
+// names the Request for Proposal, and the cover must not be skipped for it.
+TEST(ParseRfp, OlderCoverOpeningStartsTheCoverSegment) {
+    const std::string text =
+        "RFP Document for Establishing, Operating and Maintaining LOK SEVA KENDRA\n"
+        "At Amrolia (mention name and location of LSK) In District Kesarpur\n"
+        "REF NUMBER: 61/DeGS/KSP/2026 DATE: 4th March 2026\n"
+        "Issuer- Secretary\nDistrict e-Governance Society, Kesarpur\n"
+        "CONTENTS\n1. Request for Proposal ........ 3\n2. Terms of reference ........ 9\n" +
+        std::string(200, '.') + "\nREQUEST FOR PROPOSAL\nThe society invites proposals.";
+    const RfpRecord r = parse_rfp(text, "p");
+    EXPECT_EQ(r.ref_no, "61/DeGS/KSP/2026");
+    EXPECT_EQ(r.rfp_date, "04/03/2026");
+    EXPECT_EQ(r.district, "KESARPUR");
+    EXPECT_EQ(r.lsk, "Amrolia");
+    EXPECT_FALSE(r.is_template);
+}
+
 TEST(ParseRfp, BlankModelCoverIsATemplate) {
     const RfpRecord r = parse_rfp(
         "REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nAT - <LOCATION>\nNIT No: ..........\n"
