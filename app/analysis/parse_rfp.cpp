@@ -17,12 +17,13 @@ namespace {
     "E\\s*-?\\s*MAIL|\\n|$))"
 #define LSK_STOP \
     "(?=\\s*(?:NIT\\s*No|REF\\s*NUMBER|DATE\\s*[:\\s]|ISSUER|DISTRIC\\s*T|DISTRICT|\\n|$))"
-#define MONTH_NAME                                                                              \
-    "(?:Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|June?|July?|Aug(?:ust)?|"            \
+#define MONTH_NAME                                                                     \
+    "(?:Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|June?|July?|Aug(?:ust)?|" \
     "Sep(?:t(?:ember)?)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?)\\.?"
-#define DATE_VALUE                                                                              \
-    "(\\d{1,2}\\s*[./-]\\s*\\d{1,2}\\s*[./-]\\s*\\d{4}"                                        \
-    "|\\d{1,2}(?:st|nd|rd|th)?[\\s./,-]*" MONTH_NAME "[\\s./,-]*\\d{4}\\b"                      \
+#define DATE_VALUE                                      \
+    "(\\d{1,2}\\s*[./-]\\s*\\d{1,2}\\s*[./-]\\s*\\d{4}" \
+    "|\\d{1,2}(?:st|nd|rd|th)?[\\s./,-]*" MONTH_NAME    \
+    "[\\s./,-]*\\d{4}\\b"                               \
     "|" MONTH_NAME "[\\s./,-]*\\d{1,2}(?:st|nd|rd|th)?[\\s./,-]+\\d{4}\\b)"
 
 constexpr size_t SEG_CHARS = 6500;
@@ -342,7 +343,8 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
         "(?=\\s*(?:\\(|,|\\.\\s|\\.?$|M\\.\\s*P\\b|MADHYA|NIT\\s*No|REF\\s*NUMBER|DATE\\b|ISSUER|"
         "PHONE|E\\s*-?\\s*MAIL|\\n))");
     static const Regex DIST_LINE(
-        "(?:^|\\n)[ \\t]*((?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*(?:[ \\t]+(?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*)"
+        "(?:^|\\n)[ \\t]*((?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*(?:[ "
+        "\\t]+(?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*)"
         "{0,2})[ \\t]+DISTRICT[ \\t]*(?:\\(\\s*M\\.?\\s*P\\.?\\s*\\))?[ \\t]*(?=\\n|$)");
     static const Regex LSK1(
         "LOK\\s+SEVA\\s+KENDRA\\s*,\\s*(.*?)(?=\\s*(?:AT\\s*[\u2013-]|NIT\\s*No|REF\\s*NUMBER|"

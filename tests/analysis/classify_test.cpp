@@ -51,6 +51,25 @@ TEST(Classify, RulesInOrder) {
         {"/t/x.pdf", "published as (NIT)", TYPE_NIT},
         {"/t/NIT 45.pdf", "", TYPE_NIT},
         {"/t/UNIT45.pdf", "", TYPE_OTHER},
+        // A notice titled as one names fees, EMD and tender IDs without being
+        // a receipt; a payment number with its status or "paid"/"received"
+        // makes it one.
+        {"/t/x.pdf", "NOTICE INVITING TENDER\nTender fee Rs 500, EMD Rs 5000, Tender ID 2026_7",
+         TYPE_NIT},
+        {"/t/x.pdf", "Collectorate\n(NIT)\nEMD payable online; bid submission till 5.4.2026",
+         TYPE_NIT},
+        {"/t/x.pdf", "e-NIT\nTender fee and EMD payment online", TYPE_NIT},
+        {"/t/x.pdf", "Tender Notice\nEMD to be paid; transaction charges extra", TYPE_NIT},
+        {"/t/x.pdf", "NOTICE INVITING TENDER\nEMD payment Rs 5000 received\nUTR No. HDFC00112233",
+         TYPE_PAYMENT},
+        {"/t/x.pdf", "NIT\nTender fee paid\nChallan No. 4471", TYPE_PAYMENT},
+        {"/t/x.pdf", "Tender fee receipt\nNIT No. 45/2026\nTransaction ID 88123\nStatus: Success",
+         TYPE_PAYMENT},
+        // The NIT wording below the title lines is no title.
+        {"/t/x.pdf", "Fee receipt\n1\n2\n3\n4\n5\n6\n7\nNOTICE INVITING TENDER\nEMD payment",
+         TYPE_PAYMENT},
+        // "NIT No." alone is a field, not a title.
+        {"/t/x.pdf", "EMD receipt\nNIT No. 45/2026", TYPE_PAYMENT},
         // Bidder certificates.
         {"/b/MSME.pdf", "", TYPE_MSME},
         {"/b/u.pdf", "Udyam Registration Certificate", TYPE_MSME},
@@ -95,6 +114,11 @@ TEST(Classify, GeneratedFilesEndToEnd) {
         {"tender/revision_notice.pdf", TYPE_POST_RFP},
         {"tender/minutes_of_meeting.pdf", TYPE_POST_RFP},
         {"tender/NIT_SATNA.pdf", TYPE_NIT},
+        {"tender/nit_kesarpur_portal.pdf", TYPE_NIT},
+        {"tender/short_nit_amrolia.pdf", TYPE_NIT},
+        {"tender/etender_notice_tilwara.pdf", TYPE_NIT},
+        {"tender/nit_processing_fee_receipt.pdf", TYPE_PAYMENT},
+        {"bidder/fee_receipt_with_nit_no.pdf", TYPE_PAYMENT},
         {"tender/scanned_notice.pdf", TYPE_OTHER},
         {"bidder/payment_receipt.pdf", TYPE_PAYMENT},
         {"bidder/emd_challan.pdf", TYPE_PAYMENT},

@@ -128,10 +128,9 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
         {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, District Kesarpur", "KESARPUR", "",
          ""},
         // No society with a comma: "In District X", and a line "X District".
-        {"REQUEST FOR PROPOSAL\nSelection of operator\nIn District KESARPUR\n", "KESARPUR", "",
+        {"REQUEST FOR PROPOSAL\nSelection of operator\nIn District KESARPUR\n", "KESARPUR", "", ""},
+        {"REQUEST FOR PROPOSAL\nSelection of operator\nin District Kesarpur (M.P.)", "KESARPUR", "",
          ""},
-        {"REQUEST FOR PROPOSAL\nSelection of operator\nin District Kesarpur (M.P.)", "KESARPUR",
-         "", ""},
         {"REQUEST FOR PROPOSAL\nOffice of the Collector\nKESARPUR District\n", "KESARPUR", "", ""},
         {"REQUEST FOR PROPOSAL\nNew Kesarpur District (M.P.)\n", "NEW KESARPUR", "", ""},
         // What follows the society is an address, not a district.
@@ -158,8 +157,8 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Amrolia, Mandi Road in District Kesarpur",
          "KESARPUR", "", ""},
         // The name alone on the line under the heading.
-        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nAMROLIA\nREF NUMBER: 9/2026 DATE: 01.02.2026",
-         "", "AMROLIA", "01.02.2026"},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nAMROLIA\nREF NUMBER: 9/2026 DATE: 01.02.2026", "",
+         "AMROLIA", "01.02.2026"},
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nREF NUMBER: 9/2026", "", "", ""},
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nFOR THE SELECTION OF OPERATOR", "", "", ""},
         // The form's own hint left on the cover.
