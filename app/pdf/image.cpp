@@ -28,6 +28,103 @@ void check_size(std::int64_t w, std::int64_t h) {
                        std::to_string(h) + " pixels)");
 }
 
+// ---- What a header promises, read before any decoder allocates for it ----
+
+class Bytes {
+public:
+    Bytes(std::string_view b, bool big_endian) : b_(b), be_(big_endian) {}
+    bool has(std::uint64_t at, std::uint64_t n) const { return at <= b_.size() && n <= b_.size() - at; }
+    std::uint32_t u16(std::uint64_t at) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(b_.data() + at);
+        return be_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        return be_ ? (u16(at) << 16) | u16(at + 2) : (u16(at + 2) << 16) | u16(at);
+    }
+    size_t size() const { return b_.size(); }
+
+private:
+    std::string_view b_;
+    bool be_;
+};
+
+[[noreturn]] void damaged(const char* kind) {
+    throw PdfError(std::string("The ") + kind + " picture is damaged or claims more data than it holds");
+}
+
+// TIFF readers allocate every tag's values by the count the tag claims (a
+// few bytes can claim billions of strips): every count must fit in the file.
+void check_tiff(std::string_view b) {
+    const Bytes t(b, b[0] == 'M');
+    if (!t.has(0, 8) || t.u16(2) != 42)
+        return;  // BigTIFF and the like: not read by this build anyway
+    std::uint64_t ifd = t.u32(4);
+    for (int n = 0; ifd != 0; ++n) {
+        if (n >= 64 || !t.has(ifd, 2))
+            damaged("TIFF");
+        const std::uint32_t entries = t.u16(ifd);
+        if (!t.has(ifd + 2, std::uint64_t{entries} * 12 + 4))
+            damaged("TIFF");
+        std::int64_t width = 0, height = 0;
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::uint64_t e = ifd + 2 + std::uint64_t{i} * 12;
+            const std::uint32_t tag = t.u16(e), type = t.u16(e + 2), count = t.u32(e + 4);
+            static constexpr int SIZES[] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+            const std::uint64_t unit = type < std::size(SIZES) ? SIZES[type] : 1;
+            const std::uint64_t bytes = unit * count;
+            if (bytes > 4 && !t.has(t.u32(e + 8), bytes))
+                damaged("TIFF");
+            const std::uint32_t value = type == 3 ? t.u16(e + 8) : t.u32(e + 8);
+            if (tag == 256)
+                width = value;
+            else if (tag == 257)
+                height = value;
+        }
+        if (std::int64_t{width} * height > MAX_IMAGE_PIXELS)
+            throw PdfError("The picture is too large (" + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels)");
+        ifd = t.u32(ifd + 2 + std::uint64_t{entries} * 12);
+    }
+}
+
+// A GIF's frames may each be larger than the screen they are said to sit on.
+void check_gif(std::string_view b) {
+    const Bytes g(b, false);
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    auto too_large = [](std::int64_t w, std::int64_t h) {
+        if (w * h > MAX_IMAGE_PIXELS)
+            throw PdfError("The picture is too large (" + std::to_string(w) + " x " +
+                           std::to_string(h) + " pixels)");
+    };
+    const std::uint32_t sw = g.u16(6), sh = g.u16(8);
+    too_large(sw, sh);
+    size_t i = 13;
+    if (byte(10) & 0x80)
+        i += 3u << ((byte(10) & 7) + 1);
+    auto skip_blocks = [&](size_t at) {
+        while (at < b.size() && byte(at) != 0)
+            at += 1 + byte(at);
+        return at + 1;
+    };
+    while (i < b.size()) {
+        if (byte(i) == 0x21 && i + 1 < b.size()) {
+            i = skip_blocks(i + 2);
+        } else if (byte(i) == 0x2C && i + 10 <= b.size()) {
+            const std::uint32_t x = g.u16(i + 1), y = g.u16(i + 3), w = g.u16(i + 5),
+                                h = g.u16(i + 7);
+            too_large(w, h);
+            if (x + w > sw || y + h > sh)
+                damaged("GIF");
+            size_t at = i + 10;
+            if (byte(i + 9) & 0x80)
+                at += 3u << ((byte(i + 9) & 7) + 1);
+            i = skip_blocks(at + 1);
+        } else {
+            break;
+        }
+    }
+}
+
 bool is_webp(std::string_view b) {
     return b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0;
 }
@@ -212,9 +309,19 @@ void jpeg_error_exit(j_common_ptr cinfo) {
 
 }  // namespace
 
+void check_picture_header(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    const std::string_view magic = bytes.substr(0, 4);
+    if (bytes.size() >= 8 && (magic == "II*\0"sv || magic == "MM\0*"sv))
+        check_tiff(bytes);
+    else if (is_gif(bytes))
+        check_gif(bytes);
+}
+
 RgbaImage decode_image(std::string_view bytes, int min_side) {
     if (bytes.empty())
         throw PdfError("The picture file is empty");
+    check_picture_header(bytes);
     if (is_webp(bytes))
         return decode_webp(bytes);
     if (is_gif(bytes)) {

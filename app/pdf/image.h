@@ -30,6 +30,13 @@ struct RgbaImage {
     bool had_alpha = false;
 };
 
+// Checks what a picture's header promises before any decoder allocates for
+// it: a TIFF whose tags claim more values than the file holds, a GIF frame
+// larger than its screen or than MAX_IMAGE_PIXELS, a TIFF page over
+// MAX_IMAGE_PIXELS. Throws PdfError; other formats pass (their size is
+// checked from MuPDF's reading of the header).
+void check_picture_header(std::string_view bytes);
+
 // Decodes the picture in `bytes`; an animated or multi-page file gives its
 // first frame. With `min_side` > 0 a large picture may come out reduced by a
 // power of two (JPEG decodes at that scale, which is much faster) as long as

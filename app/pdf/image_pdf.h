@@ -4,14 +4,23 @@
 
 #include <filesystem>
 
+#include "app/pdf/context.h"
+
 namespace ovn::pdf {
 
-// Writes a one-page PDF of the picture at `image_path` to `output_path`,
-// through MuPDF's own conversion: the page is sized to the picture at its
-// recorded resolution (72 dpi when it records none). The file is written
+// Writes a one-page PDF of the picture at `image_path` to `output_path`:
+// the page is sized to the picture at its recorded resolution (MuPDF's 96 dpi
+// when it records none), reduced to fit an A4 sheet turned the picture's way.
+// The picture's header is checked before it is decoded (see
+// check_picture_header, MAX_IMAGE_PIXELS). The file is written
 // beside the target and renamed into place. Returns `output_path`. Throws
 // PdfError when the picture cannot be read or converted, std::system_error
 // when the file cannot be written.
+// A receipt page for a picture of `width` x `height` points: the same,
+// or reduced (aspect kept) to fit A4 portrait for an upright picture or A4
+// landscape for a wide one. Empty for a picture without an area.
+fz_rect receipt_page_size(float width, float height);
+
 std::filesystem::path image_to_pdf(const std::filesystem::path& image_path,
                                    const std::filesystem::path& output_path);
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/common/atomic_file.h"
-#include "temp_folders.h"
+#include "tests/common/temp_folders.h"
 
 namespace ovn {
 namespace {

@@ -4,8 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "app/pdf/document.h"
+#include "app/pdf/image_pdf.h"
 #include "raster_writer.h"
+#include "tests/common/temp_folders.h"
 
 namespace ovn::pdf {
 namespace {
@@ -158,6 +163,100 @@ TEST(PictureEncode, PngKeepsColourUnderTransparencyAndJpegReadsBack) {
     const RgbaImage j = decode_image(jpeg_bytes(img, 95));
     expect_same(j, r, 24, false);
     EXPECT_THROW(png_bytes_rgba(RgbaImage{3, 3, {}, false}), PdfError);
+}
+
+// ---- Pictures whose headers promise far more than they hold ----
+
+void put_u16le(std::string& s, size_t at, unsigned v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+// A small TIFF whose strip tables claim a billion entries.
+std::string tiff_with_billion_strips() {
+    const Raster r(4, 4);
+    std::string t = fixtures::tiff_file(r);
+    const size_t ifd = 8 + 4 * 4 * 3;
+    for (int tag : {5, 8}) {  // StripOffsets, StripByteCounts
+        const size_t count = ifd + 2 + static_cast<size_t>(tag) * 12 + 4;
+        t.replace(count, 4, "\xFF\xFF\xFF\x3F", 4);
+    }
+    return t;
+}
+
+// A GIF with a small screen and a first frame of `w` x `h`.
+std::string gif_with_frame(unsigned w, unsigned h) {
+    std::string g = fixtures::gif_file({Raster(8, 8)});
+    const size_t at = g.find(std::string("\x21\xF9\x04", 3));
+    const size_t desc = g.find('\x2C', at + 8);
+    put_u16le(g, desc + 5, w);
+    put_u16le(g, desc + 7, h);
+    return g;
+}
+
+std::string jpeg_claiming(unsigned w, unsigned h) {
+    std::string jpeg = fixtures::jpeg_file(Raster(8, 8), 90);
+    const size_t sof = jpeg.find("\xFF\xC0");
+    const char size[4] = {static_cast<char>(h >> 8), static_cast<char>(h), static_cast<char>(w >> 8),
+                          static_cast<char>(w)};
+    jpeg.replace(sof + 5, 4, size, 4);
+    return jpeg;
+}
+
+std::filesystem::path bomb_file(const std::string& name, const std::string& bytes) {
+    const auto p = testing::fresh_temp_folder("pdf", "bombs_" + name) / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+}
+
+TEST(PictureBombs, AreRefusedQuicklyAsSignaturesAndAsReceipts) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"strips.tif", tiff_with_billion_strips()},
+        {"frame_over_cap.gif", gif_with_frame(60000, 60000)},
+        {"frame_past_screen.gif", gif_with_frame(4000, 4000)},
+        {"huge.jpg", jpeg_claiming(65500, 65500)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(c.bytes.size(), 2000u) << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(decode_image(c.bytes), PdfError) << c.name;
+        const auto file = bomb_file(c.name, c.bytes);
+        EXPECT_THROW(image_to_pdf(file, file.parent_path() / "receipt.pdf"), PdfError) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "receipt.pdf")) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    }
+}
+
+TEST(ReceiptPicture, PageFitsAnA4SheetTurnedThePicturesWay) {
+    struct Case {
+        const char* name;
+        Raster raster;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"tall_strip.png", Raster(2, 200000), false},  // 200,000 pt tall at 72 dpi
+        {"wide_scan.png", Raster(3000, 1000), true},
+        {"small.png", Raster(300, 200), true},
+    };
+    for (const Case& c : cases) {
+        const auto file = bomb_file(c.name, fixtures::png_file(c.raster, {0, 8, false, 0}));
+        const auto out = image_to_pdf(file, file.parent_path() / "receipt.pdf");
+        const Document doc = Document::open(out);
+        ASSERT_EQ(doc.page_count(), 1) << c.name;
+        const fz_rect box = doc.media_box(0);
+        const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+        EXPECT_LE(w, c.wide ? 841.9f : 595.3f) << c.name;
+        EXPECT_LE(h, c.wide ? 595.3f : 841.9f) << c.name;
+        EXPECT_NEAR(w / h, static_cast<float>(c.raster.width) / static_cast<float>(c.raster.height),
+                    0.01f * w / h)
+            << c.name;
+        if (c.raster.width == 300)  // at the reader's default of 96 dpi
+            EXPECT_NEAR(w, 225.0f, 0.01f) << "a picture smaller than A4 keeps its size";
+    }
 }
 
 }  // namespace
