@@ -1,6 +1,7 @@
 #include "app/live/tender_cache.h"
 
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "app/common/atomic_file.h"
@@ -26,10 +27,38 @@ constexpr std::pair<const char*, Field> TEXT_FIELDS[] = {
     {"organisation", &LiveTenderRecord::organisation},
 };
 
+// A record is three levels deep; a file nested far deeper is not a cache
+// this program wrote, and reading or writing such nesting recursively
+// would exhaust the stack.
+constexpr int MAX_CACHE_NESTING = 32;
+constexpr std::uintmax_t MAX_CACHE_BYTES = 64u << 20;
+
+bool nesting_within(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::string text_of(const Json& v) {
     if (v.is_string())
         return v.get<std::string>();
-    if (v.is_null())
+    if (v.is_null() || v.is_structured())
         return {};
     return v.dump();
 }
@@ -105,8 +134,12 @@ void save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
 
 LiveTenderCache load_live_tender_cache(const std::filesystem::path& data_root) {
     try {
-        const auto content = try_read_whole_file(live_tender_cache_file(data_root));
-        if (!content)
+        const std::filesystem::path file = live_tender_cache_file(data_root);
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) > MAX_CACHE_BYTES && !ec)
+            return {};
+        const auto content = try_read_whole_file(file);
+        if (!content || !nesting_within(*content, MAX_CACHE_NESTING))
             return {};
         const Json doc = Json::parse(*content);
         LiveTenderCache cache;
@@ -129,7 +162,8 @@ LiveTenderCache load_live_tender_cache(const std::filesystem::path& data_root) {
             cache.saved_at = it->get<std::string>();
         }
         return cache;
-    } catch (const Json::exception&) {
+    } catch (const std::exception&) {
+        // Whatever the file holds, start-up goes on without it.
         return {};
     }
 }

@@ -110,6 +110,28 @@ TEST_F(TenderCache, DamagedOrForeignFilesGiveNothing) {
     EXPECT_TRUE(load_live_tender_cache(dir_).records.empty());
 }
 
+// A cache nested far deeper than any record (a hostile or damaged file):
+// absent, and reading it costs no more than its size.
+TEST_F(TenderCache, DeeplyNestedFilesGiveNothingAndNeverCrash) {
+    const std::string deep(200000, '[');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nested title", R"({"saved_at": "x", "records": [{"title": )" + deep + std::string(200000, ']') + "}]}"},
+        {"nested records", R"({"saved_at": "x", "records": )" + deep + std::string(200000, ']') + "}"},
+        {"unclosed nesting", R"({"records": [{"lsk": {"a": )" + deep},
+    };
+    for (const auto& [name, content] : cases) {
+        write_cache(content);
+        const LiveTenderCache cache = load_live_tender_cache(dir_);
+        EXPECT_TRUE(cache.records.empty()) << name;
+        EXPECT_EQ(cache.saved_at, "") << name;
+    }
+    // A value that is an object or a list is no text.
+    write_cache(R"({"saved_at": "x", "records": [{"lsk": "A", "title": {"b": [1, 2]}}]})");
+    const LiveTenderCache cache = load_live_tender_cache(dir_);
+    ASSERT_EQ(cache.records.size(), 1u);
+    EXPECT_EQ(cache.records[0].title, "");
+}
+
 TEST_F(TenderCache, FailedOrEmptySaveKeepsThePreviousCache) {
     save_live_tender_cache({sample("KHILCHIPUR", 0)}, dir_);
     const std::string good = read_whole_file(live_tender_cache_file(dir_));
