@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
@@ -207,8 +208,46 @@ std::string_view first_gif_frame(std::string_view b, std::string& cut) {
     return b;
 }
 
+// Collects what MuPDF's decoders warn about while it lives: a truncated or
+// damaged picture is decoded anyway, with the missing part filled in.
+class DecoderWarnings {
+public:
+    explicit DecoderWarnings(fz_context* ctx) : ctx_(ctx) {
+        fz_flush_warnings(ctx_);
+        old_ = fz_warning_callback(ctx_, &old_user_);
+        fz_set_warning_callback(ctx_, &DecoderWarnings::seen, this);
+    }
+    ~DecoderWarnings() {
+        fz_flush_warnings(ctx_);
+        fz_set_warning_callback(ctx_, old_, old_user_);
+    }
+    DecoderWarnings(const DecoderWarnings&) = delete;
+    DecoderWarnings& operator=(const DecoderWarnings&) = delete;
+
+    bool data_missing() {
+        fz_flush_warnings(ctx_);
+        return missing_;
+    }
+
+private:
+    static void seen(void* user, const char* message) {
+        auto* self = static_cast<DecoderWarnings*>(user);
+        std::string m(message ? message : "");
+        for (char& c : m)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* word : {"truncat", "premature", "end of file", "end of data", "corrupt",
+                                 "padding", "short read", "not enough"})
+            self->missing_ = self->missing_ || m.find(word) != std::string::npos;
+    }
+    fz_context* ctx_;
+    fz_warning_cb* old_ = nullptr;
+    void* old_user_ = nullptr;
+    bool missing_ = false;
+};
+
 RgbaImage decode_with_mupdf(std::string_view bytes, int min_side) {
     fz_context* ctx = context();
+    DecoderWarnings warnings(ctx);
     BufferPtr buf = buffer_from_bytes(ctx, bytes);
     fz_buffer* raw = buf.get();
     // Reading the picture's header gives its size before any sample exists.
@@ -276,6 +315,7 @@ RgbaImage decode_with_mupdf(std::string_view bytes, int min_side) {
             out.had_alpha = out.had_alpha || a != 255;
         }
     }
+    out.truncated = warnings.data_missing();
     return out;
 }
 

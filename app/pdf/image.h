@@ -28,6 +28,9 @@ struct RgbaImage {
     // Some pixel of the file is not fully opaque. An alpha channel whose
     // every pixel is opaque (BMP and GIF readers always make one) does not count.
     bool had_alpha = false;
+    // The decoder reported the data as ending early or damaged and filled
+    // the missing part itself (libjpeg paints it grey).
+    bool truncated = false;
 };
 
 // Checks what a picture's header promises before any decoder allocates for

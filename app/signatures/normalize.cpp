@@ -244,6 +244,11 @@ NormalizedSignature normalize_signature_image(const fs::path& path, bool white_t
         pdf::RgbaImage img = pdf::load_image(path, SIGNATURE_DECODE_MIN_SIDE);
         if (img.width == 0 || img.height == 0)
             return NormalizedSignature{path, 0, 0};
+        if (img.truncated) {
+            NormalizedSignature damaged{path, 0, 0};
+            damaged.damaged = true;
+            return damaged;
+        }
         if (white_to_transparent && !img.had_alpha) {
             const auto lvl = static_cast<std::uint8_t>(std::clamp(white_level, 0, 255));
             for (size_t i = 0; i < img.rgba.size(); i += 4) {

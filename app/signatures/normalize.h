@@ -23,6 +23,9 @@ struct NormalizedSignature {
     // photograph) and its own level, read from the picture, was knocked out.
     bool paper_level_estimated = false;
     int paper_level = 0;
+    // The file ends early or is damaged: the decoder would have filled the
+    // rest itself (a grey block). Nothing is written; path is the source, 0 x 0.
+    bool damaged = false;
 };
 
 // Normalises any raster file this build reads (PNG, JPEG, BMP, TIFF, GIF,

@@ -18,6 +18,17 @@ bool selection_complete(const SignatureState& state) {
            std::filesystem::exists(state.sig, ec);
 }
 
+// Pixels drawn visibly: at least a quarter opaque and darker than paper.
+int ink_pixels(const DecodedImage& d) {
+    int n = 0;
+    for (size_t i = 0; i < d.alpha.size() && n < SIGNATURE_MIN_INK_PIXELS; ++i) {
+        const std::uint8_t* p = &d.rgb[i * 3];
+        const unsigned lum = (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
+        n += d.alpha[i] >= 64 && lum < 230 ? 1 : 0;
+    }
+    return n;
+}
+
 }  // namespace
 
 const std::vector<FileFilter>& signature_file_filters() {
@@ -46,6 +57,7 @@ SignatureSelection select_signature(SignatureState& state, const std::filesystem
     state.sig_asset = out.asset;
     state.sig_selected_this_session = true;
     state.sig_bidder_key = bidder_key;
+    state.sig_damaged = out.normalized.damaged;
     return out;
 }
 
@@ -77,7 +89,9 @@ std::string signature_problem(const SignatureAsset& asset) {
         return "The selected signature / seal image no longer exists. Please select the "
                "Signature / Seal PNG again.";
     try {
-        png_decode(asset.path);
+        const DecodedImage d = png_decode(asset.path);
+        if (ink_pixels(d) < SIGNATURE_MIN_INK_PIXELS)
+            return SIGNATURE_NO_INK_MESSAGE;
     } catch (const PngError&) {
         return "The selected signature / seal image cannot be read as a picture. Please select "
                "the Signature / Seal PNG again.";
@@ -91,6 +105,8 @@ std::string signature_problem(const SignatureAsset& asset) {
 std::vector<std::string> signature_readiness_lines(const SignatureState& state) {
     if (!selection_complete(state))
         return {"ERROR: Select Signature / Seal PNG for this bidder/session."};
+    if (state.sig_damaged)
+        return {std::string("ERROR: ") + SIGNATURE_DAMAGED_MESSAGE};
     const std::string problem = signature_problem(signature_for_run(state));
     if (!problem.empty())
         return {"ERROR: " + problem};
@@ -107,6 +123,8 @@ std::optional<std::string> generate_refusal(const SignatureState& state,
         return "The selected signature belongs to the previous bidder session. Please select the "
                "Signature / Seal PNG again for the current bidder.";
     // A picture that cannot be drawn would give a bid with no signature on it.
+    if (state.sig_damaged)
+        return SIGNATURE_DAMAGED_MESSAGE;
     const std::string problem = signature_problem(signature_for_run(state));
     if (!problem.empty())
         return problem;

@@ -30,7 +30,21 @@ struct SignatureState {
     std::optional<SignatureAsset> sig_asset;
     bool sig_selected_this_session = false;
     std::string sig_bidder_key;  // profile key of the bidder shown when it was selected
+    bool sig_damaged = false;    // the selected file ends early or is damaged
 };
+
+// The operator's messages for a picture that cannot serve as a signature.
+inline constexpr const char* SIGNATURE_DAMAGED_MESSAGE =
+    "The selected signature / seal image is damaged or incomplete (the file ends early), so it "
+    "would print as a grey block. Please select the Signature / Seal PNG again.";
+inline constexpr const char* SIGNATURE_NO_INK_MESSAGE =
+    "The selected signature / seal image shows almost no ink (it is blank, white or fully "
+    "transparent), so no signature would be visible. Please select the Signature / Seal PNG "
+    "again.";
+
+// Pixels of a normalised picture that print visibly: opaque enough and
+// darker than paper. Fewer than this many and the picture shows nothing.
+inline constexpr int SIGNATURE_MIN_INK_PIXELS = 16;
 
 // What selecting a file did, for the operator to look at.
 struct SignatureSelection {

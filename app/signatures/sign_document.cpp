@@ -68,6 +68,8 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
     report.asset.path = report.normalized.path;
     report.asset.width = report.normalized.width;
     report.asset.height = report.normalized.height;
+    if (report.normalized.damaged)
+        throw SignatureError(SIGNATURE_DAMAGED_MESSAGE);
     if (report.normalized.width <= 0)
         throw SignatureError("The signature / seal image " + signature_image.filename().string() +
                              " cannot be read as a picture. Select a PNG, JPEG, BMP, TIFF, GIF "

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 
 #include "app/common/work_folder.h"
@@ -116,6 +118,40 @@ TEST(SignatureSelection, AFileThatCannotBeDecodedIsKeptButStopsTheBid) {
     select_signature(gone, png, "k");
     fs::remove(gone.sig);
     EXPECT_EQ(signature_readiness_lines(gone), std::vector<std::string>{NOT_SELECTED});
+}
+
+// Pictures that would give a bid with no visible signature, or a grey box.
+TEST(SignatureSelection, APictureThatShowsNothingOrEndsEarlyIsRefused) {
+    const auto dir = temp_dir("select_blank");
+    const std::string scan = fixtures::jpeg_file(fixtures::clean_scan_raster(600, 300), 92);
+    ASSERT_GT(scan.size(), 2000u);
+    // Faint grey strokes on white: every stroke is lighter than paper's knock-out.
+    fixtures::Raster faint(200, 100);
+    for (int x = 20; x < 180; ++x)
+        std::fill(faint.at(x, 50), faint.at(x, 50) + 3, std::uint8_t{246});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"white.jpg", fixtures::jpeg_file(fixtures::Raster(300, 150), 90), SIGNATURE_NO_INK_MESSAGE},
+        {"clear.png", fixtures::png_file(fixtures::Raster(300, 150, 0, 0, 0, 0)), SIGNATURE_NO_INK_MESSAGE},
+        {"faint.png", fixtures::png_file(faint), SIGNATURE_NO_INK_MESSAGE},
+        {"cut.jpg", scan.substr(0, 900), SIGNATURE_DAMAGED_MESSAGE},
+    };
+    for (const Case& c : cases) {
+        SignatureState state;
+        select_signature(state, write_file(dir, c.name, c.bytes), "k");
+        EXPECT_EQ(signature_readiness_lines(state),
+                  std::vector<std::string>{std::string("ERROR: ") + c.message})
+            << c.name;
+        EXPECT_EQ(generate_refusal(state, "k"), std::optional<std::string>(c.message)) << c.name;
+    }
+    // The whole scan signs.
+    SignatureState state;
+    select_signature(state, write_file(dir, "whole.jpg", scan), "k");
+    EXPECT_EQ(signature_readiness_lines(state), std::vector<std::string>{LOADED});
 }
 
 TEST(SignatureSelection, RunRecordFillsInTheDefaultSize) {
