@@ -122,7 +122,7 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
     };
     std::vector<Group> groups;
     for (const ReviewedRfp& r : d.ticked) {
-        const std::string key = district_key(r.record.district);
+        const std::string key = district_group_key(r.record);
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const Group& g) { return g.key == key; });
         if (it == groups.end())
@@ -220,6 +220,13 @@ std::string bid_file_suffix(bool draft) {
     return draft ? "_DRAFT_TECHNICAL_BID.pdf" : "_FINAL_TECHNICAL_BID.pdf";
 }
 
+std::string bid_label(std::string_view district, std::string_view lsk, std::string_view otherwise) {
+    const std::string d = norm(district), l = norm(lsk);
+    if (d.empty() && l.empty())
+        return std::string(otherwise);
+    return d.empty() ? l : l.empty() ? d : d + " - " + l;
+}
+
 std::string bid_file_name(const RfpRecord& rfp, bool draft) {
     const std::string district = rfp.district.empty() ? "DISTRICT" : rfp.district;
     const std::string lsk = rfp.lsk.empty() ? "LSK" : rfp.lsk;
@@ -278,15 +285,15 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
 
     std::map<std::string, std::vector<RfpRecord>> by_district;
     for (const ReviewedRfp& r : s.ticked)
-        by_district[district_key(r.record.district)].push_back(r.record);
+        by_district[district_group_key(r.record)].push_back(r.record);
 
     std::set<std::string> used_names;
     const int n = static_cast<int>(s.ticked.size());
     for (int idx = 1; idx <= n; ++idx) {
         const RfpRecord& rfp = s.ticked[static_cast<std::size_t>(idx - 1)].record;
+        const std::string label = bid_label(rfp.district, rfp.lsk, base_name(rfp.path));
         progress(10 + 75 * (idx - 1) / n,
-                 "Generating " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
-                     rfp.district + " - " + rfp.lsk);
+                 "Generating " + std::to_string(idx) + "/" + std::to_string(n) + ": " + label);
         result.rfps.push_back({rfp.path, {}});
 
         const fs::path output =
@@ -303,7 +310,7 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
         in.out_path = source;
         in.firm = s.firm;
         in.rfp = rfp;
-        in.same_district_rfps = by_district[district_key(rfp.district)];
+        in.same_district_rfps = by_district[district_group_key(rfp)];
         in.sig = s.sig;
         in.items = docs.items;
         in.prep_date = s.prep_date;
@@ -329,7 +336,8 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                     again.base_rfp = hybrid;
                     made.report = generate_exact(again, steps.bid);
                     made.fallback =
-                        FallbackUse{rfp.district, rfp.lsk, first_failure, h.ix_source, h.cover_source};
+                        FallbackUse{rfp.district, rfp.lsk,        first_failure,
+                                    h.ix_source,  h.cover_source, base_name(rfp.path)};
                 } catch (const std::runtime_error& second) {
                     outcome.fallback_seconds = seconds_since(started);
                     // The district's own failure is what the operator can act on;
@@ -346,10 +354,10 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
 
             SizeResult size;
             if (s.options.flatten_output) {
-                progress(82, "Flattening every page to image: " + rfp.district + " - " + rfp.lsk);
+                progress(82, "Flattening every page to image: " + label);
                 size = steps.flatten(source, output);
             } else {
-                progress(82, "Preserving selectable PDF: " + rfp.district + " - " + rfp.lsk);
+                progress(82, "Preserving selectable PDF: " + label);
                 // Compressed under its working name, so that an earlier bid of
                 // the same name is replaced only by a finished file.
                 size = steps.compress(source);
@@ -391,9 +399,9 @@ FinishMessages finish_messages(const RunResult& r) {
         std::vector<std::string> lines, blank_ix;
         for (const FallbackUse& f : r.fallbacks) {
             if (lines.size() < 12)
-                lines.push_back("- " + f.district + " - " + f.lsk);
+                lines.push_back("- " + bid_label(f.district, f.lsk, f.rfp_file));
             if (f.ix_source != "target" && blank_ix.size() < 12)
-                blank_ix.push_back("- " + f.district + " - " + f.lsk);
+                blank_ix.push_back("- " + bid_label(f.district, f.lsk, f.rfp_file));
         }
         std::string text = "The Bhopal base RFP was used as a fallback template for " +
                            std::to_string(r.fallbacks.size()) +

@@ -84,6 +84,7 @@ struct FallbackUse {
     std::string first_failure;
     std::string ix_source;
     std::string cover_source;
+    std::string rfp_file;  // base name: names the bid when the cover gave no district or LSK
 };
 
 struct MadeBid {
@@ -122,6 +123,9 @@ struct RunResult {
 // that an incomplete bid is never taken for a final one.
 std::string bid_file_suffix(bool draft);
 std::string bid_file_name(const analysis::RfpRecord& rfp, bool draft = false);
+// "DISTRICT - LSK" as the run's texts name a bid, without the half the cover
+// did not give; `otherwise` when it gave neither.
+std::string bid_label(std::string_view district, std::string_view lsk, std::string_view otherwise);
 
 // The run itself; on any thread, one run at a time. Never throws for a
 // bid's failure: it is recorded and the next bid is made.

@@ -224,14 +224,18 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
 
     // In order of first appearance, counted as the ticks are: one district
     // whatever its spacing and letter case, shown as first written.
+    // An RFP whose district was not read stands alone, named by its file.
     std::vector<std::pair<std::string, int>> districts;
     std::vector<std::string> keys;
     for (const ReviewedRfp* r : ticked) {
-        const std::string key = district_key(r->record.district);
+        const std::string key = district_group_key(r->record);
         const auto it = std::find(keys.begin(), keys.end(), key);
         if (it == keys.end()) {
             keys.push_back(key);
-            districts.emplace_back(r->record.district, 1);
+            districts.emplace_back(district_key(r->record.district).empty()
+                                       ? file_of(r->record) + " (district not detected)"
+                                       : r->record.district,
+                                   1);
         } else {
             ++districts[static_cast<std::size_t>(it - keys.begin())].second;
         }

@@ -88,6 +88,12 @@ std::string district_key(std::string_view district) {
     return upper(norm(district));
 }
 
+std::string district_group_key(const analysis::RfpRecord& rfp) {
+    std::string key = district_key(rfp.district);
+    // No district is written with a line break, so this key meets no other.
+    return key.empty() ? "\n" + rfp.path : key;
+}
+
 TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress) {
     TenderResult r;
     r.number = job.number;
@@ -248,9 +254,9 @@ std::optional<std::string> ReviewSession::toggle_rfp(std::size_t row) {
         checked_.erase(r.record.path);
         return std::nullopt;
     }
-    const std::string key = district_key(r.record.district);
+    const std::string key = district_group_key(r.record);
     const auto same = std::count_if(state_.rfps.begin(), state_.rfps.end(), [&](const ReviewedRfp& o) {
-        return o.ticked && district_key(o.record.district) == key;
+        return o.ticked && district_group_key(o.record) == key;
     });
     if (same >= 3)
         return "Maximum 3 LSKs can be applied in district " + r.record.district +

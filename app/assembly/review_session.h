@@ -32,6 +32,10 @@ std::string* rfp_field(analysis::RfpRecord& rfp, std::string_view key);
 // Districts count together when they agree after white space is normalised
 // and letters upper-cased ("Sehore" and "SEHORE ").
 std::string district_key(std::string_view district);
+// What RFPs are counted by, district by district: district_key, or one key
+// of the RFP's own when its district was not read, so that RFPs of unknown
+// districts are never counted as one district.
+std::string district_group_key(const analysis::RfpRecord& rfp);
 
 // Field name -> corrected value (empty values included).
 using RfpCorrections = std::map<std::string, std::string>;

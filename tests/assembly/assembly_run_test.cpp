@@ -228,6 +228,52 @@ TEST(GenerationRun, OneFailureDoesNotStopTheOthersAndLeavesNothingBehind) {
     EXPECT_TRUE(has(*m.done, "DISTRICT_LSK_FINAL_TECHNICAL_BID.pdf  ("));
 }
 
+// Each RFP whose district was not read is a district of its own: Annexure X
+// counts it alone, and the run's texts name what the cover did give.
+TEST(GenerationRun, RfpsWithoutADistrictAreNotOneDistrict) {
+    const fs::path out = temp_dir("no_district_out");
+    const fs::path in = temp_dir("no_district_in");
+    std::vector<fs::path> files;
+    for (const char* name : {"RFP_1.pdf", "RFP_2.pdf", "RFP_3.pdf"}) {
+        files.push_back(in / name);
+        fs::copy_file(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"), files.back());
+    }
+    RunHarness run;
+    run.go(snapshot_of({{files[0], record("", "KOTAR")}, {files[1], record("", "")}, {files[2], record("SATNA", "")}},
+                       out, fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
+    ASSERT_EQ(run.result.made.size(), 3u) << run.result.failures.front();
+    int annexure_x = 0;
+    for (const JustifyRequest& j : run.log->justified) {
+        if (j.annexure_no == "X") {
+            EXPECT_EQ(j.same_district_count, 1);
+            ++annexure_x;
+        }
+    }
+    EXPECT_EQ(annexure_x, 3);
+    std::vector<std::string> started;
+    for (const auto& [p, t] : run.progress)
+        started.push_back(t);
+    EXPECT_EQ(started, (std::vector<std::string>{
+                           "Generating 1/3: KOTAR", "Preserving selectable PDF: KOTAR",
+                           "Generating 2/3: RFP_2.pdf", "Preserving selectable PDF: RFP_2.pdf",
+                           "Generating 3/3: SATNA",
+                           "Preserving selectable PDF: SATNA"}));
+}
+
+TEST(GenerationRun, BidLabels) {
+    EXPECT_EQ(bid_label("SATNA", "KOTAR", "f.pdf"), "SATNA - KOTAR");
+    EXPECT_EQ(bid_label(" ", "KOTAR", "f.pdf"), "KOTAR");
+    EXPECT_EQ(bid_label("SATNA", "", "f.pdf"), "SATNA");
+    EXPECT_EQ(bid_label("", " ", "f.pdf"), "f.pdf");
+    RunResult r;
+    r.fallbacks.push_back(FallbackUse{"", "", "broken", "template_blank", "target", "rfp_9.pdf"});
+    r.fallbacks.push_back(FallbackUse{"SATNA", "", "broken", "target", "target", "rfp_8.pdf"});
+    const FinishMessages m = finish_messages(r);
+    ASSERT_TRUE(m.fallback);
+    EXPECT_TRUE(has(*m.fallback, "directly:\n\n- rfp_9.pdf\n- SATNA\n\nIMPORTANT:")) << *m.fallback;
+    EXPECT_TRUE(m.fallback->ends_with("submission:\n\n- rfp_9.pdf")) << *m.fallback;
+}
+
 TEST(GenerationRun, TwoRfpsOfOneNameGiveTwoFiles) {
     const fs::path out = temp_dir("same_name_out");
     const fs::path rampur = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");
@@ -606,6 +652,21 @@ TEST(Readiness, WhatIsMissing) {
               (std::vector<std::string>{"bad ERROR: 4 LSKs selected in SEHORE; maximum 3.",
                                         "bad WARNING: SEHORE: Net Worth appears below Rs. 20,00,000.00 "
                                         "threshold for 4 LSK(s)."}));
+
+    // RFPs whose district was not read count one by one, named by their files.
+    for (std::size_t i = 0; i < s.rfps.size(); ++i) {
+        s.rfps[i].record.path = "/t/rfp" + std::to_string(i) + ".pdf";
+        s.rfps[i].record.district = i == 0 ? "SEHORE" : "";
+    }
+    EXPECT_EQ(last_lines(4),
+              (std::vector<std::string>{
+                  "ok OK: SEHORE: Net Worth 10,00,000.00 meets Rs. 10,00,000.00 threshold for 1 LSK(s).",
+                  "ok OK: rfp1.pdf (district not detected): Net Worth 10,00,000.00 meets Rs. 10,00,000.00 "
+                  "threshold for 1 LSK(s).",
+                  "ok OK: rfp2.pdf (district not detected): Net Worth 10,00,000.00 meets Rs. 10,00,000.00 "
+                  "threshold for 1 LSK(s).",
+                  "ok OK: rfp3.pdf (district not detected): Net Worth 10,00,000.00 meets Rs. 10,00,000.00 "
+                  "threshold for 1 LSK(s)."}));
 }
 
 }  // namespace

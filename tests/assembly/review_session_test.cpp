@@ -175,6 +175,17 @@ TEST(ReviewSession, AtMostThreeTicksInOneDistrictHoweverItIsWritten) {
     EXPECT_THROW(s.toggle_rfp(5), std::out_of_range);
 }
 
+TEST(ReviewSession, RfpsWithoutADistrictAreNotOneDistrict) {
+    ReviewSession s = with_rfps({rfp("/t/1.pdf", ""), rfp("/t/2.pdf", " "), rfp("/t/3.pdf", ""),
+                                 rfp("/t/4.pdf", ""), rfp("/t/5.pdf", "")});
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_FALSE(s.toggle_rfp(i).has_value()) << i;
+    EXPECT_EQ(ticks(s), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_NE(district_group_key(s.state().rfps[0].record),
+              district_group_key(s.state().rfps[1].record));
+    EXPECT_EQ(district_group_key(rfp("/t/a.pdf", " sehore")), district_group_key(rfp("/t/b.pdf", "SEHORE")));
+}
+
 TEST(ReviewSession, EditingRebuildsTicksAndKeepsCorrectionsByKey) {
     ReviewSession s;
     s.add_tender({fixture_tree("bid/tender/", "review_edit")});
