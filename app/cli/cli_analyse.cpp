@@ -18,37 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* USAGE =
-    "usage: orvane-cli analyse [--tender|--bidder] [--text] PATH...\n"
-    "  PATH       a PDF file, or a folder whose PDFs are read\n"
-    "  --tender   read the files as tender documents (the default)\n"
-    "  --bidder   read the files as the bidder's documents\n"
-    "  --text     include each file's extracted text in the JSON\n";
-
-int run_analyse(const std::vector<std::string>& args) {
+int run_analyse(const ParsedArgs& args) {
     // Every page's text structures are made and freed in turn; keep the freed
     // heap for the next page instead of returning it to the system each time.
 #if defined(__GLIBC__)
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_TOP_PAD, 8 << 20);
 #endif
-    std::string source = analysis::SOURCE_TENDER;
-    bool with_text = false;
-    std::vector<std::string> inputs;
-    for (const std::string& a : args) {
-        if (a == "--bidder")
-            source = analysis::SOURCE_BIDDER;
-        else if (a == "--tender")
-            source = analysis::SOURCE_TENDER;
-        else if (a == "--text")
-            with_text = true;
-        else
-            inputs.push_back(a);
-    }
-    if (inputs.empty()) {
-        std::cerr << USAGE;
-        return 2;
-    }
+    if (args.has("--tender") && args.has("--bidder"))
+        throw UsageError("choose one of --tender and --bidder");
+    const std::string source = args.has("--bidder") ? analysis::SOURCE_BIDDER : analysis::SOURCE_TENDER;
+    const bool with_text = args.has("--text");
+    const std::vector<std::string>& inputs = args.positional();
     // Folders give their PDFs in sorted order; each path is taken once.
     std::vector<fs::path> files;
     std::set<std::string> seen;
@@ -97,8 +78,14 @@ int run_analyse(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar analyse_command(
-    "analyse", "classify PDFs and read RFP covers: analyse [--tender|--bidder] [--text] PATH...",
-    USAGE, run_analyse);
+    {.name = "analyse",
+     .summary = "classify PDFs and read RFP covers: analyse [--tender|--bidder] [--text] PATH...",
+     .synopsis = "[--tender|--bidder] [--text] PATH...",
+     .arguments = {{"PATH...", "a PDF file, or a folder whose PDFs are read"}},
+     .options = {{"--tender", "", "", "read the files as tender documents (the default)"},
+                 {"--bidder", "", "", "read the files as the bidder's documents"},
+                 {"--text", "", "", "include each file's extracted text in the JSON"}}},
+    run_analyse);
 
 }  // namespace
 }  // namespace ovn::cli

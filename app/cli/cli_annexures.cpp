@@ -21,38 +21,19 @@
 namespace ovn::cli {
 namespace {
 
-constexpr const char* USAGE =
-    "usage: orvane-cli fill-annexures RFP.pdf --profile KEY -o OUT.pdf [--data-dir DIR]\n"
-    "       [--signature IMAGE] [--signs 2|3] [--date DD/MM/YYYY]\n";
-
-int run_fill_annexures(const std::vector<std::string>& args) {
-    std::string rfp_path, key, out, data_dir, signature, date = profiles::current_date();
-    int signs = annexures::DEFAULT_FINAL_PAGE_SIGNS;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const bool has_value = i + 1 < args.size();
-        if (args[i] == "--profile" && has_value)
-            key = args[++i];
-        else if ((args[i] == "-o" || args[i] == "--output") && has_value)
-            out = args[++i];
-        else if (args[i] == "--data-dir" && has_value)
-            data_dir = args[++i];
-        else if (args[i] == "--signature" && has_value)
-            signature = args[++i];
-        else if (args[i] == "--signs" && has_value)
-            signs = args[++i] == "3" ? 3 : 2;
-        else if (args[i] == "--date" && has_value)
-            date = args[++i];
-        else if (rfp_path.empty())
-            rfp_path = args[i];
-        else {
-            std::cerr << USAGE;
-            return 2;
-        }
-    }
-    if (rfp_path.empty() || key.empty() || out.empty()) {
-        std::cerr << USAGE;
-        return 2;
-    }
+int run_fill_annexures(const ParsedArgs& args) {
+    const std::string& rfp_path = args[0];
+    const std::string key = args.value("--profile").value_or("");
+    const std::string out = args.value("--output").value_or("");
+    if (key.empty())
+        throw UsageError("--profile is missing");
+    if (out.empty())
+        throw UsageError("--output is missing");
+    const std::string data_dir = args.value("--data-dir").value_or("");
+    const std::string signature = args.value("--signature").value_or("");
+    const std::string date = args.value("--date").value_or(profiles::current_date());
+    const int signs = args.has("--signs") ? std::stoi(*args.value("--signs"))
+                                          : annexures::DEFAULT_FINAL_PAGE_SIGNS;
 
     profiles::ProfileStore store(data_dir.empty() ? ovn::data_root()
                                                   : std::filesystem::path(data_dir));
@@ -108,7 +89,19 @@ int run_fill_annexures(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar fill_annexures_command(
-    "fill-annexures", "fill Annexures I-VI and IX of an RFP for a saved profile, to look at", USAGE,
+    {.name = "fill-annexures",
+     .summary = "fill Annexures I-VI and IX of an RFP for a saved profile, to look at",
+     .synopsis = "RFP.pdf --profile KEY -o OUT.pdf [--data-dir DIR]\n"
+                 "       [--signature IMAGE] [--signs 2|3] [--date DD/MM/YYYY]",
+     .arguments = {{"RFP.pdf", ""}},
+     .options = {{"--profile", "", "KEY", "the saved profile to fill for"},
+                 {"--output", "-o", "OUT.pdf", "the RFP written with the filled pages"},
+                 {"--data-dir", "", "DIR", "folder of the profile store, default the data folder"},
+                 {"--signature", "", "IMAGE", "sign the filled pages with this picture"},
+                 {"--signs", "", "2|3", "signatures on Annexure I's last page, default " +
+                      std::to_string(annexures::DEFAULT_FINAL_PAGE_SIGNS),
+                  {"2", "3"}},
+                 {"--date", "", "DD/MM/YYYY", "the date of the letters, default today"}}},
     run_fill_annexures);
 
 }  // namespace

@@ -31,17 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ovn::assembly;
 
-constexpr const char* USAGE =
-    "usage: orvane-cli generate [TENDER_PATH [BIDDER_PATH]] [--tender PATH]... [--bidder PATH]...\n"
-    "         (--profile KEY | --profile-file NOTE) --signature IMAGE (--out | -o) DIR\n"
-    "         [--select RFP]... [--receipt RFP=FILE]... [--flatten] [--letterhead]\n"
-    "         [--annex1-signs 2|3] [--existing-sla NAMES] [--draft] [--data-dir DIR] [--json]\n"
-    "         [--timings]\n"
-    "  RFP is an RFP's file path, file name or LSK name (--lsk is the same as --select).\n"
-    "  --draft answers Yes to the questions that end in \"Generate DRAFT anyway?\".\n"
-    "  --timings prints the seconds each step took to standard error.\n"
-    "Exit status: 0 every chosen bid made, 1 a bid failed or the run was refused, 2 usage.\n";
-
 struct Options {
     std::vector<fs::path> tender, bidder;
     std::string profile_key;
@@ -56,93 +45,44 @@ struct Options {
     fs::path data_dir;
 };
 
-int usage(const std::string& problem = {}) {
-    if (!problem.empty())
-        std::cerr << "orvane-cli generate: " << problem << "\n";
-    std::cerr << USAGE;
-    return 2;
+std::vector<fs::path> paths(const std::vector<std::string>& values) {
+    return {values.begin(), values.end()};
 }
 
-// Parses the arguments; nothing when they are wrong (the reason printed).
-std::optional<Options> parse(const std::vector<std::string>& args) {
+// The options of a call; throws UsageError when they do not make a run.
+Options options_of(const ParsedArgs& args) {
     Options o;
-    std::vector<std::string> positional;
-    bool bad = false;
-    auto value = [&](std::size_t& i, const std::string& name) -> std::string {
-        if (i + 1 >= args.size()) {
-            usage(name + " needs a value");
-            bad = true;
-            return {};
-        }
-        return args[++i];
-    };
-    for (std::size_t i = 0; i < args.size() && !bad; ++i) {
-        const std::string& a = args[i];
-        if (a == "--tender")
-            o.tender.emplace_back(value(i, a));
-        else if (a == "--bidder")
-            o.bidder.emplace_back(value(i, a));
-        else if (a == "--profile")
-            o.profile_key = value(i, a);
-        else if (a == "--profile-file")
-            o.profile_file = value(i, a);
-        else if (a == "--signature")
-            o.signature = value(i, a);
-        else if (a == "--out" || a == "-o")
-            o.out = value(i, a);
-        else if (a == "--select" || a == "--lsk")
-            o.select.push_back(value(i, a));
-        else if (a == "--receipt") {
-            const std::string v = value(i, a);
-            const auto eq = v.rfind('=');
-            if (!bad && (eq == std::string::npos || eq == 0 || eq + 1 == v.size())) {
-                usage("--receipt takes RFP=FILE");
-                bad = true;
-            } else if (!bad) {
-                o.receipts.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-            }
-        } else if (a == "--flatten")
-            o.flatten = true;
-        else if (a == "--letterhead")
-            o.letterhead = true;
-        else if (a == "--draft")
-            o.draft = true;
-        else if (a == "--json")
-            o.json = true;
-        else if (a == "--timings")
-            o.timings = true;
-        else if (a == "--annex1-signs") {
-            const std::string v = value(i, a);
-            if (!bad && v != "2" && v != "3") {
-                usage("--annex1-signs takes 2 or 3");
-                bad = true;
-            }
-            o.annex1_signs = v == "2" ? 2 : 3;
-        } else if (a == "--existing-sla")
-            o.existing_sla = value(i, a);
-        else if (a == "--data-dir")
-            o.data_dir = value(i, a);
-        else if (a.starts_with("-")) {
-            usage("unknown option " + a);
-            bad = true;
-        } else
-            positional.push_back(a);
-    }
-    if (bad)
-        return std::nullopt;
-    if (positional.size() > 2) {
-        usage("at most a tender path and a bidder path come without an option");
-        return std::nullopt;
-    }
+    const std::vector<std::string>& positional = args.positional();
+    o.tender = paths(args.values("--tender"));
+    o.bidder = paths(args.values("--bidder"));
     if (!positional.empty())
         o.tender.insert(o.tender.begin(), positional[0]);
     if (positional.size() > 1)
         o.bidder.insert(o.bidder.begin(), positional[1]);
-    if (o.tender.empty() || o.out.empty() || o.signature.empty() ||
-        o.profile_key.empty() == o.profile_file.empty()) {
-        usage("a tender path, --out, --signature and one of --profile or --profile-file are needed");
-        return std::nullopt;
+    o.profile_key = args.value("--profile").value_or("");
+    o.profile_file = args.value("--profile-file").value_or("");
+    o.signature = args.value("--signature").value_or("");
+    o.out = args.value("--out").value_or("");
+    o.select = args.values("--select");
+    for (const std::string& v : args.values("--receipt")) {
+        const auto eq = v.rfind('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+            throw UsageError("--receipt takes RFP=FILE");
+        o.receipts.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     }
+    o.flatten = args.has("--flatten");
+    o.letterhead = args.has("--letterhead");
+    o.draft = args.has("--draft");
+    o.json = args.has("--json");
+    o.timings = args.has("--timings");
+    if (const auto signs = args.value("--annex1-signs"))
+        o.annex1_signs = std::stoi(*signs);
+    o.existing_sla = args.value("--existing-sla");
+    o.data_dir = args.value("--data-dir").value_or("");
+    if (o.tender.empty() || o.out.empty() || o.signature.empty() ||
+        o.profile_key.empty() == o.profile_file.empty())
+        throw UsageError(
+            "a tender path, --out, --signature and one of --profile or --profile-file are needed");
     return o;
 }
 
@@ -194,11 +134,8 @@ nlohmann::ordered_json result_json(const RunResult& r, const std::optional<std::
     return j;
 }
 
-int run_generate(const std::vector<std::string>& args) {
-    const std::optional<Options> parsed = parse(args);
-    if (!parsed)
-        return 2;
-    const Options& o = *parsed;
+int run_generate(const ParsedArgs& args) {
+    const Options o = options_of(args);
     std::ostream& report = o.json ? std::cerr : std::cout;
     const ProgressFn progress = [&](int percent, const std::string& text) {
         std::cerr << "[" << percent << "%] " << text << "\n";
@@ -207,7 +144,7 @@ int run_generate(const std::vector<std::string>& args) {
     for (const auto& list : {o.tender, o.bidder})
         for (const fs::path& p : list)
             if (std::error_code ec; !fs::exists(p, ec))
-                return usage("no such file or folder: " + p.string());
+                throw UsageError("no such file or folder: " + p.string());
 
     ReviewState state;
     state.options = {o.flatten, o.letterhead, o.annex1_signs};
@@ -216,13 +153,13 @@ int run_generate(const std::vector<std::string>& args) {
         const profiles::ProfileDb db = store.load_profile_db();
         const auto* record = db.find(o.profile_key);
         if (!record || !record->is_object())
-            return usage("no saved profile under \"" + o.profile_key + "\"");
+            throw UsageError("no saved profile under \"" + o.profile_key + "\"");
         state.firm = *record;
         state.active_profile_key = o.profile_key;
     } else {
         const auto text = try_read_whole_file(o.profile_file);
         if (!text)
-            return usage("cannot read " + o.profile_file.string());
+            throw UsageError("cannot read " + o.profile_file.string());
         state.firm = profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(*text));
     }
     if (o.existing_sla) {
@@ -249,7 +186,7 @@ int run_generate(const std::vector<std::string>& args) {
         for (const std::string& choice : o.select) {
             const auto rows = matching(state.rfps, choice);
             if (rows.empty())
-                return usage("no detected RFP matches \"" + choice + "\"");
+                throw UsageError("no detected RFP matches \"" + choice + "\"");
             for (ReviewedRfp* r : rows)
                 r->ticked = true;
         }
@@ -257,7 +194,7 @@ int run_generate(const std::vector<std::string>& args) {
     for (const auto& [choice, file] : o.receipts) {
         const auto rows = matching(state.rfps, choice);
         if (rows.empty())
-            return usage("no detected RFP matches \"" + choice + "\"");
+            throw UsageError("no detected RFP matches \"" + choice + "\"");
         for (ReviewedRfp* r : rows) {
             try {
                 // A photo becomes a PDF in the temporary folder, one per RFP.
@@ -332,7 +269,39 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar generate_command(
-    "generate", "final Technical Bid PDFs from tender and bidder files or folders", USAGE,
+    {.name = "generate",
+     .summary = "final Technical Bid PDFs from tender and bidder files or folders",
+     .synopsis =
+         "[TENDER_PATH [BIDDER_PATH]] [--tender PATH]... [--bidder PATH]...\n"
+         "         (--profile KEY | --profile-file NOTE) --signature IMAGE (--out | -o) DIR\n"
+         "         [--select RFP]... [--receipt RFP=FILE]... [--flatten] [--letterhead]\n"
+         "         [--annex1-signs 2|3] [--existing-sla NAMES] [--draft] [--data-dir DIR] [--json]\n"
+         "         [--timings]",
+     .arguments = {{"TENDER_PATH", "", false}, {"BIDDER_PATH", "", false}},
+     .options =
+         {{"--tender", "", "PATH", "a tender file or folder (more than one may be given)"},
+          {"--bidder", "", "PATH", "a bidder file or folder (more than one may be given)"},
+          {"--profile", "", "KEY", "the saved bidder profile"},
+          {"--profile-file", "", "NOTE", "the bidder from a bidder text file instead"},
+          {"--signature", "", "IMAGE", "the signature / seal picture"},
+          {"--out", "-o", "DIR", "the folder the bids are written to"},
+          {"--select", "--lsk", "RFP", "make the bid of this RFP only (may be repeated)"},
+          {"--receipt", "", "RFP=FILE", "attach a payment receipt (PDF or photo) to an RFP"},
+          {"--flatten", "", "", "flatten the final PDFs to page images"},
+          {"--letterhead", "", "", "add the letterhead on Annexures VIII and X"},
+          {"--annex1-signs", "", "2|3",
+           "signatures on Annexure I's last page, default " +
+               std::to_string(annexures::DEFAULT_FINAL_PAGE_SIGNS),
+           {"2", "3"}},
+          {"--existing-sla", "", "NAMES", "LSKs already held in the district, comma separated"},
+          {"--draft", "", "",
+           "answers Yes to the questions that end in \"Generate DRAFT anyway?\""},
+          {"--data-dir", "", "DIR", "folder of the profile store, default the data folder"},
+          {"--json", "", "", "print the result as one JSON object"},
+          {"--timings", "", "", "print the seconds each step took to standard error"}},
+     .notes = "RFP is an RFP's file path, file name or LSK name.\n"
+              "Exit status: 0 every chosen bid made, 1 a bid failed or the run was refused, "
+              "2 usage.\n"},
     run_generate);
 
 }  // namespace

@@ -30,51 +30,19 @@ struct LiveOptions {
     std::filesystem::path pdf;
 };
 
-const char* LIVE_USAGE =
-    "usage: orvane-cli live [--portal URL] [--data-dir DIR] [--cached] [--search TEXT]\n"
-    "                       [--district NAME] [--json | --csv FILE | --pdf FILE]\n"
-    "  --portal URL     portal address (scheme and host), default " ORVANE_PORTAL_URL
-    "\n"
-    "  --data-dir DIR   folder of the tender cache, default the data folder\n"
-    "  --json           print the records as JSON\n"
-    "  --cached         use the tender cache instead of reading the portal\n"
-    "  --search TEXT    only tenders whose district, LSK name, reference, tender ID\n"
-    "                   or title holds TEXT (any letter case)\n"
-    "  --district NAME  only tenders of that district (ALL for every one)\n"
-    "  --csv FILE       export the tenders shown as CSV (as \"Export to Excel\")\n"
-    "  --pdf FILE       export the tenders shown as the PDF table (as \"Save as PDF\")\n";
-
-bool parse_options(const std::vector<std::string>& args, LiveOptions& o) {
-    o.data_dir = ovn::data_root();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            o.json = true;
-        } else if (a == "--cached") {
-            o.cached = true;
-        } else if (a == "--portal" && i + 1 < args.size()) {
-            o.portal = args[++i];
-        } else if (a == "--data-dir" && i + 1 < args.size()) {
-            o.data_dir = args[++i];
-        } else if (a == "--search" && i + 1 < args.size()) {
-            o.filter.search = args[++i];
-        } else if (a == "--district" && i + 1 < args.size()) {
-            o.filter.district = args[++i];
-        } else if (a == "--csv" && i + 1 < args.size()) {
-            o.csv = args[++i];
-        } else if (a == "--pdf" && i + 1 < args.size()) {
-            o.pdf = args[++i];
-        } else {
-            std::cerr << "orvane-cli live: unknown or incomplete option \"" << a << "\"\n"
-                      << LIVE_USAGE;
-            return false;
-        }
-    }
-    if (!o.csv.empty() + !o.pdf.empty() + o.json > 1) {
-        std::cerr << "orvane-cli live: choose one of --json, --csv and --pdf\n" << LIVE_USAGE;
-        return false;
-    }
-    return true;
+LiveOptions options_of(const ParsedArgs& args) {
+    LiveOptions o;
+    o.portal = args.value("--portal").value_or(o.portal);
+    o.data_dir = args.value("--data-dir").value_or(ovn::data_root().string());
+    o.json = args.has("--json");
+    o.cached = args.has("--cached");
+    o.filter.search = args.value("--search").value_or(o.filter.search);
+    o.filter.district = args.value("--district").value_or(o.filter.district);
+    o.csv = args.value("--csv").value_or("");
+    o.pdf = args.value("--pdf").value_or("");
+    if (!o.csv.empty() + !o.pdf.empty() + o.json > 1)
+        throw UsageError("choose one of --json, --csv and --pdf");
+    return o;
 }
 
 void print_table(const std::vector<live::LiveTenderRecord>& records) {
@@ -145,10 +113,8 @@ int show_records(std::vector<live::LiveTenderRecord> records, const LiveOptions&
     return 0;
 }
 
-int run_live(const std::vector<std::string>& args) {
-    LiveOptions o;
-    if (!parse_options(args, o))
-        return 2;
+int run_live(const ParsedArgs& args) {
+    const LiveOptions o = options_of(args);
     if (o.cached) {
         const live::LiveTenderCache cache = live::load_live_tender_cache(o.data_dir);
         if (cache.records.empty()) {
@@ -171,9 +137,23 @@ int run_live(const std::vector<std::string>& args) {
     }
 }
 
-const CommandRegistrar live_command("live",
-                                    "read the live LSK tenders (or the cache); print or export them",
-                                    LIVE_USAGE, run_live);
+const CommandRegistrar live_command(
+    {.name = "live",
+     .summary = "read the live LSK tenders (or the cache); print or export them",
+     .synopsis = "[--portal URL] [--data-dir DIR] [--cached] [--search TEXT]\n"
+                 "                       [--district NAME] [--json | --csv FILE | --pdf FILE]",
+     .options = {{"--portal", "", "URL", "portal address (scheme and host), default " ORVANE_PORTAL_URL},
+                 {"--data-dir", "", "DIR", "folder of the tender cache, default the data folder"},
+                 {"--json", "", "", "print the records as JSON"},
+                 {"--cached", "", "", "use the tender cache instead of reading the portal"},
+                 {"--search", "", "TEXT",
+                  "only tenders whose district, LSK name, reference, tender ID\n"
+                  "or title holds TEXT (any letter case)"},
+                 {"--district", "", "NAME", "only tenders of that district (ALL for every one)"},
+                 {"--csv", "", "FILE", "export the tenders shown as CSV (as \"Export to Excel\")"},
+                 {"--pdf", "", "FILE",
+                  "export the tenders shown as the PDF table (as \"Save as PDF\")"}}},
+    run_live);
 
 }  // namespace
 }  // namespace ovn::cli

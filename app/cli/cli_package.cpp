@@ -20,21 +20,13 @@ namespace {
 // The launcher's file name in a package made by tools/make-package.sh.
 constexpr const char* DEFAULT_LAUNCHER_NAME = "orvane";
 
-constexpr const char* USAGE =
-    "usage: orvane-cli package verify DIR [LAUNCHER_NAME]\n"
-    "  checks the package folder DIR against its signed manifest as the launcher does\n"
-    "  (LAUNCHER_NAME: the launcher's file name in DIR, default orvane) and prints the\n"
-    "  status document\n";
-
-int package_command(const std::vector<std::string>& args) {
-    if (args.size() < 2 || args.size() > 3 || args[0] != "verify") {
-        std::cerr << USAGE;
-        return 2;
-    }
+int package_command(const ParsedArgs& args) {
+    if (args[0] != "verify")
+        throw UsageError("unknown action " + args[0]);
     const std::string_view key(
         reinterpret_cast<const char*>(ovn_package_public_key),
         static_cast<size_t>(ovn_package_public_key_end - ovn_package_public_key));
-    const std::string launcher_name = args.size() == 3 ? args[2] : DEFAULT_LAUNCHER_NAME;
+    const std::string launcher_name = args.count() == 3 ? args[2] : DEFAULT_LAUNCHER_NAME;
     const auto result = launcher::verify_integrity(args[1], launcher_name, key);
     launcher::write_status_document({}, result.ok,
                                     result.ok ? launcher::INTEGRITY_PASS_TEXT : result.message);
@@ -42,7 +34,13 @@ int package_command(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar package_registrar(
-    "package", "verify DIR [LAUNCHER_NAME]: check a package folder's signed manifest", USAGE,
+    {.name = "package",
+     .summary = "verify DIR [LAUNCHER_NAME]: check a package folder's signed manifest",
+     .synopsis = "verify DIR [LAUNCHER_NAME]",
+     .arguments = {{"verify", ""},
+                   {"DIR", "the package folder, checked against its signed manifest as the\n"
+                           "launcher does; the status document is printed"},
+                   {"LAUNCHER_NAME", "the launcher's file name in DIR, default orvane", false}}},
     package_command);
 
 }  // namespace

@@ -7,41 +7,31 @@
 namespace ovn::cli {
 namespace {
 
-constexpr const char* USAGE =
-    "usage: orvane-cli inspect FILE PAGE [--png OUT.png] [--phrase TEXT]\n"
-    "  the semantic lines and runs of page PAGE (1 = first) of FILE with their geometry\n"
-    "  --png OUT.png   also render the page with them outlined\n"
-    "  --phrase TEXT   also report where TEXT is found on the page\n";
-
-int run_inspect(const std::vector<std::string>& args) {
+int run_inspect(const ParsedArgs& args) {
     pdfedit::InspectOptions options;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--png" && i + 1 < args.size()) {
-            options.png = args[++i];
-        } else if (args[i] == "--phrase" && i + 1 < args.size()) {
-            options.phrase = args[++i];
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2) {
-        std::cerr << USAGE;
-        return 2;
-    }
+    if (const auto png = args.value("--png"))
+        options.png = *png;
+    options.phrase = args.value("--phrase");
     try {
-        options.page_number = std::stoi(positional[1]);
+        options.page_number = std::stoi(args[1]);
     } catch (const std::logic_error&) {  // std::stoi: not a number, or out of range
-        std::cerr << "orvane-cli: PAGE must be a page number (1 = first page)\n";
-        return 2;
+        throw UsageError("PAGE must be a page number (1 = first page)");
     }
-    std::cout << pdfedit::inspect_page(positional[0], options);
+    std::cout << pdfedit::inspect_page(args[0], options);
     return 0;
 }
 
 const CommandRegistrar inspect_command(
-    "inspect", "FILE PAGE [--png OUT.png] [--phrase TEXT]: the text geometry the page editor reads",
-    USAGE, run_inspect);
+    {.name = "inspect",
+     .summary =
+         "FILE PAGE [--png OUT.png] [--phrase TEXT]: the text geometry the page editor reads",
+     .synopsis = "FILE PAGE [--png OUT.png] [--phrase TEXT]",
+     .arguments = {{"FILE", ""},
+                   {"PAGE", "the semantic lines and runs of page PAGE (1 = first) of FILE\n"
+                            "with their geometry"}},
+     .options = {{"--png", "", "OUT.png", "also render the page with them outlined"},
+                 {"--phrase", "", "TEXT", "also report where TEXT is found on the page"}}},
+    run_inspect);
 
 }  // namespace
 }  // namespace ovn::cli

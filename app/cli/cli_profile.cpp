@@ -18,26 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ovn::profiles;
 
-constexpr const char* USAGE =
-    "usage: orvane-cli profile [--data-dir DIR] COMMAND\n"
-    "  list                      saved profiles: storage key and title\n"
-    "  show KEY                  one saved record as JSON\n"
-    "  import FILE [--into KEY] [--replace]\n"
-    "                            read a bidder text file into the saved profile it belongs\n"
-    "                            to (its PAN, GSTIN or name; KEY names another): only the\n"
-    "                            fields the text carries change; a new profile when none\n"
-    "                            is saved; --replace saves the text's record whole, so\n"
-    "                            fields it lacks become empty\n"
-    "  export KEY                a saved profile as bidder text\n"
-    "  backup DIR                write the permanent backup into DIR and remember DIR\n"
-    "  restore FILE --policy replace|keep|skip\n"
-    "                            restore a backup; the policy decides existing profiles\n";
-
-int usage() {
-    std::cerr << USAGE;
-    return 2;
-}
-
 void print_notice(const Notice& n) {
     std::ostream& out = n.kind == Notice::Kind::Info ? std::cout : std::cerr;
     if (n.kind == Notice::Kind::Warning)
@@ -114,35 +94,14 @@ int import_text(ProfileStore& store, const fs::path& file, const std::optional<s
     return 0;
 }
 
-int run_profile(const std::vector<std::string>& all_args) {
-    fs::path data_dir;
-    std::optional<std::string> policy_text;
-    std::optional<std::string> into;
-    bool replace = false;
-    std::vector<std::string> args;
-    for (std::size_t i = 0; i < all_args.size(); ++i) {
-        const std::string& a = all_args[i];
-        if (a == "--data-dir" && i + 1 < all_args.size()) {
-            data_dir = all_args[++i];
-        } else if (a == "--policy" && i + 1 < all_args.size()) {
-            policy_text = all_args[++i];
-        } else if (a == "--into" && i + 1 < all_args.size()) {
-            into = all_args[++i];
-        } else if (a == "--replace") {
-            replace = true;
-        } else if (a.starts_with("--data-dir=")) {
-            data_dir = a.substr(11);
-        } else if (a.starts_with("--policy=")) {
-            policy_text = a.substr(9);
-        } else if (a.starts_with("--")) {
-            std::cerr << "orvane-cli: unknown option " << a << "\n";
-            return usage();
-        } else {
-            args.push_back(a);
-        }
-    }
-    if (args.empty() || ((into || replace) && args[0] != "import"))
-        return usage();
+int run_profile(const ParsedArgs& parsed) {
+    const fs::path data_dir = parsed.value("--data-dir").value_or("");
+    const std::optional<std::string> policy_text = parsed.value("--policy");
+    const std::optional<std::string> into = parsed.value("--into");
+    const bool replace = parsed.has("--replace");
+    const std::vector<std::string>& args = parsed.positional();
+    if ((into || replace) && args[0] != "import")
+        throw UsageError("--into and --replace go with import");
     ProfileStore store(data_dir.empty() ? ovn::data_root() : data_dir);
     const std::string& cmd = args[0];
 
@@ -185,8 +144,6 @@ int run_profile(const std::vector<std::string>& all_args) {
             policy = DuplicatePolicy::KeepAll;
         if (policy_text == "skip")
             policy = DuplicatePolicy::SkipAll;
-        if (policy_text && !policy)
-            return usage();
         const RestorePlan plan = store.read_restore_file(args[1]);
         if (plan.duplicates > 0 && !policy) {
             std::cerr << "orvane-cli: " << plan.duplicates
@@ -199,13 +156,31 @@ int run_profile(const std::vector<std::string>& all_args) {
         print_notice(restore_notice(report));
         return 0;
     }
-    return usage();
+    throw UsageError("unknown command or wrong arguments: " + cmd);
 }
 
-const CommandRegistrar profile_command("profile",
-                                       "bidder profile store: list, show, import, export, "
-                                       "backup, restore",
-                                       USAGE, run_profile);
+const CommandRegistrar profile_command(
+    {.name = "profile",
+     .summary = "bidder profile store: list, show, import, export, backup, restore",
+     .synopsis = "[--data-dir DIR] COMMAND",
+     .arguments = {{"COMMAND", ""}, {"ARGS...", "", false}},
+     .subcommands = {{"list", "saved profiles: storage key and title"},
+                   {"show KEY", "one saved record as JSON"},
+                   {"import FILE [--into KEY] [--replace]",
+                    "read a bidder text file into the saved profile it belongs\n"
+                    "to (its PAN, GSTIN or name; KEY names another): only the\n"
+                    "fields the text carries change; a new profile when none\n"
+                    "is saved; --replace saves the text's record whole, so\n"
+                    "fields it lacks become empty"},
+                   {"export KEY", "a saved profile as bidder text"},
+                   {"backup DIR", "write the permanent backup into DIR and remember DIR"},
+                   {"restore FILE --policy replace|keep|skip",
+                    "restore a backup; the policy decides existing profiles"}},
+     .options = {{"--data-dir", "", "DIR", "folder of the profile store, default the data folder"},
+                 {"--policy", "", "replace|keep|skip", "", {"replace", "keep", "skip"}},
+                 {"--into", "", "KEY", ""},
+                 {"--replace", "", "", ""}}},
+    run_profile);
 
 }  // namespace
 }  // namespace ovn::cli

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 
 #include "app/assembly/size_control.h"
 #include "app/cli/command_registry.h"
@@ -12,9 +14,6 @@ namespace ovn::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* USAGE =
-    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]\n";
 
 std::string record_json(const assembly::SizeResult& r) {
     nlohmann::ordered_json j;
@@ -33,54 +32,42 @@ std::string record_json(const assembly::SizeResult& r) {
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool parse_number(const std::string& text, long long& out) {
+// The option's whole-number value from 1 to `max`; throws UsageError otherwise.
+long long number(const ParsedArgs& args, const std::string& option, long long fallback,
+                 long long max) {
+    const std::optional<std::string> text = args.value(option);
+    if (!text)
+        return fallback;
     try {
         size_t used = 0;
-        out = std::stoll(text, &used);
-        return used == text.size() && out >= 0;
-    } catch (const std::logic_error&) {
-        return false;
+        const long long n = std::stoll(*text, &used);
+        if (used == text->size() && n > 0 && n <= max)
+            return n;
+    } catch (const std::logic_error&) {  // std::stoll: not a number, or out of range
     }
+    throw UsageError(option + " takes a whole number from 1 to " + std::to_string(max));
 }
 
-int run_shrink(const std::vector<std::string>& args) {
-    fs::path in, out;
-    bool flatten = false;
-    long long target = assembly::FINAL_PDF_TARGET_BYTES;
+int run_shrink(const ParsedArgs& args) {
+    const fs::path in = args[0];
+    const std::optional<std::string> out_arg = args.value("--output");
+    if (!out_arg)
+        throw UsageError("--output is missing");
+    const fs::path out = *out_arg;
+    const bool flatten = args.has("--flatten");
+    const long long target = number(args, "--target", assembly::FINAL_PDF_TARGET_BYTES,
+                                    std::numeric_limits<long long>::max());
     assembly::SizeOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        long long n = 0;
-        if (a == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (a == "--flatten") {
-            flatten = true;
-        } else if (a == "--target" && i + 1 < args.size() && parse_number(args[i + 1], n) && n > 0) {
-            target = n;
-            ++i;
-        } else if (a == "--workers" && i + 1 < args.size() && parse_number(args[i + 1], n) &&
-                   n > 0 && n <= 64) {
-            options.workers = static_cast<int>(n);
-            ++i;
-        } else if (a == "--verbose") {
-            // Each candidate as it is made, on the error stream.
-            options.on_candidate = [](const assembly::CandidateReport& c) {
-                std::cerr << c.tag << ": " << assembly::mb(static_cast<double>(c.size)) << " MB"
-                          << (c.abandoned ? ", given up part way"
-                              : c.verified ? ""
-                                           : ", failed verification")
-                          << "\n";
-            };
-        } else if (in.empty() && !a.empty() && a[0] != '-') {
-            in = a;
-        } else {
-            std::cerr << USAGE;
-            return 2;
-        }
-    }
-    if (in.empty() || out.empty()) {
-        std::cerr << USAGE;
-        return 2;
+    options.workers = static_cast<int>(number(args, "--workers", options.workers, 64));
+    if (args.has("--verbose")) {
+        // Each candidate as it is made, on the error stream.
+        options.on_candidate = [](const assembly::CandidateReport& c) {
+            std::cerr << c.tag << ": " << assembly::mb(static_cast<double>(c.size)) << " MB"
+                      << (c.abandoned ? ", given up part way"
+                          : c.verified ? ""
+                                       : ", failed verification")
+                      << "\n";
+        };
     }
     assembly::SizeResult result;
     if (flatten) {
@@ -105,10 +92,16 @@ int run_shrink(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar shrink_command(
-    "shrink",
-    "bring a PDF below the upload size (compressed, or flattened to page images) and print the "
-    "result record",
-    "usage: orvane-cli shrink IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]\n",
+    {.name = "shrink",
+     .summary = "bring a PDF below the upload size (compressed, or flattened to page images) and "
+                "print the result record",
+     .synopsis = "IN.pdf -o OUT.pdf [--flatten] [--target BYTES] [--workers N] [--verbose]",
+     .arguments = {{"IN.pdf", ""}},
+     .options = {{"--output", "-o", "OUT.pdf", "where the smaller file is written"},
+                 {"--flatten", "", "", "rebuild the file from page pictures"},
+                 {"--target", "", "BYTES", "the size to get below, default the upload limit"},
+                 {"--workers", "", "N", "candidates made at once (1 to 64)"},
+                 {"--verbose", "", "", "name each candidate on the error stream"}}},
     run_shrink);
 
 }  // namespace

@@ -11,28 +11,14 @@ namespace {
 
 using pdfedit::fixed;
 
-constexpr const char* USAGE =
-    "usage: orvane-cli sign IN.pdf SIGNATURE_IMAGE -o OUT.pdf [--initial] [--pages LIST]\n";
-
-int run_sign(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    std::string out, pages;
+int run_sign(const ParsedArgs& args) {
+    const std::vector<std::string>& positional = args.positional();
+    const std::string out = args.value("--output").value_or("");
+    if (out.empty())
+        throw UsageError("--output is missing");
+    const std::string pages = args.value("--pages").value_or("");
     signatures::SignOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (args[i] == "--pages" && i + 1 < args.size()) {
-            pages = args[++i];
-        } else if (args[i] == "--initial") {
-            options.initial = true;
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2 || out.empty()) {
-        std::cerr << USAGE;
-        return 2;
-    }
+    options.initial = args.has("--initial");
     if (!pages.empty()) {
         // The list is checked against the file's length before any work.
         const int count = pdf::Document::open(positional[0]).page_count();
@@ -64,8 +50,13 @@ int run_sign(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar sign_command(
-    "sign", "sign every page of a PDF in its free space",
-    "usage: orvane-cli sign IN.pdf SIGNATURE_IMAGE -o OUT.pdf [--initial] [--pages LIST]\n",
+    {.name = "sign",
+     .summary = "sign every page of a PDF in its free space",
+     .synopsis = "IN.pdf SIGNATURE_IMAGE -o OUT.pdf [--initial] [--pages LIST]",
+     .arguments = {{"IN.pdf", ""}, {"SIGNATURE_IMAGE", ""}},
+     .options = {{"--output", "-o", "OUT.pdf", "the signed copy"},
+                 {"--initial", "", "", "the small initial at the footer spot of every page"},
+                 {"--pages", "", "LIST", "only these pages, e.g. 1,3,5-7"}}},
     run_sign);
 
 }  // namespace

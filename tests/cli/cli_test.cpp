@@ -115,6 +115,47 @@ TEST_F(CliTest, EveryCommandExplainsItselfOnHelp) {
     }
 }
 
+TEST_F(CliTest, EveryCommandAnswersAWrongCallTheSameWay) {
+    struct Case {
+        std::vector<std::string> call;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"analyse", "--bogus"}, "unknown option --bogus"},
+        {{"analyse", "--text=yes", "a.pdf"}, "--text takes no value"},
+        {{"inspect", "a.pdf"}, "PAGE is missing"},
+        {{"inspect", "a.pdf", "one"}, "PAGE must be a page number (1 = first page)"},
+        {{"inspect", "a.pdf", "1", "--png"}, "--png needs a value"},
+        {{"live", "--search"}, "--search needs a value"},
+        {{"live", "--json", "--csv", "x.csv"}, "choose one of --json, --csv and --pdf"},
+        {{"package", "verify", "a", "b", "c"}, "unexpected argument c"},
+        {{"package", "check", "a"}, "unknown action check"},
+        {{"profile", "--data-dir"}, "--data-dir needs a value"},
+        {{"profile", "restore", "b.json", "--policy", "all"},
+         "--policy takes replace, keep or skip"},
+        {{"profile", "list", "--into", "KEY"}, "--into and --replace go with import"},
+        {{"sign", "a.pdf", "s.png"}, "--output is missing"},
+        {{"shrink", "a.pdf", "-o", "b.pdf", "--workers", "65"},
+         "--workers takes a whole number from 1 to 64"},
+        {{"fill-annexures", "a.pdf", "--profile", "K", "-o", "b.pdf", "--signs", "4"},
+         "--signs takes 2 or 3"},
+        {{"generate", "--annex1-signs"}, "--annex1-signs needs a value"},
+        {{"--version", "extra"}, "unexpected argument extra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.call));
+        const Result r = cli(c.call);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        // The problem, then the same usage --help prints.
+        EXPECT_EQ(r.err, "orvane-cli " + c.call[0] + ": " + c.problem + "\n" +
+                             cli({c.call[0], "--help"}).out);
+    }
+    // Values may follow their option's "=".
+    const Result with_equals = profile({"--data-dir=" + (dir_ / "other").string(), "list"});
+    EXPECT_EQ(with_equals.status, 0) << with_equals.err;
+}
+
 const char* const FULL_NOTE =
     "BIDDER TYPE: Proprietorship\n"
     "SHARMA ENTERPRISES (RAJESH SHARMA S/O. RAMESH SHARMA) 05.08.1985\n"
