@@ -51,6 +51,7 @@ target_link_libraries(orvane_gui PUBLIC orvane_core ${OVN_ALL_GUI_UNITS} Qt6::Wi
 
 add_executable(orvane-app ${CMAKE_SOURCE_DIR}/app/shell/gui/main.cpp)
 target_link_libraries(orvane-app PRIVATE orvane_gui)
+ovn_assets_beside(orvane-app)
 
 # Draws the logo and the globe icons committed in assets/ (see assets/README.md).
 add_executable(ovn-draw-assets ${CMAKE_SOURCE_DIR}/tools/assets/draw_assets.cpp)

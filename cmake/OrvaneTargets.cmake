@@ -77,3 +77,13 @@ function(ovn_add_test name)
         OVN_CORPUS_DIR="${OVN_CORPUS_DIR}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
 endfunction()
+
+# A program finds its assets as a package lays them out, in "assets" beside
+# it (app/common/app_folders.h); in a build tree that is a link to the source
+# folder, so a program run from the build needs no OVN_ASSET_DIR.
+function(ovn_assets_beside target)
+    get_target_property(dir ${target} BINARY_DIR)
+    if(NOT EXISTS ${dir}/assets)
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/assets ${dir}/assets SYMBOLIC)
+    endif()
+endfunction()

@@ -156,6 +156,12 @@ TEST_F(CliTest, EveryCommandAnswersAWrongCallTheSameWay) {
     EXPECT_EQ(with_equals.status, 0) << with_equals.err;
 }
 
+TEST_F(CliTest, TheBuiltProgramFindsItsAssetsWithoutSettings) {
+    // As in a package: the model RFP in "assets" beside the program.
+    EXPECT_TRUE(fs::is_regular_file(fs::path(OVN_CLI).parent_path() / "assets" /
+                                    "BASE_RFP_MODEL_2026.pdf"));
+}
+
 const char* const FULL_NOTE =
     "BIDDER TYPE: Proprietorship\n"
     "SHARMA ENTERPRISES (RAJESH SHARMA S/O. RAMESH SHARMA) 05.08.1985\n"
