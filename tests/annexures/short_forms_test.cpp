@@ -4,6 +4,8 @@
 // page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "annexure_rfp.h"
@@ -152,6 +154,42 @@ TEST(AnnexureVI, DistrictOverEveryPlaceholderOfTheModel) {
     EXPECT_EQ(total, 6u);  // as the source prints them
     for (int n = p6; n < p7; ++n)
         EXPECT_TRUE(rfp.signatures(n).empty());  // signed by the common pass
+}
+
+// A district longer than the placeholder is drawn within the placeholder's
+// room, not over the words after it; a short one keeps the usual size.
+TEST(AnnexureVI, ALongDistrictStaysInThePlaceholdersRoom) {
+    for (const std::string district : {"PURVI KESARPUR NAGAR GRAMIN", "SEHORE"}) {
+        SCOPED_TRACE(district);
+        AnnexureRfp rfp = AnnexureRfp::model();
+        const int p6 = rfp.annexure(6), p7 = rfp.annexure(7);
+        analysis::RfpRecord record = testing::sehore_rfp();
+        record.district = district;
+        std::vector<std::vector<fz_rect>> rooms;
+        for (int n = p6; n < p7; ++n)
+            rooms.push_back(pdfedit::phrase_rects(rfp.session(), rfp.page(n), "<NAME OF DISTRICT>"));
+        fill_annexure_vi(rfp.session(), rfp.pages(), p6, p7, record, &testing::signature());
+        int written = 0;
+        bool smaller = false;
+        for (int n = p6; n < p7; ++n) {
+            rfp.render(n, "annexure_vi_" + std::to_string(district.size()) + "_" +
+                              std::to_string(n - p6 + 1));
+            for (const auto& t : rfp.drawn(n)) {
+                ASSERT_EQ(t.text, district);
+                ++written;
+                smaller = smaller || t.size < 8.4;
+                const auto& page_rooms = rooms[static_cast<size_t>(n - p6)];
+                const auto room = std::find_if(page_rooms.begin(), page_rooms.end(),
+                                               [&](const fz_rect& r) { return std::abs(r.x0 - t.x) < 0.5; });
+                ASSERT_NE(room, page_rooms.end()) << "page " << n << " x " << t.x;
+                const auto box = rfp.text_box(n, district, t.y);
+                ASSERT_TRUE(box) << "page " << n;
+                EXPECT_LE(box->x1, room->x1 + 1) << "page " << n << " x " << t.x;
+            }
+        }
+        EXPECT_EQ(written, 6);
+        EXPECT_EQ(smaller, district != "SEHORE");
+    }
 }
 
 TEST(AnnexureVI, DistrictThatTheRfpPrintsAndAnEmptyDistrictLeaveThePagesAlone) {
