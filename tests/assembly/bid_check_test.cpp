@@ -1,0 +1,294 @@
+// Finished bids checked as a committee would: bids made from the sample
+// tender and bidder folders with the real fills, and copies of them with one
+// fault planted each.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "app/assembly/bid_check.h"
+#include "app/assembly/generation_run.h"
+#include "app/assembly/review_inputs.h"
+#include "app/common/regex.h"
+#include "app/pdf/document.h"
+#include "app/pdf/save.h"
+#include "app/profiles/bidder_text.h"
+#include "app/profiles/profile_store.h"
+#include "assembly_fixtures.h"
+#include "bid_fixtures.h"
+
+namespace ovn::assembly {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture;
+using testing::temp_dir;
+
+// Both sample bids of the demo folders, made once with the real steps.
+struct SampleBids {
+    fs::path rampur, bargawan;
+};
+
+RunResult make_bids(const std::string& name, const std::function<void(ReviewState&)>& change = {}) {
+    ReviewState s;
+    s.firm = profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(fixtures::bidder_note()));
+    const auto quiet = [](int, const std::string&) {};
+    review_tender(s, {testing::fixture_tree("demo/tender/", name + "_tender")}, quiet);
+    review_bidder(s, {testing::fixture_tree("demo/bidder/", name + "_bidder")}, quiet);
+    s.options.annexure_letterhead = true;
+    if (change)
+        change(s);
+    signatures::select_signature(s.signature, fixture("demo/inputs/signature.png"),
+                                 profiles::profile_key(s.firm));
+    const StartDecision start = check_run_start(s, [](const std::string&) { return true; });
+    EXPECT_TRUE(start.go()) << start.refusal.value_or("");
+    return run_generation(take_snapshot(s, start, temp_dir(name + "_out"),
+                                        fixture("bid/model/BASE_RFP_MODEL_2026.pdf")),
+                          default_run_steps(), quiet);
+}
+
+const SampleBids& sample_bids() {
+    static const SampleBids bids = [] {
+        const RunResult r = make_bids("check_sample");
+        SampleBids b;
+        for (const MadeBid& m : r.made)
+            (m.lsk == "BARGAWAN" ? b.bargawan : b.rampur) = m.path;
+        return b;
+    }();
+    return bids;
+}
+
+bool has(const std::string& text, const std::string& needle) {
+    return text.find(needle) != std::string::npos;
+}
+
+std::string all_findings(const BidCheck& c) {
+    std::string s;
+    for (const std::string& f : c.findings)
+        s += f + "\n";
+    return s;
+}
+
+TEST(BidCheck, BidsOfTheSampleFoldersPass) {
+    const SampleBids& b = sample_bids();
+    ASSERT_FALSE(b.rampur.empty());
+    ASSERT_FALSE(b.bargawan.empty());
+    for (const fs::path& p : {b.rampur, b.bargawan}) {
+        const BidCheck c = check_bid(p);
+        EXPECT_TRUE(c.passed()) << check_report(c);
+        EXPECT_EQ(c.size, static_cast<long long>(fs::file_size(p)));
+        ASSERT_GE(c.page_map.size(), 14u);
+        EXPECT_EQ(c.page_map.front(), (PageMapEntry{1, 1, "payment receipt"}));
+        EXPECT_EQ(c.page_map[1], (PageMapEntry{2, 2, "RFP cover"}));
+        EXPECT_EQ(c.page_map[2].part, "Annexure I");
+        EXPECT_EQ(c.page_map.back().last, c.page_count);
+        EXPECT_EQ(c.page_map.back().part, "supporting: scanned page");
+    }
+    // Rampur's combined tender: its NIT and corrigenda follow Annexure X,
+    // then the supporting documents in their order.
+    const BidCheck c = check_bid(b.rampur);
+    std::vector<std::string> parts;
+    for (const PageMapEntry& e : c.page_map)
+        parts.push_back(e.part);
+    const std::vector<std::string> expected = {
+        "payment receipt", "RFP cover", "Annexure I", "Annexure II", "Annexure III", "Annexure IV",
+        "Annexure V", "Annexure VI", "Annexure VII", "Annexure VIII", "Annexure IX", "Annexure X",
+        "NIT"};
+    ASSERT_GE(parts.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.begin() + static_cast<long>(expected.size())), expected);
+    const std::vector<std::string> supporting = {"supporting: NETWORTH", "supporting: GST", "supporting: MSME",
+                                                 "supporting: PAN", "supporting: AADHAAR",
+                                                 "supporting: scanned page"};
+    EXPECT_EQ(std::vector<std::string>(parts.end() - static_cast<long>(supporting.size()), parts.end()), supporting);
+}
+
+// ---- Planting faults ----
+
+struct Edit {
+    pdf::Document doc;
+    explicit Edit(const fs::path& from) : doc(pdf::Document::open(from)) {}
+    fz_context* ctx() const { return doc.ctx(); }
+    pdf_document* pdf() const { return doc.pdf(); }
+    void save(const fs::path& to) const { pdf::save_pdf(ctx(), pdf(), to, {}); }
+};
+
+// Takes the signature's drawing out of every overlay of the page.
+void unsign_page(Edit& e, int page) {
+    static const Regex DRAW("/OVNIMG[0-9]+ Do", Regex::CaseSensitive);
+    pdf_obj* contents = pdf::call(e.ctx(), [&](fz_context* c) {
+        return pdf_dict_get(c, pdf_lookup_page_obj(c, e.pdf(), page), PDF_NAME(Contents));
+    });
+    const int n = pdf::call(e.ctx(), [&](fz_context* c) { return pdf_array_len(c, contents); });
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* stream = pdf::call(e.ctx(), [&](fz_context* c) { return pdf_array_get(c, contents, i); });
+        const pdf::BufferPtr raw = pdf::own<pdf::BufferPtr>(
+            e.ctx(), pdf::call(e.ctx(), [&](fz_context* c) { return pdf_load_stream(c, stream); }));
+        const std::string text = DRAW.replace(pdf::buffer_to_string(e.ctx(), raw.get()), "");
+        const pdf::BufferPtr clean = pdf::buffer_from_bytes(e.ctx(), text);
+        pdf::call(e.ctx(), [&](fz_context* c) { pdf_update_stream(c, e.pdf(), stream, clean.get(), 0); });
+    }
+}
+
+// A stream of pseudo-random bytes that does not compress, kept by the catalog.
+void pad(Edit& e, std::size_t bytes) {
+    std::string noise(bytes, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& ch : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ch = static_cast<char>(x & 0xFF);
+    }
+    const pdf::BufferPtr buf = pdf::buffer_from_bytes(e.ctx(), noise);
+    pdf::call(e.ctx(), [&](fz_context* c) {
+        pdf_obj* ref = pdf_add_stream(c, e.pdf(), buf.get(), nullptr, 0);
+        pdf_dict_puts_drop(c, pdf_dict_get(c, pdf_trailer(c, e.pdf()), PDF_NAME(Root)), "OVNPad", ref);
+    });
+}
+
+void save_encrypted(const Edit& e, const fs::path& to) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = PDF_ENCRYPT_AES_128;
+    std::strcpy(opts.opwd_utf8, "owner");
+    opts.permissions = -1;
+    const std::string name = to.string();
+    pdf::call(e.ctx(), [&](fz_context* c) { pdf_save_document(c, e.pdf(), name.c_str(), &opts); });
+}
+
+int page_of(const BidCheck& c, const std::string& part) {
+    for (const PageMapEntry& e : c.page_map)
+        if (e.part == part)
+            return e.first;
+    return -1;
+}
+
+TEST(BidCheck, FindsEachPlantedFault) {
+    const fs::path good = sample_bids().rampur;
+    ASSERT_FALSE(good.empty());
+    const BidCheck before = check_bid(good);
+    const int nit = page_of(before, "NIT");
+    const int annexure_v = page_of(before, "Annexure V");
+    ASSERT_GT(nit, 0);
+    ASSERT_GT(annexure_v, 0);
+    const fs::path dir = temp_dir("check_broken");
+
+    // A blank value on Annexure II: a bid made for a bidder without e-mail.
+    const RunResult no_mail = make_bids("check_no_mail", [](ReviewState& s) { s.firm["email"] = ""; });
+    ASSERT_FALSE(no_mail.made.empty()) << (no_mail.failures.empty() ? "" : no_mail.failures.front());
+
+    struct Case {
+        std::string name;
+        std::function<fs::path()> make;
+        std::string finding;
+    };
+    const std::vector<Case> cases = {
+        {"an unsigned page",
+         [&] {
+             Edit e(good);
+             unsign_page(e, nit - 1);
+             e.save(dir / "unsigned.pdf");
+             return dir / "unsigned.pdf";
+         },
+         "page " + std::to_string(nit) + " (NIT): no signature."},
+        {"a page missing from the order",
+         [&] {
+             Edit e(good);
+             pdf::call(e.ctx(), [&](fz_context* c) { pdf_delete_page(c, e.pdf(), annexure_v - 1); });
+             e.save(dir / "missing.pdf");
+             return dir / "missing.pdf";
+         },
+         "Annexure V was not found after Annexure IV: a page is missing from the bid."},
+        {"an over-size file",
+         [&] {
+             Edit e(good);
+             pad(e, 27'900'000);
+             e.save(dir / "oversize.pdf");
+             return dir / "oversize.pdf";
+         },
+         "over the limit of 27800000 bytes (28 MB)."},
+        {"a blank value on II",
+         [&] { return no_mail.made.front().path; },
+         "(Annexure II): no value after \"E-mail Address\"."},
+        {"a DRAFT name",
+         [&] {
+             const fs::path p = dir / "SATNA_RAMPUR_BAGHELAN_DRAFT_TECHNICAL_BID.pdf";
+             fs::copy_file(good, p);
+             return p;
+         },
+         "The file is named a DRAFT (SATNA_RAMPUR_BAGHELAN_DRAFT_TECHNICAL_BID.pdf)"},
+        {"an encrypted file",
+         [&] {
+             save_encrypted(Edit(good), dir / "encrypted.pdf");
+             return dir / "encrypted.pdf";
+         },
+         "The file is encrypted"},
+        {"a file that is no PDF",
+         [&] {
+             testing::write_bytes(dir / "broken.pdf", "%PDF-1.7\nnothing else");
+             return dir / "broken.pdf";
+         },
+         "The file does not open as a PDF"},
+    };
+    for (const Case& c : cases) {
+        const BidCheck check = check_bid(c.make());
+        EXPECT_FALSE(check.passed()) << c.name;
+        EXPECT_TRUE(has(all_findings(check), c.finding)) << c.name << "\n" << check_report(check);
+        if (c.name != "a file that is no PDF" && c.name != "a blank value on II")
+            EXPECT_EQ(check.findings.size(), 1u) << c.name << "\n" << check_report(check);
+    }
+}
+
+TEST(BidCheck, ReportAndJson) {
+    const BidCheck c = check_bid(sample_bids().bargawan);
+    const std::string report = check_report(c);
+    EXPECT_TRUE(report.starts_with("SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf: PASS (" +
+                                   std::to_string(c.page_count) + " page(s), "))
+        << report;
+    EXPECT_TRUE(has(report, "\n    2: RFP cover\n")) << report;
+    const auto j = to_json(c);
+    EXPECT_EQ(j["passed"], true);
+    EXPECT_EQ(j["pages"], c.page_count);
+    EXPECT_EQ(j["page_map"][1]["part"], "RFP cover");
+    EXPECT_TRUE(j["findings"].empty());
+}
+
+// orvane-cli check as a process: its exit status and its JSON.
+std::pair<int, std::string> cli_check(const std::vector<std::string>& args) {
+    std::string cmd = std::string(OVN_CLI) + " check";
+    for (const std::string& a : args)
+        cmd += " '" + a + "'";
+    cmd += " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return {-1, out};
+    std::array<char, 4096> buf{};
+    for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
+        out.append(buf.data(), n);
+    const int raw = pclose(p);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+TEST(CliCheck, ExitsWithTheVerdict) {
+    const fs::path good = sample_bids().rampur;
+    const fs::path draft = temp_dir("cli_check") / "X_DRAFT_TECHNICAL_BID.pdf";
+    fs::copy_file(good, draft);
+    const auto [ok_status, ok_out] = cli_check({good.string()});
+    EXPECT_EQ(ok_status, 0);
+    EXPECT_TRUE(has(ok_out, ": PASS (")) << ok_out;
+    const auto [bad_status, bad_out] = cli_check({good.string(), draft.string(), "--json"});
+    EXPECT_EQ(bad_status, 1);
+    const auto j = nlohmann::json::parse(bad_out);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["passed"], true);
+    EXPECT_EQ(j[1]["passed"], false);
+    EXPECT_EQ(j[1]["findings"].size(), 1u);
+    EXPECT_EQ(cli_check({}).first, 2);
+    EXPECT_EQ(cli_check({"--frobnicate", good.string()}).first, 2);
+}
+
+}  // namespace
+}  // namespace ovn::assembly
