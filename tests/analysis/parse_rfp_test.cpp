@@ -350,6 +350,10 @@ TEST(ParseRfp, GeneratedCovers) {
          "SATNA", "BARGAWAN", "A", false, false, 5},
         {"tender/COMBINED_REPEATED_X.pdf", "1250969/RAMPUR/2026", "45/DeGS/2026", "12.03.2026",
          "SATNA", "RAMPUR BAGHELAN", "A", false, false, 0},
+        {"tender/RFP_OLDER_COVER.pdf", "2290/DeGS/KSP/2026", "33/DeGS/KSP/2026", "04/03/2026",
+         "KESARPUR", "Amrolia", "B", false, false, 0},
+        {"tender/RFP_HEADING_THEN_NAME.pdf", "4410/LSK/2026", "", "04/03/2026", "KESARPUR",
+         "TILWARA", "A", false, false, 0},
     };
     for (const Case& c : cases) {
         const AnalysedDocument d = analyse_document(testing::fixture(c.fixture), SOURCE_TENDER);
