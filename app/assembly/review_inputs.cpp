@@ -1,72 +1,42 @@
 #include "app/assembly/review_inputs.h"
 
-#include <set>
-
-#include "app/analysis/analyse_document.h"
-#include "app/analysis/collect_pdfs.h"
+#include "app/assembly/review_session.h"
 
 namespace ovn::assembly {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> input_files(const std::vector<fs::path>& paths) {
-    std::vector<fs::path> files;
-    std::set<std::string> seen;
-    for (const fs::path& in : paths) {
-        std::error_code ec;
-        std::vector<fs::path> found;
-        if (fs::is_directory(in, ec))
-            found = analysis::collect_pdfs(in);
-        else if (fs::is_regular_file(in, ec))
-            found.push_back(in);
-        for (const fs::path& f : found) {
-            fs::path abs = fs::absolute(f, ec);
-            if (!ec && seen.insert(abs.string()).second)
-                files.push_back(abs);
-        }
-    }
-    return files;
+namespace {
+
+// Runs one side's analysis in a session over `state`, between the side's
+// two progress texts.
+template <typename Analyse>
+void run_review(ReviewState& state, const char* started, const char* done,
+                const ProgressFn& progress, Analyse analyse) {
+    ReviewSession session;
+    session.state() = std::move(state);
+    progress(5, started);
+    analyse(session);
+    state = std::move(session.state());
+    progress(100, done);
 }
+
+}  // namespace
 
 void review_tender(ReviewState& state, const std::vector<fs::path>& paths,
                    const ProgressFn& progress) {
-    if (!paths.empty() && state.tender_root.empty()) {
-        std::error_code ec;
-        const fs::path first = fs::absolute(paths.front(), ec);
-        state.tender_root = fs::is_directory(first, ec) ? first : first.parent_path();
-    }
-    const std::vector<fs::path> files = input_files(paths);
-    state.tender_file_count = static_cast<int>(files.size());
-    state.tender_items.clear();
-    state.rfps.clear();
-    progress(5, "Refreshing Tender / LSK files...");
-    const std::size_t total = std::max<std::size_t>(1, files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        progress(10 + static_cast<int>(70 * i / total),
-                 "Reading tender: " + files[i].filename().string());
-        analysis::AnalysedDocument doc = analysis::analyse_document(files[i], analysis::SOURCE_TENDER);
-        if (doc.rfp)
-            state.rfps.push_back({std::move(*doc.rfp), false, std::nullopt});
-        state.tender_items.push_back(std::move(doc.item));
-    }
-    apply_automatic_ticks(state.rfps);
-    progress(100, "Tender / LSK refresh completed.");
+    run_review(state, TENDER_REVIEW_STARTED, TENDER_REVIEW_DONE, progress, [&](ReviewSession& s) {
+        s.add_tender(paths);
+        s.apply_tender(analyse_tender(s.start_tender_analysis(), progress));
+    });
 }
 
 void review_bidder(ReviewState& state, const std::vector<fs::path>& paths,
                    const ProgressFn& progress) {
-    const std::vector<fs::path> files = input_files(paths);
-    state.bidder_file_count = static_cast<int>(files.size());
-    state.bidder_items.clear();
-    progress(5, "Refreshing bidder documents only...");
-    const std::size_t total = std::max<std::size_t>(1, files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        progress(15 + static_cast<int>(65 * i / total),
-                 "Reading bidder: " + files[i].filename().string());
-        state.bidder_items.push_back(
-            analysis::analyse_document(files[i], analysis::SOURCE_BIDDER, static_cast<int>(i)).item);
-    }
-    progress(100, "Bidder documents reviewed. Bidder Profile was not changed.");
+    run_review(state, BIDDER_REVIEW_STARTED, BIDDER_REVIEW_DONE, progress, [&](ReviewSession& s) {
+        s.add_bidder(paths);
+        s.apply_bidder(analyse_bidder(s.start_bidder_analysis(), progress));
+    });
 }
 
 }  // namespace ovn::assembly

@@ -1,7 +1,7 @@
 #pragma once
 
-// The tender and bidder sides read from files and folders, as the review
-// of the inputs does it, for callers without a window.
+// The review of the inputs in one call per side, for callers without a
+// window: the review session's analysis run to its end on the calling thread.
 
 #include <filesystem>
 #include <vector>
@@ -10,12 +10,9 @@
 
 namespace ovn::assembly {
 
-// Files and folders (their PDFs, sub-folders included) as one list of
-// absolute paths of existing files, each once, in the order given.
-std::vector<std::filesystem::path> input_files(const std::vector<std::filesystem::path>& paths);
-
-// Analyses the tender side into `state`: items, RFP list with the automatic
-// ticks, file count and tender root. Never throws for an unreadable file.
+// Analyses the tender side (files, and the PDFs below folders) into `state`:
+// items, RFP list with the automatic ticks, file count and tender root.
+// Never throws for an unreadable file.
 void review_tender(ReviewState& state, const std::vector<std::filesystem::path>& paths,
                    const ProgressFn& progress);
 

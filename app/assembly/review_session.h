@@ -37,6 +37,13 @@ std::string district_key(std::string_view district);
 // districts are never counted as one district.
 std::string district_group_key(const analysis::RfpRecord& rfp);
 
+// The progress texts of the review, before and after the files of a side.
+inline constexpr const char* TENDER_REVIEW_STARTED = "Refreshing Tender / LSK files...";
+inline constexpr const char* TENDER_REVIEW_DONE = "Tender / LSK refresh completed.";
+inline constexpr const char* BIDDER_REVIEW_STARTED = "Refreshing bidder documents only...";
+inline constexpr const char* BIDDER_REVIEW_DONE =
+    "Bidder documents reviewed. Bidder Profile was not changed.";
+
 // Field name -> corrected value (empty values included).
 using RfpCorrections = std::map<std::string, std::string>;
 

@@ -174,7 +174,7 @@ void App::analyze() {
 
 void App::analyze_tender(bool refresh, std::function<void()> on_done) {
     assembly::TenderJob job = review_.start_tender_analysis();
-    set_progress(5, QStringLiteral("Refreshing Tender / LSK files..."));
+    set_progress(5, to_qstring(assembly::TENDER_REVIEW_STARTED));
     gui::run_on_worker(
         poster_,
         [job = std::move(job), progress = worker_progress()] {
@@ -184,7 +184,7 @@ void App::analyze_tender(bool refresh, std::function<void()> on_done) {
             if (!review_.apply_tender(std::move(result)))
                 return;  // a newer analysis of this side counts
             rebuild_rfp_tree();
-            set_progress(100, QStringLiteral("Tender / LSK refresh completed."));
+            set_progress(100, to_qstring(assembly::TENDER_REVIEW_DONE));
             if (refresh)
                 refresh_warnings();
             if (on_done)
@@ -195,7 +195,7 @@ void App::analyze_tender(bool refresh, std::function<void()> on_done) {
 
 void App::analyze_bidder(bool refresh, std::function<void()> on_done) {
     assembly::BidderJob job = review_.start_bidder_analysis();
-    set_progress(5, QStringLiteral("Refreshing bidder documents only..."));
+    set_progress(5, to_qstring(assembly::BIDDER_REVIEW_STARTED));
     gui::run_on_worker(
         poster_,
         [job = std::move(job), progress = worker_progress()] {
@@ -205,7 +205,7 @@ void App::analyze_bidder(bool refresh, std::function<void()> on_done) {
             if (!review_.apply_bidder(std::move(result)))
                 return;
             bidder_sources_->set_status(to_qstring(review_.bidder_status()));
-            set_progress(100, QStringLiteral("Bidder documents reviewed. Bidder Profile was not changed."));
+            set_progress(100, to_qstring(assembly::BIDDER_REVIEW_DONE));
             if (refresh)
                 refresh_warnings();
             if (on_done)
