@@ -47,4 +47,25 @@ std::vector<T*> widgets_announced_as(const QWidget* root, const QString& name) {
     return found;
 }
 
+// The widgets of type T below `root` whose accessible description is
+// `description` (status lines: their name is what they say).
+template <class T>
+std::vector<T*> widgets_described_as(const QWidget* root, const QString& description) {
+    std::vector<T*> found;
+    walk_accessible(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(root)),
+                    [&](QAccessibleInterface* i) {
+                        if (i->text(QAccessible::Description) != description)
+                            return;
+                        if (auto* w = qobject_cast<T*>(i->object()))
+                            found.push_back(w);
+                    });
+    return found;
+}
+
+// What assistive technology reads out for `w`.
+inline QString accessible_text(QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i == nullptr ? QString() : i->text(QAccessible::Name);
+}
+
 }  // namespace ovn::testing

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +49,17 @@ T* named(QWidget* root, const QString& name) {
     const std::vector<T*> found = ovn::testing::widgets_announced_as<T>(root, name);
     EXPECT_EQ(found.size(), 1u) << "widgets named " << name.toStdString();
     return found.empty() ? nullptr : found.front();
+}
+
+// The one status label below `root` described as `description`; a screen
+// reader reads out what it shows, so its accessible text is its text.
+QString status_read_out(QWidget* root, const QString& description) {
+    const std::vector<QLabel*> found = ovn::testing::widgets_described_as<QLabel>(root, description);
+    EXPECT_EQ(found.size(), 1u) << "labels described as " << description.toStdString();
+    if (found.empty())
+        return {};
+    EXPECT_EQ(ovn::testing::accessible_text(found.front()), found.front()->text());
+    return found.front()->text();
 }
 
 struct Shown {
@@ -304,6 +316,149 @@ TEST_F(ProfilePanelGui, TypeToSearchNarrowsAndEnterLoadsTheOnlyMatch) {
     EXPECT_EQ(profiles_box()->count(), 4);
 }
 
+// Keys as the operator types them: through the window system, so that an
+// open list receives them first as it does on a desktop.
+void type_keys(QWidget* window, const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
+void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(window->windowHandle(), key, mods);
+}
+
+QWidget* search_list_popup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->accessibleName() == QStringLiteral("Saved profiles found"))
+            return w;
+    }
+    return nullptr;
+}
+
+const Json TWO_TRADERS = {
+    {"PAN:AAAAA1111A", {{"firm_name", "Shree Traders"}, {"place", "Bhopal"},
+                        {"mobile", "9425011111"},
+                        {"_title", "Shree Traders | Proprietorship | PAN: AAAAA1111A"}}},
+    {"PAN:BBBBB2222B", {{"firm_name", "Om Traders"}, {"constitution", "Partnership Firm"},
+                        {"_title", "Om Traders | Partnership Firm | PAN: BBBBB2222B"}}},
+    {"PAN:CCCCC3333C", {{"firm_name", "Gupta Society"}, {"constitution", "Society"},
+                        {"_title", "Gupta Society | Society | PAN: CCCCC3333C"}}},
+};
+
+TEST_F(ProfilePanelGui, LeavingTheSearchBoxKeepsTheTypedDetailsAndTheSignatureChoice) {
+    write_store(TWO_TRADERS);
+    build();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QSignalSpy resets(panel_, &ProfilePanel::signature_selection_reset);
+    QTest::mouseClick(search(), Qt::LeftButton);
+    search()->selectAll();
+    type_keys(window_.get(), QStringLiteral("shree"));
+    press(window_.get(), Qt::Key_Return);
+    ASSERT_EQ(panel_->active_profile_key(), "PAN:AAAAA1111A");
+    ASSERT_EQ(resets.count(), 1);
+    const QString loaded = status_->text();
+
+    // The operator leaves the box, corrects details, then passes through the
+    // box again twice, by Tab and by a click elsewhere.
+    for (int pass = 0; pass < 3; ++pass) {
+        press(window_.get(), Qt::Key_Tab);
+        EXPECT_FALSE(search()->hasFocus()) << pass;
+        QTest::mouseClick(edit("Mobile"), Qt::LeftButton);
+        edit("Mobile")->selectAll();
+        type_keys(window_.get(), QStringLiteral("942502222%1").arg(pass));
+        QTest::mouseClick(edit("Place"), Qt::LeftButton);
+        edit("Place")->selectAll();
+        type_keys(window_.get(), QStringLiteral("Sehore"));
+        QTest::mouseClick(search(), Qt::LeftButton);
+        ASSERT_TRUE(search()->hasFocus()) << pass;
+        EXPECT_EQ(edit("Mobile")->text(), QStringLiteral("942502222%1").arg(pass));
+    }
+    QTest::mouseClick(edit("Place"), Qt::LeftButton);
+    EXPECT_EQ(edit("Mobile")->text(), QStringLiteral("9425022222"));
+    EXPECT_EQ(edit("Place")->text(), QStringLiteral("Sehore"));
+    EXPECT_EQ(search()->text(), QStringLiteral("Shree Traders | Proprietorship | PAN: AAAAA1111A"));
+    EXPECT_EQ(resets.count(), 1);  // the signature chosen stays chosen
+    EXPECT_EQ(status_->text(), loaded);
+    EXPECT_EQ(panel_->active_profile_key(), "PAN:AAAAA1111A");
+}
+
+TEST_F(ProfilePanelGui, EveryKeySearchesAgainWhileTheListIsOpen) {
+    write_store(TWO_TRADERS);
+    build();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::mouseClick(search(), Qt::LeftButton);
+    search()->selectAll();
+    // Each key narrows the open list again, down to the one Om Traders.
+    const char* const keys[] = {"t", "r", "a", "d", " ", "o", "m"};
+    QString typed;
+    for (const char* key : keys) {
+        type_keys(window_.get(), QString::fromLatin1(key));
+        typed += QString::fromLatin1(key);
+        EXPECT_EQ(search()->text(), typed);
+        const std::vector<std::string> want =
+            filter_profile_entries(panel_->choices().entries, typed.toStdString());
+        EXPECT_EQ(panel_->shown_entries(), want) << typed.toStdString();
+        QWidget* list = search_list_popup();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible()) << typed.toStdString();
+    }
+    EXPECT_EQ(panel_->shown_entries(),
+              (std::vector<std::string>{"Om Traders | Partnership Firm | PAN: BBBBB2222B"}));
+    press(window_.get(), Qt::Key_Backspace);
+    press(window_.get(), Qt::Key_Backspace);
+    EXPECT_EQ(panel_->shown_entries().size(), 2u);  // "trad " again: both Traders
+    press(window_.get(), Qt::Key_Return);
+    EXPECT_EQ(panel_->active_profile_key(), "");  // two matches: Enter does nothing
+}
+
+TEST_F(ProfilePanelGui, ListsShowWholeEntries) {
+    write_store({
+        {"PAN:AAAAA1111A", {{"firm_name", "Shree Ganesh Computer Education and Training Traders"},
+                            {"_title", "Shree Ganesh Computer Education and Training Traders | "
+                                       "Proprietorship | PAN: AAAAA1111A"}}},
+        {"PAN:AAAAA1111A-2", {{"firm_name", "Shree Ganesh Computer Education and Training Traders"},
+                              {"_title", "Shree Ganesh Computer Education and Training Traders | "
+                                         "Proprietorship | PAN: AAAAA1111A"}}},
+    });
+    build();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QComboBox* box = profiles_box();
+    ASSERT_EQ(box->count(), 3);
+    const QString longest = box->itemText(2);
+    EXPECT_TRUE(longest.endsWith(QStringLiteral(" | PAN:AAAAA1111A-2"))) << longest.toStdString();
+    EXPECT_EQ(box->itemData(2, Qt::ToolTipRole).toString(), longest);
+
+    // The drop-down's own list, opened with its arrow.
+    box->showPopup();
+    QWidget* list = box->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(box->view()->viewport()->width(), box->view()->fontMetrics().horizontalAdvance(longest));
+    box->hidePopup();
+
+    // The search list.
+    QTest::mouseClick(search(), Qt::LeftButton);
+    search()->selectAll();
+    type_keys(window_.get(), QStringLiteral("ganesh"));
+    QWidget* found = search_list_popup();
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found->isVisible());
+    EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(longest));
+}
+
+TEST_F(ProfilePanelGui, TabLeavesTheRegistrationBox) {
+    build();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QPlainTextEdit* box = form_->entity_text();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    type_keys(window_.get(), QStringLiteral("UDYAM"));
+    press(window_.get(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("UDYAM"));  // no tab character typed
+    press(window_.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
 TEST_F(ProfilePanelGui, IndividualLocksTheSignatoryGstinAndRegistrationBox) {
     build();
     type_into(edit("Proprietor Name"), QStringLiteral("Ravi"));
@@ -407,7 +562,7 @@ TEST_F(ProfilePanelGui, ImportLoadsATextFileAndPastesTheClipboard) {
     auto* text = named<QPlainTextEdit>(dlg, "Bidder text");
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("PAN: ABCDE1234F")));
     EXPECT_TRUE(text->toPlainText().contains(QChar(0xFFFD)));
-    EXPECT_EQ(named<QLabel>(dlg, "Import status")->text(),
+    EXPECT_EQ(status_read_out(dlg, "Import status"),
               QStringLiteral("Text file loaded. Click Parse & Fill."));
 
     files_.push_back(ovn::gui::path_to_qstring(data_ / "missing.txt"));
@@ -447,7 +602,7 @@ TEST_F(ProfilePanelGui, ExportShowsTheTextCopiesAndSavesIt) {
               QString::fromStdString(bidder_profile_to_text(panel_->get_firm())));
     named<QPushButton>(dlg, "Copy to Clipboard")->click();
     EXPECT_EQ(QApplication::clipboard()->text(), text->toPlainText());
-    EXPECT_EQ(named<QLabel>(dlg, "Export status")->text(), QStringLiteral("Copied to clipboard."));
+    EXPECT_EQ(status_read_out(dlg, "Export status"), QStringLiteral("Copied to clipboard."));
 
     const fs::path out = data_ / "out.txt";
     files_.push_back(ovn::gui::path_to_qstring(out));
@@ -455,7 +610,7 @@ TEST_F(ProfilePanelGui, ExportShowsTheTextCopiesAndSavesIt) {
     EXPECT_TRUE(asked_.back().endsWith(
         QString::fromStdString(export_file_name(panel_->get_firm()))));
     EXPECT_EQ(read_whole_file(out), bidder_profile_to_text(panel_->get_firm()));
-    EXPECT_EQ(named<QLabel>(dlg, "Export status")->text(), QStringLiteral("Saved: out.txt"));
+    EXPECT_EQ(status_read_out(dlg, "Export status"), QStringLiteral("Saved: out.txt"));
     named<QPushButton>(dlg, "Close")->click();
 }
 
@@ -549,6 +704,19 @@ TEST_F(ProfilePanelGui, DuplicatePolicyWindowGivesTheChosenPolicy) {
     }
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(choose_restore_duplicate_mode(nullptr), std::nullopt);
+
+    // Enter takes the answer that loses nothing.
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
+        // Enter that chooses nothing leaves the window open: close it.
+        QTimer::singleShot(200, [] {
+            if (QWidget* still = QApplication::activeModalWidget())
+                still->close();
+        });
+    });
+    EXPECT_EQ(choose_restore_duplicate_mode(nullptr), DuplicatePolicy::KeepAll);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ void ProfileForm::build_fields() {
     below->addWidget(entity_label);
     entity_text_ = new QPlainTextEdit(this);
     entity_label->setBuddy(entity_text_);
+    // Tab leaves the box like any other field; the lines need no tab characters.
+    entity_text_->setTabChangesFocus(true);
     entity_text_->setFixedHeight(entity_text_->fontMetrics().lineSpacing() * 3 + 12);
     entity_text_->setMinimumWidth(char_width(entity_text_, 52));
     below->addWidget(entity_text_);

@@ -110,6 +110,11 @@ std::optional<DuplicatePolicy> choose_restore_duplicate_mode(QWidget* parent) {
     for (const auto& [text, policy] : choices) {
         auto* b = new QPushButton(QString::fromLatin1(text), &dlg);
         b->setAutoDefault(false);
+        // Enter keeps both copies: nothing stored is lost by a hasty key.
+        if (policy == DuplicatePolicy::KeepAll) {
+            b->setDefault(true);
+            b->setFocus();
+        }
         v->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, &chosen, policy = policy] {
             chosen = policy;
@@ -150,8 +155,10 @@ ProfileDialogs standard_profile_dialogs() {
         box.exec();
     };
     d.ask_yes_no_cancel = [](QWidget* parent, const QString& text) {
+        // No keeps both copies, the answer that loses nothing.
         return QMessageBox::question(parent, APP_TITLE, text,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                     QMessageBox::No);
     };
     d.choose_duplicate_policy = &choose_restore_duplicate_mode;
     return d;
@@ -199,22 +206,8 @@ void ProfilePanel::connect_row() {
     ProfileSearchEdit* edit = row_->search_edit();
     connect(edit, &ProfileSearchEdit::enter_pressed, this, &ProfilePanel::on_profile_combo_return);
     connect(edit, &ProfileSearchEdit::left, this, &ProfilePanel::on_profile_combo_focus_out);
-    connect(edit, &ProfileSearchEdit::search_key_released, this, [this](int key) {
-        switch (key) {
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-                return;
-            default:
-                filter_profile_combo();
-        }
-    });
+    // Every edit of the typed text searches again, with the list open or not.
+    connect(edit, &QLineEdit::textEdited, this, &ProfilePanel::filter_profile_combo);
 }
 
 void ProfilePanel::connect_form() {
@@ -304,6 +297,20 @@ void ProfilePanel::set_shown_entries(const std::vector<std::string>& entries) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(list);
+        // The whole entry on hover, and a list as wide as its longest entry:
+        // two copies of one firm differ only at their end.
+        int widest = 0;
+        const QFontMetrics fm(combo->view()->font());
+        for (int i = 0; i < list.size(); ++i) {
+            combo->setItemData(i, list[i], Qt::ToolTipRole);
+            widest = std::max(widest, fm.horizontalAdvance(list[i]));
+        }
+        combo->view()->setMinimumWidth(widest + 40);
+        // The current entry follows the text, so that the drop-down's own
+        // idea of the choice never differs from what is shown.
+        const int shown = combo->findText(typed, Qt::MatchExactly);
+        if (shown >= 0)
+            combo->setCurrentIndex(shown);
         combo->setEditText(typed);
     }
     edit->setCursorPosition(cursor);
@@ -502,7 +509,8 @@ QDialog* ProfilePanel::open_text_import() {
         QStringLiteral("Detected fields will replace only matching profile fields; other manual "
                        "fields are preserved."),
         dlg);
-    status->setAccessibleName(QStringLiteral("Import status"));
+    // Read out as what it says; the description tells what it is.
+    status->setAccessibleDescription(QStringLiteral("Import status"));
     v->addWidget(status);
     auto* buttons = new QHBoxLayout;
     auto* paste = new QPushButton(QStringLiteral("Paste Clipboard"), dlg);
@@ -608,7 +616,7 @@ QDialog* ProfilePanel::open_text_export() {
     box->selectAll();
     v->addWidget(box, 1);
     auto* status = new QLabel(dlg);
-    status->setAccessibleName(QStringLiteral("Export status"));
+    status->setAccessibleDescription(QStringLiteral("Export status"));
     v->addWidget(status);
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(QStringLiteral("Copy to Clipboard"), dlg);

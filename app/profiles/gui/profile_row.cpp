@@ -22,12 +22,6 @@ void ProfileSearchEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void ProfileSearchEdit::keyReleaseEvent(QKeyEvent* event) {
-    QLineEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
-        emit search_key_released(event->key());
-}
-
 void ProfileSearchEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // The search list taking the focus for a moment is not leaving.
@@ -48,6 +42,10 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
     profiles->setEditable(true);
     search_ = new ProfileSearchEdit(profiles);
     profiles->setLineEdit(search_);
+    // A drop-down picks the entry matching its text when the field is left;
+    // here that would load the profile again over the operator's edits.
+    // Leaving only puts the text back (the panel's focus-out rule).
+    QObject::disconnect(search_, &QLineEdit::editingFinished, profiles, nullptr);
     // No inline completion: typing is a search, not a pick.
     profiles->setCompleter(nullptr);
     search_->setAccessibleName(label->text());

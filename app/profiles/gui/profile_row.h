@@ -11,9 +11,10 @@ class QComboBox;
 
 namespace ovn::profiles::gui {
 
-// The drop-down's edit field: Enter, key releases and leaving the field are
-// reported instead of being handled by the drop-down itself, also while the
-// search list is open (it forwards keys straight to this field).
+// The drop-down's edit field: Enter and leaving the field are reported
+// instead of being handled by the drop-down itself, also while the search
+// list is open (it forwards key presses straight to this field; the key
+// releases stay with the list, so the search follows the text edits).
 class ProfileSearchEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -21,12 +22,10 @@ public:
 
 signals:
     void enter_pressed();
-    void search_key_released(int key);
     void left();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };
 
