@@ -24,6 +24,19 @@ WindowGeometry responsive_window_geometry(int screen_width, int screen_height) {
     return g;
 }
 
+WindowGeometry fit_window_to_area(WindowGeometry g, int area_x, int area_y, int area_width,
+                                  int area_height) {
+    if (area_width <= 0 || area_height <= 0)
+        return g;
+    g.width = std::min(g.width, area_width);
+    g.height = std::min(g.height, area_height);
+    g.min_width = std::min(g.min_width, g.width);
+    g.min_height = std::min(g.min_height, g.height);
+    g.x = std::clamp(g.x, area_x, area_x + area_width - g.width);
+    g.y = std::clamp(g.y, area_y, area_y + area_height - g.height);
+    return g;
+}
+
 WindowGeometry fallback_window_geometry() {
     return WindowGeometry{};
 }

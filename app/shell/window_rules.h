@@ -17,6 +17,12 @@ struct WindowGeometry {
 // `screen_height` pixels. Never throws.
 WindowGeometry responsive_window_geometry(int screen_width, int screen_height);
 
+// `g` kept inside the part of the screen a window may use (`area_*`, without
+// the task bar), so that no edge, and no close button, lies off-screen: the
+// size and the minimum size are cut to the area, the position moved into it.
+WindowGeometry fit_window_to_area(WindowGeometry g, int area_x, int area_y, int area_width,
+                                  int area_height);
+
 // The size used when the screen cannot be measured: 1180 x 760.
 WindowGeometry fallback_window_geometry();
 

@@ -46,6 +46,43 @@ TEST(WindowRules, ResponsiveSizeFollowsTheScreen) {
     EXPECT_EQ(f.height, 760);
 }
 
+TEST(WindowRules, WindowStaysInsideTheUsableArea) {
+    struct Case {
+        int sw, sh;                    // the screen
+        int ax, ay, aw, ah;            // its usable area
+        WindowGeometry want;
+    };
+    const Case cases[] = {
+        // 1024 x 768: the rule asks for 1040 wide; the window keeps its close button.
+        {1024, 768, 0, 0, 1024, 768, {0, 12, 1024, 682, 960, 620}},
+        // A task bar of 40 at the bottom of 1024 x 700.
+        {1024, 700, 0, 0, 1024, 660, {0, 0, 1024, 660, 960, 620}},
+        // 800 x 600: even the minimum size gives way.
+        {800, 600, 0, 0, 800, 600, {0, 0, 800, 600, 800, 600}},
+        // A second screen to the right, task bar on the left.
+        {1366, 768, 1440, 0, 1300, 768, {1440, 12, 1300, 682, 960, 620}},
+        // Room enough: the rule's own geometry.
+        {1366, 768, 0, 0, 1366, 728, {18, 12, 1330, 682, 960, 620}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " area " +
+                     std::to_string(c.aw) + "x" + std::to_string(c.ah));
+        WindowGeometry g = responsive_window_geometry(c.sw, c.sh);
+        g.x += c.ax;
+        g = fit_window_to_area(g, c.ax, c.ay, c.aw, c.ah);
+        EXPECT_EQ(g.x, c.want.x);
+        EXPECT_EQ(g.y, c.want.y);
+        EXPECT_EQ(g.width, c.want.width);
+        EXPECT_EQ(g.height, c.want.height);
+        EXPECT_EQ(g.min_width, c.want.min_width);
+        EXPECT_EQ(g.min_height, c.want.min_height);
+    }
+    // An area that cannot be measured changes nothing.
+    const WindowGeometry f = fit_window_to_area(fallback_window_geometry(), 0, 0, 0, 0);
+    EXPECT_EQ(f.width, 1180);
+    EXPECT_EQ(f.height, 760);
+}
+
 TEST(WindowRules, ProgressKeepsTheWholeNumberPartWithin0To100) {
     const std::pair<double, int> cases[] = {
         {150, 100},

@@ -492,11 +492,15 @@ TEST_F(ShellGui, ProgressFromAWorkerArrivesOnTheGuiThread) {
 
 TEST_F(ShellGui, SizeFollowsTheScreen) {
     auto app = make_app();
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const auto want = responsive_window_geometry(screen.width(), screen.height());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const auto want = fit_window_to_area(
+        responsive_window_geometry(screen->size().width(), screen->size().height()), area.x(),
+        area.y(), area.width(), area.height());
     EXPECT_EQ(app->size(), QSize(want.width, want.height));
     EXPECT_EQ(app->pos(), QPoint(want.x, want.y));
-    EXPECT_EQ(app->minimumSize(), QSize(960, 620));
+    EXPECT_EQ(app->minimumSize(), QSize(want.min_width, want.min_height));
+    EXPECT_TRUE(area.contains(app->geometry()));
 }
 
 TEST_F(ShellGui, WheelOverTheBidderTypeScrollsThePanelNotTheValue) {

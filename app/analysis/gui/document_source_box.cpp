@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/gui/brand_style.h"
+#include "app/common/gui/status_label.h"
 
 namespace ovn::analysis::gui {
 namespace {
@@ -62,7 +63,8 @@ DocumentSourceBox::DocumentSourceBox(DocumentSide side, QWidget* parent)
     buttons->addStretch(1);
     v->addLayout(buttons);
 
-    status_ = new QLabel(t.initial_status, this);
+    // A long list of files must not widen the box.
+    status_ = new ovn::gui::StatusLabel(t.initial_status, this);
     status_->setObjectName(QStringLiteral("%1_status").arg(t.noun));
     v->addWidget(status_);
 }

@@ -1,5 +1,7 @@
 #include "app/analysis/gui/rfp_list_panel.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,30 +9,59 @@
 #include <QTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/common/gui/brand_style.h"
+#include "app/common/gui/flow_layout.h"
 #include "app/common/gui/wrapped_label.h"
 
 namespace ovn::analysis::gui {
 namespace {
 
+struct Column {
+    const char* heading;
+    int width;
+    bool fixed;
+    Qt::Alignment align;
+};
+const Column COLUMNS[] = {
+    {"Apply", 58, true, Qt::AlignHCenter},   {"District", 95, true, Qt::AlignLeft},
+    {"LSK Name", 175, false, Qt::AlignLeft}, {"RFP Ref. No.", 170, false, Qt::AlignLeft},
+    {"Date", 80, true, Qt::AlignHCenter},    {"EMD/Fees Receipt", 150, false, Qt::AlignLeft},
+};
+constexpr int NARROWEST_COLUMN = 60;
+const QString TICKED_MARK = QStringLiteral("\u2611");
+
+// The Apply column shows its mark as text; the item's check state only tells
+// assistive technology whether the row is ticked. Ticking is the review
+// workflow's decision, never the view's own.
+class ApplyMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override {
+        return false;
+    }
+};
+
+void show_mark(QTreeWidgetItem* item, const QString& mark) {
+    item->setText(0, mark);
+    item->setCheckState(0, mark == TICKED_MARK ? Qt::Checked : Qt::Unchecked);
+}
+
 // The RFP list: headings only until the review workflow fills it.
 QTreeWidget* make_rfp_tree(QWidget* parent) {
     auto* tree = new QTreeWidget(parent);
     tree->setAccessibleName(QStringLiteral("Detected tender RFPs"));
-    struct Column {
-        const char* heading;
-        int width;
-        bool fixed;
-        Qt::Alignment align;
-    };
-    const Column columns[] = {
-        {"Apply", 58, true, Qt::AlignHCenter},   {"District", 95, true, Qt::AlignLeft},
-        {"LSK Name", 175, false, Qt::AlignLeft}, {"RFP Ref. No.", 170, false, Qt::AlignLeft},
-        {"Date", 80, true, Qt::AlignHCenter},    {"EMD/Fees Receipt", 150, false, Qt::AlignLeft},
-    };
+    const auto& columns = COLUMNS;
     tree->setColumnCount(6);
     QStringList headings;
     for (const auto& c : columns)
@@ -51,10 +82,36 @@ QTreeWidget* make_rfp_tree(QWidget* parent) {
     // Seven rows high, headings included above them.
     const int row_h = tree->fontMetrics().height() + 6;
     tree->setFixedHeight(header->sizeHint().height() + 7 * row_h + 2 * tree->frameWidth());
+    tree->setItemDelegateForColumn(0, new ApplyMarkDelegate(tree));
     return tree;
 }
 
 }  // namespace
+
+std::vector<int> rfp_column_widths(int available) {
+    std::vector<int> widths;
+    int total = 0;
+    int flexible = 0;
+    for (const Column& c : COLUMNS) {
+        widths.push_back(c.width);
+        total += c.width;
+        flexible += c.fixed ? 0 : c.width;
+    }
+    if (total <= available)
+        return widths;
+    const int room = std::max(0, available - (total - flexible));
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (!COLUMNS[i].fixed)
+            widths[i] = std::max(NARROWEST_COLUMN, widths[i] * room / flexible);
+    }
+    return widths;
+}
+
+void RfpListPanel::fit_columns() {
+    const std::vector<int> widths = rfp_column_widths(tree_->viewport()->width());
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        tree_->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+}
 
 RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
     using ovn::gui::ui_font;
@@ -66,6 +123,7 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
             "Detected Tender RFPs - tick the LSK(s) to APPLY (maximum 3 in one district)"),
         this);
     heading->setFont(ui_font(11, true));
+    heading->setWordWrap(true);  // a narrow pane takes it on two lines
     v->addWidget(heading);
     tree_ = make_rfp_tree(this);
     v->addWidget(tree_);
@@ -81,7 +139,8 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
                                       QString::fromLatin1(fields[column]));
     });
 
-    auto* actions = new QHBoxLayout;
+    // The actions wrap onto a second line in a narrow pane.
+    auto* actions = new ovn::gui::FlowLayout;
     auto* edit = new QPushButton(QStringLiteral("Edit Selected RFP Details"), this);
     edit->setObjectName(QStringLiteral("edit_rfp_details"));
     auto* attach =
@@ -97,9 +156,7 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
     connect(remove, &QPushButton::clicked, this, &RfpListPanel::remove_receipt_requested);
     auto* edit_hint = new QLabel(QStringLiteral("EDIT THE DETAILS IF REQUIRED"), this);
     edit_hint->setFont(ui_font(10, true));
-    actions->addSpacing(6);
     actions->addWidget(edit_hint);
-    actions->addStretch(1);
     v->addLayout(actions);
 
     auto* help = new ovn::gui::WrappedLabel(
@@ -119,6 +176,11 @@ void RfpListPanel::set_rows(const QList<QStringList>& rows) {
     for (int i = 0; i < rows.size(); ++i) {
         auto* item = new QTreeWidgetItem(tree_, rows[i]);
         item->setData(0, Qt::UserRole, QStringLiteral("R%1").arg(i));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        show_mark(item, rows[i].value(0));
+        // A narrowed column still tells its whole value on hover.
+        for (int c = 1; c < rows[i].size(); ++c)
+            item->setToolTip(c, rows[i][c]);
         item->setTextAlignment(0, Qt::AlignHCenter | Qt::AlignVCenter);
         item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
     }
@@ -126,7 +188,7 @@ void RfpListPanel::set_rows(const QList<QStringList>& rows) {
 
 void RfpListPanel::set_marks(const QStringList& marks) {
     for (int i = 0; i < marks.size() && i < tree_->topLevelItemCount(); ++i)
-        tree_->topLevelItem(i)->setText(0, marks[i]);
+        show_mark(tree_->topLevelItem(i), marks[i]);
 }
 
 int RfpListPanel::current_row() const {
@@ -139,6 +201,8 @@ int RfpListPanel::current_row() const {
 }
 
 bool RfpListPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::Resize)
+        fit_columns();
     if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();

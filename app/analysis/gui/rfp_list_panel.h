@@ -8,9 +8,17 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class QTreeWidget;
 
 namespace ovn::analysis::gui {
+
+// The RFP list's column widths for `available` pixels: the standard widths
+// (58, 95, 175, 170, 80, 150) when they fit; otherwise the LSK, reference
+// and receipt columns give way in proportion, down to 60 pixels each, so
+// that every column stays in sight.
+std::vector<int> rfp_column_widths(int available);
 
 class RfpListPanel : public QWidget {
     Q_OBJECT
@@ -39,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fit_columns();
+
     QTreeWidget* tree_ = nullptr;
 };
 

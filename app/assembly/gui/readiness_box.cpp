@@ -10,8 +10,10 @@ ReadinessBox::ReadinessBox(QWidget* parent) : QTextEdit(parent) {
     setAccessibleName(QStringLiteral("Bid readiness check"));
     setReadOnly(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    // Ten lines when there is room; it gives way on small screens.
-    setMinimumHeight(fontMetrics().lineSpacing() * 4 + 12);
+    // Ten lines at least, more when the pane has room (the pane scrolls on a
+    // small screen instead).
+    setMinimumHeight(fontMetrics().lineSpacing() * 10 + 2 * frameWidth() +
+                     static_cast<int>(document()->documentMargin() * 2));
 }
 
 QTextCharFormat readiness_format(const QString& tag) {

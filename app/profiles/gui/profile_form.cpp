@@ -36,6 +36,7 @@ ProfileForm::ProfileForm(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Bidder Profile & Details \u2014 Manual / Imported Text / Saved Profile"),
         this);
     heading->setFont(ui_font(11, true));
+    heading->setWordWrap(true);
     v->addWidget(heading);
     build_fields();
 }
@@ -75,6 +76,7 @@ void ProfileForm::build_fields() {
         QStringLiteral("Entity Registration Certificates + issue dates (detected/imported; "
                        "software formats these into clean lines)"),
         this);
+    entity_label->setWordWrap(true);
     below->addWidget(entity_label);
     entity_text_ = new QPlainTextEdit(this);
     entity_label->setBuddy(entity_text_);

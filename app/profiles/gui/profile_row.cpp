@@ -2,13 +2,13 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/common/gui/brand_style.h"
+#include "app/common/gui/flow_layout.h"
 
 namespace ovn::profiles::gui {
 
@@ -30,10 +30,9 @@ void ProfileSearchEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
-    // As wide as its content: the window's status line takes the rest.
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // One line when the window is wide enough, more on a small screen.
+    auto* row = new ovn::gui::FlowLayout(this);
+    row_ = row;
     auto* label = new QLabel(QStringLiteral("Saved Bidder Profile:"), this);
     row->addWidget(label);
     auto* profiles = new QComboBox(this);
@@ -73,6 +72,14 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
         row->addWidget(c.button);
         connect(c.button, &QPushButton::clicked, this, c.signal);
     }
+}
+
+}  // namespace ovn::profiles::gui
+
+namespace ovn::profiles::gui {
+
+void ProfileRow::add_to_row(QWidget* widget) {
+    row_->addWidget(widget);
 }
 
 }  // namespace ovn::profiles::gui

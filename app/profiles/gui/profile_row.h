@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLayout;
 
 namespace ovn::profiles::gui {
 
@@ -37,6 +38,9 @@ public:
 
     QComboBox* profile_combo() const { return profiles_; }
     ProfileSearchEdit* search_edit() const { return search_; }
+    // Appends a widget of the window (its other commands, its status line)
+    // to the row, wrapping with it on a small screen.
+    void add_to_row(QWidget* widget);
 
 signals:
     void save_requested();
@@ -48,6 +52,7 @@ signals:
 private:
     QComboBox* profiles_ = nullptr;
     ProfileSearchEdit* search_ = nullptr;
+    QLayout* row_ = nullptr;
 };
 
 }  // namespace ovn::profiles::gui

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QMessageBox>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "app/assembly/gui/readiness_box.h"
 #include "app/common/gui/brand_style.h"
 #include "app/common/gui/qt_convert.h"
+#include "app/common/gui/status_label.h"
 #include "app/common/gui/wrapped_label.h"
 #include "app/live/gui/live_tender_monitor.h"
 #include "app/profiles/gui/profile_form.h"
@@ -214,19 +216,16 @@ QWidget* App::build_sources_row() {
 }
 
 QWidget* App::build_profile_row() {
-    auto* row_widget = new QWidget(this);
-    auto* row = new QHBoxLayout(row_widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    profile_row_ = new ProfileRow(row_widget);
-    row->addWidget(profile_row_);
-    review_button_ = new QPushButton(QStringLiteral("Review Documents"), row_widget);
+    profile_row_ = new ProfileRow(this);
+    review_button_ = new QPushButton(QStringLiteral("Review Documents"), profile_row_);
     review_button_->setObjectName(QStringLiteral("review_documents"));
-    row->addWidget(review_button_);
-    status_ = new QLabel(QStringLiteral("Ready"), row_widget);
+    profile_row_->add_to_row(review_button_);
+    // The status takes what the row leaves; a long message never moves the
+    // buttons (it is cut on screen and read out whole).
+    status_ = new gui::StatusLabel(QStringLiteral("Ready"), profile_row_);
     status_->setObjectName(QStringLiteral("status"));
-    row->addSpacing(6);
-    row->addWidget(status_, 1);
-    return row_widget;
+    profile_row_->add_to_row(status_);
+    return profile_row_;
 }
 
 QWidget* App::build_left_pane() {
@@ -242,7 +241,16 @@ QWidget* App::build_left_pane() {
 }
 
 QWidget* App::build_right_pane() {
-    auto* pane = new QWidget(this);
+    // Scrolls on a small screen rather than squeezing the readiness check
+    // below its ten lines.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Generation and readiness"));
+    auto* pane = new QWidget(scroll);
+    scroll->setWidget(pane);
     auto* v = new QVBoxLayout(pane);
     v->setContentsMargins(8, 4, 8, 6);
     generation_options_ = new GenerationOptionsBox(pane);
@@ -265,7 +273,7 @@ QWidget* App::build_right_pane() {
     progress_->setValue(0);
     progress_->setTextVisible(false);
     v->addWidget(progress_);
-    progress_text_ = new QLabel(QStringLiteral("Ready"), pane);
+    progress_text_ = new gui::StatusLabel(QStringLiteral("Ready"), pane);
     progress_text_->setObjectName(QStringLiteral("progress_text"));
     v->addWidget(progress_text_);
     v->addSpacing(4);
@@ -283,7 +291,10 @@ QWidget* App::build_right_pane() {
                        "kept below 28 MB. Bidder profile is automatically saved for reuse next "
                        "time."),
         430, pane));
-    return pane;
+    // The splitter may narrow the pane to its controls' width, never below.
+    scroll->setMinimumWidth(pane->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
+    return scroll;
 }
 
 const GenerationOptions& App::generation_options() const {
@@ -319,6 +330,8 @@ void App::set_responsive_window() {
         const QSize s = screen->size();
         if (s.width() > 0 && s.height() > 0)
             g = responsive_window_geometry(s.width(), s.height());
+        const QRect area = screen->availableGeometry();
+        g = fit_window_to_area(g, area.x(), area.y(), area.width(), area.height());
     }
     setMinimumSize(g.min_width, g.min_height);
     resize(g.width, g.height);
