@@ -83,18 +83,22 @@ bool has_char_in(std::string_view s, char32_t lo, char32_t hi) {
 // "Bus Stand Road, Hatta": when every part before the last comma is a
 // street or building, the last part is the place. Anything else is kept as
 // it is, for the caller to judge.
-std::string place_after_address(const std::string& v) {
+bool has_address_word(std::string_view v) {
     static const Regex ADDRESS_WORD(
         "\\b(?:ROAD|MARG|STAND|CAMPUS|PARISAR|PREMISES|BHAWAN|BHAVAN|BUILDING|COMPLEX|WARD|NEAR|"
         "CHOWK|COLONY|MOHALLA|GALI|SQUARE|OPP|OPPOSITE|BEHIND|MARKET|BAZAR|BAZAAR|FLOOR|"
         "JANPAD|PANCHAYAT|TEHSIL|COLLECTORATE|KARYALAY|KARYALAYA|OFFICE)\\b");
+    return ADDRESS_WORD.found_in(v);
+}
+
+std::string place_after_address(const std::string& v) {
     const size_t comma = v.rfind(',');
     if (comma == std::string::npos)
         return v;
     size_t from = 0;
     while (from < comma) {
         const size_t next = v.find(',', from);
-        if (!ADDRESS_WORD.found_in(std::string_view(v).substr(from, next - from)))
+        if (!has_address_word(std::string_view(v).substr(from, next - from)))
             return v;
         from = next + 1;
     }
@@ -122,12 +126,18 @@ bool looks_like_other(std::string_view v) {
     return std::count(words.begin(), words.end(), ' ') >= 5;
 }
 
+// A district is never a street or a building, where an LSK may be named
+// after one ("GOHAD CHOURAHA").
+bool district_looks_like_other(std::string_view v) {
+    return looks_like_other(v) || has_address_word(v);
+}
+
 // The first candidate that reads as a name after `clean`. An unfilled slot
 // of a model cover ends the search: that cover has no value to find. A
 // candidate that still looks like something else is passed over.
 template <typename Clean>
 std::string first_name(std::initializer_list<std::pair<const Regex*, std::string_view>> tries,
-                       Clean clean) {
+                       Clean clean, bool (*wrong)(std::string_view) = looks_like_other) {
     for (const auto& [re, text] : tries) {
         const std::string raw = first(*re, text);
         if (raw.empty())
@@ -136,7 +146,7 @@ std::string first_name(std::initializer_list<std::pair<const Regex*, std::string
         if (slot.empty())
             return {};
         const std::string v = reject_placeholder(clean(slot));
-        if (!v.empty() && !looks_like_other(v))
+        if (!v.empty() && !wrong(v))
             return v;
     }
     return {};
@@ -145,12 +155,14 @@ std::string first_name(std::initializer_list<std::pair<const Regex*, std::string
 // A cover district, upper case: a leading DISTRICT word dropped, and cut
 // where the issuer's address goes on ("Damoh District Room 12, ...").
 std::string clean_district(std::string_view s) {
+    static const Regex COLLECTORATE_LEAD("^COLLECTORATE\\s*,\\s*");
     static const Regex LEAD("^(?:DISTRICT|DIST)\\b\\.?\\s*[:\\-]?\\s*");
     static const Regex CUT(
         "[,(\\d]|\\b(?:DISTRIC\\s*T|DISTRICT|DIST|ROOM|COLLECTOR\\w*|OFFICE|MADHYA)\\b|"
         "\\bM\\.\\s*P\\b");
     static const Regex MP_TRAIL("\\s+M\\.?\\s*P\\.?$");
-    std::string v = LEAD.replace(upper(norm(s)), "", false);
+    std::string v = COLLECTORATE_LEAD.replace(upper(norm(s)), "", false);
+    v = LEAD.replace(v, "", false);
     if (auto m = CUT.search(v))
         v.resize(m->start());
     v = MP_TRAIL.replace(norm(v), "", false);
@@ -351,6 +363,8 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
         "DATE\\s*[:\\s]|ISSUER|DISTRIC\\s*T|DISTRICT|\\n|$))");
     static const Regex LSK2("AT\\s*[\u2013-]\\s*(.*?)" LSK_STOP);
     static const Regex LSK3("Lok Seva Kendra\\s+at\\s*[\u2013-]\\s*([^\\n\\(\u201D]+)");
+    // "LOK SEVA KENDRA - HATTA", "LOK SEVA KENDRA: HATTA"
+    static const Regex LSK_DASH("LOK\\s+SEVA\\s+KENDRA\\s*[:\u2013-]\\s*([^\\n]{2,80}?)" LSK_STOP);
     // "LOK SEVA KENDRA at (LSK) (Janpad Area) Bus Stand Road, Hatta in District Damoh"
     static const Regex LSK_AT_IN(
         "LOK\\s+SEVA\\s+KENDRA\\s*(?:\\(\\s*LSK\\s*\\)\\s*)?,?\\s*at\\s+(.{2,120}?)\\s+in\\s+"
@@ -398,10 +412,11 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
                              {&DIST3, flat_seg},
                              {&DIST_IN, cover},
                              {&DIST_LINE, cover}},
-                            clean_district);
+                            clean_district, district_looks_like_other);
     r.lsk = first_name({{&LSK1, seg},
                         {&LSK2, seg},
                         {&LSK3, seg},
+                        {&LSK_DASH, cover},
                         {&LSK_AT_IN, flat_cover},
                         {&LSK_AT_LINE, cover},
                         {&LSK_NEXT_LINE, cover},

@@ -133,7 +133,16 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
          ""},
         {"REQUEST FOR PROPOSAL\nOffice of the Collector\nKESARPUR District\n", "KESARPUR", "", ""},
         {"REQUEST FOR PROPOSAL\nNew Kesarpur District (M.P.)\n", "NEW KESARPUR", "", ""},
+        {"REQUEST FOR PROPOSAL\nDISTRICT E-GOVERNANCE SOCIETY, COLLECTORATE, KESARPUR (M.P.)",
+         "KESARPUR", "", ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society,\nDISTRICT - KESARPUR", "KESARPUR",
+         "", ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Kesarpur - 470001", "KESARPUR", "",
+         ""},
         // What follows the society is an address, not a district.
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Collectorate Campus, Kesarpur", "",
+         "", ""},
+        {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Naya Bhawan\nPhone: 1", "", "", ""},
         {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, Room 12, Collectorate", "", "", ""},
         {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, 2nd Floor, New Building", "", "",
          ""},
@@ -156,6 +165,10 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
         // A place before the comma is not an address: no LSK rather than a guess.
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Amrolia, Mandi Road in District Kesarpur",
          "KESARPUR", "", ""},
+        // The heading with a dash or a colon before the name.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA \xE2\x80\x93 TILWARA\nREF NUMBER: 9/2026", "",
+         "TILWARA", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA: TILWARA DISTRICT KESARPUR", "", "TILWARA", ""},
         // The name alone on the line under the heading.
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nAMROLIA\nREF NUMBER: 9/2026 DATE: 01.02.2026", "",
          "AMROLIA", "01.02.2026"},
