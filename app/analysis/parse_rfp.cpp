@@ -80,9 +80,7 @@ bool has_char_in(std::string_view s, char32_t lo, char32_t hi) {
     return false;
 }
 
-// "Bus Stand Road, Hatta": when every part before the last comma is a
-// street or building, the last part is the place. Anything else is kept as
-// it is, for the caller to judge.
+// Words of a street or building address.
 bool has_address_word(std::string_view v) {
     static const Regex ADDRESS_WORD(
         "\\b(?:ROAD|MARG|STAND|CAMPUS|PARISAR|PREMISES|BHAWAN|BHAVAN|BUILDING|COMPLEX|WARD|NEAR|"
@@ -91,6 +89,9 @@ bool has_address_word(std::string_view v) {
     return ADDRESS_WORD.found_in(v);
 }
 
+// "Bus Stand Road, Hatta": when every part before the last comma is a
+// street or building, the last part is the place. Anything else is kept as
+// it is, for the caller to judge.
 std::string place_after_address(const std::string& v) {
     const size_t comma = v.rfind(',');
     if (comma == std::string::npos)
