@@ -2,8 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OVN_RESAMPLE_AVX2 1
+#endif
 
 namespace ovn::pdf {
+
+namespace detail {
+bool reduce_may_use_simd = true;
+}
+
 namespace {
 
 // For each output index, the source indexes it takes and their weights.
@@ -124,6 +135,129 @@ void filter_across_any(const unsigned char* bytes, float* line, int sw, const Ta
     }
 }
 
+#if OVN_RESAMPLE_AVX2
+
+// The same sums with AVX2, for processors that have it. Every sample sees
+// the very multiplications and additions of the plain loops, in the same
+// order and without fused multiply-adds (the target enables none), so the
+// bytes are the same on every processor.
+
+// Taps of outputs o and o + 1 side by side: each tap one vector of the
+// first output's weight four times and the second's four times; the
+// shorter list padded with zero weights at its end, which leave its sums
+// as they are.
+struct PairTaps {
+    std::vector<int> count;  // per pair
+    std::vector<int> offset;  // into weight, in floats
+    std::vector<float> weight;
+    int longest = 0;
+};
+
+PairTaps pair_taps(const Taps& t, int dst) {
+    PairTaps p;
+    for (int o = 0; o + 1 < dst; o += 2) {
+        const size_t a = static_cast<size_t>(o), b = a + 1;
+        const int count = std::max(t.count[a], t.count[b]);
+        p.longest = std::max(p.longest, count);
+        p.count.push_back(count);
+        p.offset.push_back(static_cast<int>(p.weight.size()));
+        for (int j = 0; j < count; ++j) {
+            const float wa = j < t.count[a] ? t.weight[static_cast<size_t>(t.offset[a] + j)] : 0.0f;
+            const float wb = j < t.count[b] ? t.weight[static_cast<size_t>(t.offset[b] + j)] : 0.0f;
+            for (int c = 0; c < 4; ++c)
+                p.weight.push_back(wa);
+            for (int c = 0; c < 4; ++c)
+                p.weight.push_back(wb);
+        }
+    }
+    return p;
+}
+
+// filter_across<3, 4> two outputs at a time. `line` has room for
+// sw + pairs.longest padded pixels, the padding zero; `out` for one float
+// past dw x 3.
+__attribute__((target("avx2"))) void across_rgb_avx2(const unsigned char* bytes, float* line,
+                                                     int sw, const Taps& tx, const PairTaps& pairs,
+                                                     int dw, float* out) {
+    // Widened four pixels at a time: RGB bytes spread to four lanes each.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; x + 5 < sw; x += 4) {  // reads 16 bytes from pixel x, within the row
+        const __m128i v = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 3 * x)), spread);
+        _mm256_storeu_ps(line + 4 * x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
+        _mm256_storeu_ps(line + 4 * x + 8,
+                         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8))));
+    }
+    for (; x < sw; ++x) {
+        for (int c = 0; c < 3; ++c)
+            line[x * 4 + c] = bytes[x * 3 + c];
+        line[x * 4 + 3] = 0.0f;
+    }
+    const int npairs = static_cast<int>(pairs.count.size());
+    for (int k = 0; k < npairs; ++k) {
+        const size_t o = static_cast<size_t>(2 * k);
+        const float* p0 = line + static_cast<std::ptrdiff_t>(tx.first[o]) * 4;
+        const float* p1 = line + static_cast<std::ptrdiff_t>(tx.first[o + 1]) * 4;
+        const float* w = &pairs.weight[static_cast<size_t>(pairs.offset[static_cast<size_t>(k)])];
+        const int count = pairs.count[static_cast<size_t>(k)];
+        __m256 acc = _mm256_setzero_ps();
+        for (int j = 0; j < count; ++j) {
+            const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p0 + 4 * j)),
+                                                  _mm_loadu_ps(p1 + 4 * j), 1);
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j), v));
+        }
+        _mm_storeu_ps(out + o * 3, _mm256_castps256_ps128(acc));
+        _mm_storeu_ps(out + o * 3 + 3, _mm256_extractf128_ps(acc, 1));
+    }
+    if (dw % 2) {
+        const size_t o = static_cast<size_t>(dw - 1);
+        const float* w = &tx.weight[static_cast<size_t>(tx.offset[o])];
+        const float* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * 4;
+        __m128 acc = _mm_setzero_ps();
+        for (int j = 0; j < tx.count[o]; ++j)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w[j]), _mm_loadu_ps(p + 4 * j)));
+        _mm_storeu_ps(out + o * 3, acc);
+    }
+}
+
+// One output row from `count` filtered rows: the weighted sum, rounded
+// and clamped to a byte.
+__attribute__((target("avx2"))) void down_avx2(const float* const* rows, const float* w,
+                                               int count, size_t n, unsigned char* dst) {
+    size_t i = 0;
+    const __m256 half = _mm256_set1_ps(0.5f), lo = _mm256_setzero_ps(),
+                 hi = _mm256_set1_ps(255.0f);
+    for (; i + 8 <= n; i += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        for (int k = 0; k < count; ++k)
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(rows[k] + i)));
+        const __m256i v = _mm256_cvttps_epi32(
+            _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(acc, half), lo), hi));
+        const __m128i v16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v16, v16));
+    }
+    for (; i < n; ++i) {
+        float acc = 0.0f;
+        for (int k = 0; k < count; ++k)
+            acc += w[k] * rows[k][i];
+        dst[i] = static_cast<unsigned char>(std::clamp(acc + 0.5f, 0.0f, 255.0f));
+    }
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && detail::reduce_may_use_simd;
+}
+
+#else
+
+bool has_avx2() {
+    return false;
+}
+
+#endif
+
 }  // namespace
 
 void reduce_image_into(const unsigned char* src, int sw, int sh, std::ptrdiff_t stride, int n,
@@ -133,32 +267,56 @@ void reduce_image_into(const unsigned char* src, int sw, int sh, std::ptrdiff_t 
     const Taps ty = taps(sh, dh, filter);
     const size_t row = static_cast<size_t>(dw) * static_cast<size_t>(n);
     // Source rows filtered across, in a ring: an output row needs at most
-    // `ring` consecutive ones and they are asked for in rising order.
+    // `ring` consecutive ones and they are asked for in rising order. Each
+    // slot has room for a few floats past its row.
     int ring = 1;
     for (int c : ty.count)
         ring = std::max(ring, c);
-    std::vector<float> rows(row * static_cast<size_t>(ring));
+    const size_t slot_floats = row + 8;
+    std::vector<float> rows(slot_floats * static_cast<size_t>(ring));
     std::vector<int> held(static_cast<size_t>(ring), -1);  // source row in each slot
+    const bool fast = has_avx2();
+#if OVN_RESAMPLE_AVX2
+    const PairTaps pairs = fast && n == 3 ? pair_taps(tx, dw) : PairTaps{};
+#endif
+    std::vector<float> line((static_cast<size_t>(sw) + static_cast<size_t>(ring) +
+                             static_cast<size_t>(tx.count.empty() ? 0 : *std::max_element(tx.count.begin(), tx.count.end())) + 4) *
+                            static_cast<size_t>(std::max(n, 4)));
     std::vector<float> acc(row);
-    std::vector<float> line(static_cast<size_t>(sw) * static_cast<size_t>(std::max(n, 4)));
+    std::vector<const float*> taken(static_cast<size_t>(ring));
     for (int oy = 0; oy < dh; ++oy) {
         const size_t o = static_cast<size_t>(oy);
-        std::fill(acc.begin(), acc.end(), 0.0f);
         const float* w = &ty.weight[static_cast<size_t>(ty.offset[o])];
         for (int k = 0; k < ty.count[o]; ++k) {
             const int sy = ty.first[o] + k;
             const size_t slot = static_cast<size_t>(sy % ring);
-            float* r = &rows[slot * row];
+            float* r = &rows[slot * slot_floats];
             if (held[slot] != sy) {
-                filter_across_any(src + static_cast<std::ptrdiff_t>(sy) * stride, line.data(), sw,
-                                  tx, dw, n, r);
+                const unsigned char* bytes = src + static_cast<std::ptrdiff_t>(sy) * stride;
+#if OVN_RESAMPLE_AVX2
+                if (fast && n == 3)
+                    across_rgb_avx2(bytes, line.data(), sw, tx, pairs, dw, r);
+                else
+#endif
+                    filter_across_any(bytes, line.data(), sw, tx, dw, n, r);
                 held[slot] = sy;
             }
+            taken[static_cast<size_t>(k)] = r;
+        }
+        unsigned char* dst = out + out_stride * oy;
+#if OVN_RESAMPLE_AVX2
+        if (fast) {
+            down_avx2(taken.data(), w, ty.count[o], row, dst);
+            continue;
+        }
+#endif
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = 0; k < ty.count[o]; ++k) {
             const float wy = w[k];
+            const float* r = taken[static_cast<size_t>(k)];
             for (size_t i = 0; i < row; ++i)
                 acc[i] += wy * r[i];
         }
-        unsigned char* dst = out + out_stride * oy;
         for (size_t i = 0; i < row; ++i)
             dst[i] = static_cast<unsigned char>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
     }

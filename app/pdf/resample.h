@@ -33,4 +33,11 @@ void reduce_image_into(const unsigned char* src, int sw, int sh, std::ptrdiff_t 
 SampleBuffer area_average(const unsigned char* src, int sw, int sh,
                                         std::ptrdiff_t stride, int n, int dw, int dh);
 
+namespace detail {
+// Whether the reduction may use the processor's vector instructions where
+// it has them (the bytes are the same either way); tests turn it off to
+// compare.
+extern bool reduce_may_use_simd;
+}  // namespace detail
+
 }  // namespace ovn::pdf
