@@ -87,6 +87,19 @@ void decode_message(j_common_ptr cinfo, int level) {
         ++reinterpret_cast<DecodeErrors*>(cinfo->err)->warnings;
 }
 
+// The smallest n/8 whose output covers min_width x min_height, else 8/8.
+void choose_scale(jpeg_decompress_struct* cinfo, int min_width, int min_height) {
+    cinfo->scale_denom = 8;
+    cinfo->scale_num = 8;
+    for (unsigned n = 1; n <= 8; ++n) {
+        cinfo->scale_num = n;
+        jpeg_calc_output_dimensions(cinfo);
+        if (static_cast<int>(cinfo->output_width) >= min_width &&
+            static_cast<int>(cinfo->output_height) >= min_height)
+            break;
+    }
+}
+
 // Plain C style as compress(): returns false on any error or warning.
 // `out` is filled through `grow`, called once with the final size.
 bool decompress(const unsigned char* data, size_t size, int min_width, int min_height,
@@ -119,15 +132,7 @@ bool decompress(const unsigned char* data, size_t size, int min_width, int min_h
     } else {
         cinfo.out_color_space = JCS_GRAYSCALE;
     }
-    cinfo.scale_denom = 8;
-    cinfo.scale_num = 8;
-    for (unsigned n = 1; n <= 8; ++n) {
-        cinfo.scale_num = n;
-        jpeg_calc_output_dimensions(&cinfo);
-        if (static_cast<int>(cinfo.output_width) >= min_width &&
-            static_cast<int>(cinfo.output_height) >= min_height)
-            break;
-    }
+    choose_scale(&cinfo, min_width, min_height);
     jpeg_start_decompress(&cinfo);
     const size_t stride = static_cast<size_t>(cinfo.output_width) *
                           static_cast<size_t>(cinfo.output_components);
@@ -149,7 +154,41 @@ bool decompress(const unsigned char* data, size_t size, int min_width, int min_h
     return clean;
 }
 
+// The scale choice of decompress() on the header alone.
+bool scaled_size(const unsigned char* data, size_t size, int min_width, int min_height,
+                 int* width, int* height) {
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    DecodeErrors err;
+    std::memset(&err, 0, sizeof err);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = decode_error_exit;
+    err.pub.emit_message = decode_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    choose_scale(&cinfo, min_width, min_height);
+    *width = static_cast<int>(cinfo.output_width);
+    *height = static_cast<int>(cinfo.output_height);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 }  // namespace
+
+std::optional<JpegSize> jpeg_scaled_size(std::string_view jpeg, int min_width, int min_height) {
+    if (jpeg.empty())
+        return std::nullopt;
+    JpegSize s;
+    if (!scaled_size(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), min_width,
+                     min_height, &s.width, &s.height))
+        return std::nullopt;
+    return s;
+}
 
 std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
                                               int min_height, int color_transform,

@@ -49,6 +49,16 @@ struct DecodedJpeg {
 // Never throws a PdfError; std::bad_alloc when memory runs out. `reuse`
 // is storage handed back from an earlier result, kept to spare the
 // allocation.
+// Pixel size of a decoded image.
+struct JpegSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size decode_jpeg_scaled gives for these arguments, read from the
+// header alone; nothing when the header cannot be read.
+std::optional<JpegSize> jpeg_scaled_size(std::string_view jpeg, int min_width, int min_height);
+
 std::optional<DecodedJpeg> decode_jpeg_scaled(std::string_view jpeg, int min_width,
                                               int min_height, int color_transform = -1,
                                               SampleBuffer reuse = {});

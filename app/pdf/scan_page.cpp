@@ -99,8 +99,7 @@ bool near(float a, float b) {
 
 }  // namespace
 
-std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
-                                                ScanScratch& scratch) {
+std::optional<ScannedPage> ScannedPage::find(const Page& page, ScanScratch& scratch) {
     fz_context* ctx = page.ctx();
     auto dev = own<DevicePtr>(ctx, call(ctx, [](fz_context* c) {
                                   return fz_new_device_of_size(c, sizeof(Probe));
@@ -147,35 +146,78 @@ std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
     if (!near(m.b, 0) || !near(m.c, 0) || m.a <= 0 || m.d <= 0 || !near(m.e, bounds.x0) ||
         !near(m.f, bounds.y0) || !near(m.e + m.a, bounds.x1) || !near(m.f + m.d, bounds.y1))
         return std::nullopt;
+    return ScannedPage(ctx, image, bounds, scratch);
+}
 
-    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
+ScannedPage::ScannedPage(fz_context* ctx, fz_image* image, fz_rect bounds, ScanScratch& scratch)
+    : ctx_(ctx), image_(fz_keep_image(ctx, image)), bounds_(bounds), scratch_(&scratch) {}
+
+ScannedPage::ScannedPage(ScannedPage&& o) noexcept
+    : ctx_(o.ctx_), image_(o.image_), bounds_(o.bounds_), scratch_(o.scratch_),
+      decoded_width_(o.decoded_width_), decoded_height_(o.decoded_height_),
+      decoded_components_(o.decoded_components_) {
+    o.image_ = nullptr;
+}
+
+ScannedPage::~ScannedPage() {
+    fz_drop_image(ctx_, image_);
+}
+
+void ScannedPage::drop_buffers() {
+    *scratch_ = ScanScratch{};
+    decoded_width_ = decoded_height_ = decoded_components_ = 0;
+}
+
+std::optional<JpegSamples> ScannedPage::samples(float zoom) {
+    ScanScratch& scratch = *scratch_;
+    const fz_irect box = fz_round_rect(fz_transform_rect(bounds_, fz_scale(zoom, zoom)));
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (w <= 0 || h <= 0)
         return std::nullopt;
+    fz_compressed_buffer* compressed = fz_compressed_image_buffer(ctx_, image_);
     unsigned char* data = nullptr;
-    const size_t len = fz_buffer_storage(ctx, compressed->buffer, &data);
-    auto decoded =
-        decode_jpeg_scaled(std::string_view(reinterpret_cast<const char*>(data), len), w, h,
-                           compressed->params.u.jpeg.color_transform, std::move(scratch.decoded));
-    if (!decoded || decoded->width < w || decoded->height < h ||
-        decoded->components != image->n)
+    const size_t len = fz_buffer_storage(ctx_, compressed->buffer, &data);
+    const std::string_view jpeg(reinterpret_cast<const char*>(data), len);
+    const int color_transform = compressed->params.u.jpeg.color_transform;
+    // Zooms that need the same eighth share one decode.
+    const std::optional<JpegSize> scaled = jpeg_scaled_size(jpeg, w, h);
+    if (!scaled)
         return std::nullopt;
-    const int n = decoded->components;
+    if (scaled->width != decoded_width_ || scaled->height != decoded_height_) {
+        decoded_width_ = decoded_height_ = decoded_components_ = 0;
+        auto decoded = decode_jpeg_scaled(jpeg, w, h, color_transform, std::move(scratch.decoded));
+        if (!decoded)
+            return std::nullopt;
+        scratch.decoded = std::move(decoded->samples);
+        decoded_width_ = decoded->width;
+        decoded_height_ = decoded->height;
+        decoded_components_ = decoded->components;
+    }
+    if (decoded_width_ < w || decoded_height_ < h || decoded_components_ != image_->n)
+        return std::nullopt;
+    const int n = decoded_components_;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const bool reduce = decoded->width != w || decoded->height != h;
+    const bool reduce = decoded_width_ != w || decoded_height_ != h;
+    JpegSamples result;
+    result.width = w;
+    result.height = h;
+    result.components = 3;
+    result.stride = static_cast<std::ptrdiff_t>(w) * 3;
     if (n == 3 && !reduce) {
-        std::swap(scratch.rgb, decoded->samples);
-    } else if (n == 3) {
+        result.data = scratch.decoded.data();
+        return result;
+    }
+    if (n == 3) {
         scratch.rgb.resize(pixels * 3);
-        reduce_image_into(decoded->samples.data(), decoded->width, decoded->height,
-                          static_cast<std::ptrdiff_t>(decoded->width) * 3, 3, w, h,
+        reduce_image_into(scratch.decoded.data(), decoded_width_, decoded_height_,
+                          static_cast<std::ptrdiff_t>(decoded_width_) * 3, 3, w, h,
                           ReduceFilter::Mitchell, scratch.rgb.data(),
                           static_cast<std::ptrdiff_t>(w) * 3);
     } else {
-        const unsigned char* grey = decoded->samples.data();
+        const unsigned char* grey = scratch.decoded.data();
         if (reduce) {
             scratch.reduced.resize(pixels);
-            reduce_image_into(grey, decoded->width, decoded->height, decoded->width, 1, w, h,
+            reduce_image_into(grey, decoded_width_, decoded_height_, decoded_width_, 1, w, h,
                               ReduceFilter::Mitchell, scratch.reduced.data(), w);
             grey = scratch.reduced.data();
         }
@@ -184,14 +226,16 @@ std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
         for (size_t i = 0; i < pixels; ++i)
             out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = grey[i];
     }
-    scratch.decoded = std::move(decoded->samples);
-    JpegSamples result;
     result.data = scratch.rgb.data();
-    result.width = w;
-    result.height = h;
-    result.components = 3;
-    result.stride = static_cast<std::ptrdiff_t>(w) * 3;
     return result;
+}
+
+std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
+                                                ScanScratch& scratch) {
+    std::optional<ScannedPage> scan = ScannedPage::find(page, scratch);
+    if (!scan)
+        return std::nullopt;
+    return scan->samples(zoom);
 }
 
 std::optional<PixmapPtr> render_scanned_page(const Page& page, float zoom) {

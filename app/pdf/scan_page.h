@@ -29,8 +29,44 @@ struct ScanScratch {
     SampleBuffer rgb;
 };
 
-// The pixels render_scanned_page gives, as packed RGB rows held by
-// `scratch` (valid until its next use), without the copy into a pixmap.
+// A page found to be a scan: its picture, ready to be read at any zoom.
+// Each of libjpeg's n/8 scales is decoded at most once for as long as the
+// object lives, so every zoom of one page costs one decode per scale
+// however many are asked for. Belongs to the page's thread; must not
+// outlive the page, nor share `scratch` with another ScannedPage.
+class ScannedPage {
+public:
+    // The page's picture, or nothing when the page is not such a scan (see
+    // render_scanned_page). Throws PdfError only when memory runs out.
+    static std::optional<ScannedPage> find(const Page& page, ScanScratch& scratch);
+
+    ScannedPage(ScannedPage&&) noexcept;
+    ScannedPage& operator=(ScannedPage&&) = delete;
+    ScannedPage(const ScannedPage&) = delete;
+    ~ScannedPage();
+
+    // The pixels render_scanned_page gives at `zoom`, as packed RGB rows
+    // held by the scratch buffers (valid until the next call), without the
+    // copy into a pixmap. Nothing when the picture cannot be decoded at
+    // that size (damaged data, less resolution than asked). Throws
+    // std::bad_alloc when memory runs out.
+    std::optional<JpegSamples> samples(float zoom);
+
+    // Frees the scratch buffers (before a try that needs less memory).
+    void drop_buffers();
+
+private:
+    ScannedPage(fz_context* ctx, fz_image* image, fz_rect bounds, ScanScratch& scratch);
+    fz_context* ctx_;
+    fz_image* image_;  // kept
+    fz_rect bounds_;
+    ScanScratch* scratch_;
+    int decoded_width_ = 0;  // what scratch.decoded holds (0: nothing of this page)
+    int decoded_height_ = 0;
+    int decoded_components_ = 0;
+};
+
+// ScannedPage::find and samples in one call.
 std::optional<JpegSamples> scanned_page_samples(const Page& page, float zoom,
                                                 ScanScratch& scratch);
 
