@@ -21,12 +21,16 @@ void silence(fz_context* ctx) {
     fz_set_warning_callback(ctx, quiet_cb, nullptr);
 }
 
+fz_locks_context* locks() {
+    static fz_locks_context l{nullptr, lock_cb, unlock_cb};
+    return &l;
+}
+
 // The base context is never dropped: detached worker threads may still hold
 // clones of it while the process exits.
 fz_context* base_context() {
     static fz_context* base = [] {
-        static fz_locks_context locks{nullptr, lock_cb, unlock_cb};
-        fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+        fz_context* ctx = fz_new_context(nullptr, locks(), FZ_STORE_DEFAULT);
         if (ctx) {
             silence(ctx);
             try {
@@ -61,6 +65,23 @@ fz_context* context() {
         silence(t_context.ctx);
     }
     return t_context.ctx;
+}
+
+bool use_private_context(size_t store_bytes) {
+    if (t_context.ctx)
+        return false;
+    fz_context* ctx = fz_new_context(nullptr, locks(), store_bytes);
+    if (!ctx)
+        throw PdfError("Cannot start the PDF engine: out of memory", FZ_ERROR_MEMORY);
+    silence(ctx);
+    try {
+        call(ctx, [](fz_context* c) { fz_register_document_handlers(c); });
+    } catch (const PdfError&) {
+        fz_drop_context(ctx);
+        throw;
+    }
+    t_context.ctx = ctx;
+    return true;
 }
 
 void throw_caught(fz_context* ctx) {

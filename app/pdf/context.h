@@ -32,6 +32,14 @@ private:
 // PdfError when MuPDF cannot allocate one.
 fz_context* context();
 
+// Gives the calling thread a context of its own instead of a clone: its
+// resource store (at most `store_bytes`) and caches are shared with no
+// other thread, so emptying that store cannot pull objects from under
+// another thread's rendering. For worker threads, before their first use of
+// context(); false (and nothing changed) when the thread already has one.
+// Throws PdfError when MuPDF cannot allocate it.
+bool use_private_context(size_t store_bytes);
+
 // Throws the error MuPDF has just caught on `ctx`. Call only from fz_catch.
 [[noreturn]] void throw_caught(fz_context* ctx);
 

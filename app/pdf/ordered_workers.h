@@ -40,15 +40,17 @@ inline int hardware_workers() {
 // 0, 1, 2... in order and returns false to stop early. A job's exception
 // is rethrown from here when its turn to be taken comes, after every earlier
 // result was taken, as in a plain loop. With `workers` <= 1 everything
-// runs on the calling thread. At most `workers` jobs run at a time and
-// results are held for at most 2 x `workers` jobs ahead of `take`.
+// runs on the calling thread, unless `own_threads` asks for the jobs to
+// run on threads of their own even then (jobs that set up per-thread state).
+// At most `workers` jobs run at a time and results are held for at most
+// 2 x `workers` jobs ahead of `take`.
 template <class Result>
 void run_jobs_in_order(int count, int workers,
                        const std::function<std::function<Result(int)>()>& make_job,
-                       const std::function<bool(int, Result&)>& take) {
+                       const std::function<bool(int, Result&)>& take, bool own_threads = false) {
     if (count <= 0)
         return;
-    if (workers <= 1 || count == 1) {
+    if (!own_threads && (workers <= 1 || count == 1)) {
         auto job = make_job();
         for (int i = 0; i < count; ++i) {
             Result r = job(i);
@@ -57,7 +59,7 @@ void run_jobs_in_order(int count, int workers,
         }
         return;
     }
-    workers = std::min(workers, count);
+    workers = std::max(1, std::min(workers, count));
 
     struct Slot {
         std::optional<Result> value;
