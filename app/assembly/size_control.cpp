@@ -1,6 +1,7 @@
 #include "app/assembly/size_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -79,30 +80,38 @@ std::vector<int> render_retry_dpis(int start) {
     return out;
 }
 
-PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int quality,
-                                      const SizeOptions& options, pdf::ScanScratch* scratch) {
+namespace {
+
+// One profile's attempts down the retry list. `scan` is the page's
+// picture when the page is a scan. False with `last_error` set when every
+// attempt failed.
+bool render_attempts(const pdf::Page& page, pdf::ScannedPage* scan, int dpi, int quality,
+                     const SizeOptions& options, pdf::ScanScratch& buffers, PageJpeg& out,
+                     std::string& last_error) {
     fz_context* ctx = page.ctx();
     const fz_rect b = page.bounds();
     const float w = b.x1 - b.x0;
     const float h = b.y1 - b.y0;
     const int start = page_safe_dpi(w, h, dpi, options.max_render_pixels);
-    std::string last_error = "no rendering was tried";
-    pdf::ScanScratch own_scratch;
-    pdf::ScanScratch& buffers = scratch ? *scratch : own_scratch;
+    last_error = "no rendering was tried";
     for (int d : render_retry_dpis(start)) {
-        if (options.low_ram)
+        // A drawn page is always drawn from an empty store: a picture kept
+        // from a finer rendering would otherwise be reused and change the
+        // pixels.
+        if (options.low_ram || !scan)
             fz_empty_store(ctx);
-        PageJpeg out;
         bool done = false;
         try {
             const float zoom = static_cast<float>(d) / 72.0f;
             out.quality = d >= dpi ? quality : std::clamp(quality, 86, 94);
+            std::optional<pdf::JpegSamples> samples;
+            if (scan)
+                samples = scan->samples(zoom);
             // A scanned page is rendered straight from its JPEG, far cheaper.
-            if (const std::optional<pdf::JpegSamples> scan =
-                    pdf::scanned_page_samples(page, zoom, buffers)) {
-                out.jpeg = pdf::encode_jpeg(*scan, out.quality);
-                out.width = scan->width;
-                out.height = scan->height;
+            if (samples) {
+                out.jpeg = pdf::encode_jpeg(*samples, out.quality);
+                out.width = samples->width;
+                out.height = samples->height;
             } else {
                 pdf::PixmapPtr pix = pdf::render_page(page, zoom);
                 out.jpeg = pdf::pixmap_jpeg(ctx, pix.get(), out.quality);
@@ -117,14 +126,58 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
             last_error = e.what();
         } catch (const std::bad_alloc&) {
             last_error = "out of memory";
-            buffers = pdf::ScanScratch{};  // the kept buffers go before a smaller try
+            // The kept buffers go before a smaller try.
+            if (scan)
+                scan->drop_buffers();
+            else
+                buffers = pdf::ScanScratch{};
         }
         if (options.low_ram)
             fz_empty_store(ctx);
         if (done)
-            return out;
+            return true;
     }
-    throw std::runtime_error("Page image encoding failed after low-memory retries: " + last_error);
+    return false;
+}
+
+}  // namespace
+
+PageJpegs render_page_jpegs(const pdf::Page& page, const std::vector<FlattenProfile>& profiles,
+                            const SizeOptions& options, pdf::ScanScratch& scratch) {
+    if (options.low_ram)
+        fz_empty_store(page.ctx());
+    std::optional<pdf::ScannedPage> scan = [&]() -> std::optional<pdf::ScannedPage> {
+        try {
+            return pdf::ScannedPage::find(page, scratch);
+        } catch (const pdf::PdfError&) {
+            return std::nullopt;  // drawn instead
+        } catch (const std::bad_alloc&) {
+            scratch = pdf::ScanScratch{};
+            return std::nullopt;
+        }
+    }();
+    PageJpegs out;
+    out.jpegs.reserve(profiles.size());
+    for (const FlattenProfile& p : profiles) {
+        PageJpeg j;
+        std::string error;
+        if (!render_attempts(page, scan ? &*scan : nullptr, p.dpi, p.quality, options, scratch, j,
+                             error)) {
+            j = PageJpeg{};
+            j.error = "Page image encoding failed after low-memory retries: " + error;
+        }
+        out.jpegs.push_back(std::move(j));
+    }
+    return out;
+}
+
+PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int quality,
+                                      const SizeOptions& options, pdf::ScanScratch* scratch) {
+    pdf::ScanScratch own_scratch;
+    PageJpegs r = render_page_jpegs(page, {{dpi, quality}}, options, scratch ? *scratch : own_scratch);
+    if (!r.jpegs[0].error.empty())
+        throw std::runtime_error(r.jpegs[0].error);
+    return std::move(r.jpegs[0]);
 }
 
 namespace {
@@ -153,6 +206,11 @@ bool blank(const std::string& s) {
 }  // namespace
 
 std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int expected_pages) {
+    return validate_image_only_pdf(path, expected_pages, {});
+}
+
+std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int expected_pages,
+                                                     const std::vector<int>& kept) {
     try {
         pdf::Document doc = pdf::Document::open(path);
         const int n = doc.page_count();
@@ -163,6 +221,8 @@ std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int e
                                " != " + std::to_string(expected_pages) + ")."};
         int with_text = 0, without_image = 0;
         for (int k = 1; k <= n; ++k) {
+            if (std::binary_search(kept.begin(), kept.end(), k - 1))
+                continue;
             pdf::Page page = doc.load_page(k - 1);
             if (!with_text && !blank(page.text().plain_text()))
                 with_text = k;
@@ -287,6 +347,7 @@ struct Rung {
         int height = 0;
         float page_width = 0;
         float page_height = 0;
+        std::string error;  // the page could not be rendered and is carried over as it is
     };
     FlattenProfile profile;
     std::string tag;
@@ -297,92 +358,227 @@ struct Rung {
     long long bytes = 0;  // JPEG bytes so far: less than the file will weigh
     int dpi = std::numeric_limits<int>::max();
     int quality = std::numeric_limits<int>::max();
-    // Once complete:
+    // Once saved:
     bool complete = false;
     bool verified = false;
     std::unique_ptr<WorkingFile> file;
     long long size = 0;
+
+    int done() const { return static_cast<int>(pages.size()); }
+    std::vector<int> kept() const {
+        std::vector<int> k;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (!pages[i].error.empty())
+                k.push_back(static_cast<int>(i));
+        return k;
+    }
+};
+
+// The JPEGs of one page for the rungs that were running when it started.
+struct PageResult {
+    std::vector<int> which;  // indexes into the pass's rungs
+    std::vector<detail::PageJpeg> jpegs;
 };
 
 class Ladder {
 public:
     Ladder(const pdf::Document& source, const fs::path& source_path, const fs::path& work,
-           int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options)
+           int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options,
+           long long target)
         : source_(source), source_path_(source_path), work_(work), pages_(pages),
-          bounds_(bounds), options_(options) {}
+          bounds_(bounds), options_(options), target_(target) {}
+
+    // Every rung from the first page on, page after page, each page
+    // decoded once for all of them. A rung stops once it is clear it will
+    // not be the answer: its pages outweigh the target, or a rung before it
+    // looks sure to fit, or (when none looks like fitting) it outweighs
+    // what the smallest looks like ending at. The looks are projections
+    // with a margin that narrows as pages come; they only decide where
+    // work stops, never the result: a rung stopped too early is taken up
+    // again by advance.
+    void first_pass(std::vector<Rung>& rungs) {
+        std::vector<Rung*> active;
+        for (Rung& r : rungs)
+            active.push_back(&r);
+        const double target = static_cast<double>(target_);
+        render_pages(0, active, [&](int done, std::vector<char>& live) {
+            const double share = static_cast<double>(done) / pages_;
+            const double margin = 0.05 + 0.25 * (1 - share);
+            const auto projected = [&](size_t k) {
+                return static_cast<double>(active[k]->bytes) / share;
+            };
+            size_t sure = active.size(), likely = active.size();
+            double smallest = std::numeric_limits<double>::infinity();
+            for (size_t k = 0; k < active.size(); ++k) {
+                if (!live[k])
+                    continue;
+                const double p = projected(k);
+                if (sure == active.size() && p <= target * (1 - margin))
+                    sure = k;
+                if (likely == active.size() && p <= target)
+                    likely = k;
+                smallest = std::min(smallest, p);
+            }
+            for (size_t k = 0; k < active.size(); ++k) {
+                if (!live[k])
+                    continue;
+                const double bytes = static_cast<double>(active[k]->bytes);
+                bool keep;
+                if (sure < active.size())
+                    keep = k <= sure && bytes <= target;
+                else if (likely < active.size())
+                    keep = k <= likely + 1 && bytes <= target;
+                else
+                    keep = bytes <= target || bytes <= smallest * (1 + margin);
+                if (!keep)
+                    live[k] = 0;
+            }
+        });
+    }
 
     // Renders the rung's remaining pages until it is complete or its JPEG
     // bytes exceed `give_up_above` (then it cannot end at or below that
     // many bytes). A complete rung is saved as a candidate and verified.
     void advance(Rung& rung, long long give_up_above) {
-        if (!rung.spill_file) {
-            rung.spill_path = work_ / (rung.tag + ".jpegs");
-            rung.spill_file = std::make_unique<WorkingFile>(rung.spill_path);
-        }
-        rung.spill.open(rung.spill_path, std::ios::binary | std::ios::app);
-        if (!rung.spill)
-            throw std::runtime_error("Cannot write " + rung.spill_path.string());
-        const int first = static_cast<int>(rung.pages.size());
-        bool given_up = false;
-        const int workers = workers_for(rung.profile, pages_ - first);
-        using detail::PageJpeg;
-        const FlattenProfile profile = rung.profile;
-        const SizeOptions& options = options_;
-        std::function<std::function<PageJpeg(int)>()> make_job = [&]() -> std::function<PageJpeg(int)> {
-            std::shared_ptr<pdf::Document> own_copy;
-            if (workers > 1)
-                own_copy = std::make_shared<pdf::Document>(pdf::Document::open(source_path_));
-            const pdf::Document* doc = own_copy ? own_copy.get() : &source_;
-            auto scratch = std::make_shared<pdf::ScanScratch>();
-            return [own_copy, doc, scratch, profile, first, &options](int i) {
-                PageJpeg r = detail::render_page_jpeg_memory_safe(
-                    doc->load_page(first + i), profile.dpi, profile.quality, options,
-                    scratch.get());
-                if (options.low_ram)
-                    fz_empty_store(doc->ctx());
-                return r;
-            };
-        };
-        pdf::run_jobs_in_order<PageJpeg>(pages_ - first, workers, make_job, [&](int, PageJpeg& page) {
-            Rung::Page p;
-            p.offset = static_cast<std::streamoff>(rung.bytes);
-            p.length = static_cast<int>(page.jpeg.size());
-            p.width = page.width;
-            p.height = page.height;
-            p.page_width = page.page_width;
-            p.page_height = page.page_height;
-            rung.spill.write(page.jpeg.data(), static_cast<std::streamsize>(page.jpeg.size()));
-            if (!rung.spill)
-                throw std::runtime_error("Cannot write " + rung.spill_path.string());
-            rung.pages.push_back(p);
-            rung.bytes += p.length;
-            rung.dpi = std::min(rung.dpi, page.dpi);
-            rung.quality = std::min(rung.quality, page.quality);
-            if (give_up_above >= 0 && rung.bytes > give_up_above) {
-                given_up = true;
-                return false;
+        const auto over = [&] { return give_up_above >= 0 && rung.bytes > give_up_above; };
+        if (!rung.complete) {
+            if (rung.done() < pages_ && !over()) {
+                render_pages(rung.done(), {&rung}, [&](int, std::vector<char>& live) {
+                    if (over())
+                        live[0] = 0;
+                });
             }
-            return true;
-        });
-        rung.spill.close();
-        if (rung.spill.fail())
-            throw std::runtime_error("Cannot write " + rung.spill_path.string());
-        if (given_up && static_cast<int>(rung.pages.size()) < pages_) {
-            report(options_, {rung.tag, rung.bytes, false, true});
-            return;
+            if (rung.done() < pages_ || over()) {
+                report(options_, {rung.tag, rung.bytes, false, true});
+                return;
+            }
+            save(rung);
         }
-        save(rung);
         report(options_, {rung.tag, rung.size, rung.verified, false});
     }
 
 private:
-    int workers_for(FlattenProfile profile, int jobs) const {
+    // Renders pages `from`, `from` + 1, ... for the rungs of `active`, all
+    // `from` pages done, as jobs spread over the workers: each page is
+    // looked at and decoded once for all the rungs still running when its
+    // job starts. After each page, `decide(pages done, live)` clears the
+    // flags of the rungs that go no further; the pass ends when none is left.
+    void render_pages(int from, const std::vector<Rung*>& active,
+                      const std::function<void(int, std::vector<char>&)>& decide) {
+        const size_t n = active.size();
+        std::vector<char> live(n, 1);
+        // What the jobs see: a rung stopped after a job began is dropped from
+        // its result.
+        auto running = std::make_unique<std::atomic<bool>[]>(n);
+        for (size_t k = 0; k < n; ++k)
+            running[k] = true;
+        for (Rung* r : active) {
+            if (!r->spill_file) {
+                r->spill_path = work_ / (r->tag + ".jpegs");
+                r->spill_file = std::make_unique<WorkingFile>(r->spill_path);
+            }
+            r->spill.open(r->spill_path, std::ios::binary | std::ios::app);
+            if (!r->spill)
+                throw std::runtime_error("Cannot write " + r->spill_path.string());
+        }
+        const SizeOptions& options = options_;
+        const fs::path& source_path = source_path_;
+        const int workers = workers_for(active, pages_ - from);
+        const size_t store_bytes =
+            options.low_ram ? size_t{32} << 20
+                            : std::max(size_t{32} << 20, (size_t{256} << 20) / static_cast<size_t>(workers));
+        std::function<std::function<PageResult(int)>()> make_job =
+            [&]() -> std::function<PageResult(int)> {
+            // Each worker reads its own copy with a store of its own, so
+            // emptying it never touches what another worker is drawing.
+            pdf::use_private_context(store_bytes);
+            auto doc = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
+            auto scratch = std::make_shared<pdf::ScanScratch>();
+            return [doc, scratch, from, n, &active, &running, &options](int i) {
+                PageResult res;
+                std::vector<FlattenProfile> profiles;
+                for (size_t k = 0; k < n; ++k) {
+                    if (running[k].load()) {
+                        res.which.push_back(static_cast<int>(k));
+                        profiles.push_back(active[k]->profile);
+                    }
+                }
+                if (profiles.empty())
+                    return res;
+                try {
+                    res.jpegs = detail::render_page_jpegs(doc->load_page(from + i), profiles,
+                                                          options, *scratch)
+                                    .jpegs;
+                } catch (const pdf::PdfError& e) {
+                    // The page itself cannot be read.
+                    res.jpegs.assign(profiles.size(), detail::PageJpeg{});
+                    for (detail::PageJpeg& j : res.jpegs)
+                        j.error = e.what();
+                }
+                if (options.low_ram)
+                    fz_empty_store(doc->ctx());
+                return res;
+            };
+        };
+        pdf::run_jobs_in_order<PageResult>(
+            pages_ - from, workers, make_job,
+            [&](int i, PageResult& res) {
+                const int page = from + i;
+                for (size_t j = 0; j < res.which.size(); ++j) {
+                    const size_t k = static_cast<size_t>(res.which[j]);
+                    if (live[k] && active[k]->done() == page)
+                        append(*active[k], res.jpegs[j]);
+                }
+                decide(page + 1, live);
+                bool any = false;
+                for (size_t k = 0; k < n; ++k) {
+                    if (!live[k])
+                        running[k] = false;
+                    any = any || live[k];
+                }
+                return any;
+            },
+            true);
+        for (Rung* r : active) {
+            r->spill.close();
+            if (r->spill.fail())
+                throw std::runtime_error("Cannot write " + r->spill_path.string());
+        }
+    }
+
+    void append(Rung& rung, const detail::PageJpeg& page) {
+        Rung::Page p;
+        p.offset = static_cast<std::streamoff>(rung.bytes);
+        if (!page.error.empty()) {
+            p.error = page.error;
+            rung.pages.push_back(p);
+            return;
+        }
+        p.length = static_cast<int>(page.jpeg.size());
+        p.width = page.width;
+        p.height = page.height;
+        p.page_width = page.page_width;
+        p.page_height = page.page_height;
+        rung.spill.write(page.jpeg.data(), static_cast<std::streamsize>(page.jpeg.size()));
+        if (!rung.spill)
+            throw std::runtime_error("Cannot write " + rung.spill_path.string());
+        rung.pages.push_back(p);
+        rung.bytes += p.length;
+        rung.dpi = std::min(rung.dpi, page.dpi);
+        rung.quality = std::min(rung.quality, page.quality);
+    }
+
+    int workers_for(const std::vector<Rung*>& active, int jobs) const {
         long long largest = 0;
-        for (const fz_rect& b : bounds_) {
-            const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-            const int d = detail::page_safe_dpi(w, h, profile.dpi, options_.max_render_pixels);
-            // The page's pixels and the decoded images drawn on it.
-            largest = std::max(largest, static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
+        for (const Rung* r : active) {
+            for (const fz_rect& b : bounds_) {
+                const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+                const int d =
+                    detail::page_safe_dpi(w, h, r->profile.dpi, options_.max_render_pixels);
+                // The page's pixels and the decoded images drawn on it.
+                largest = std::max(largest,
+                                   static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
+            }
         }
         return pdf::workers_within_budget(std::min(worker_count(options_), std::max(1, jobs)),
                                           largest, memory_budget(options_));
@@ -392,10 +588,27 @@ private:
         fz_context* ctx = source_.ctx();
         auto out = pdf::own<pdf::PdfDocumentPtr>(
             ctx, pdf::call(ctx, [](fz_context* c) { return pdf_create_document(c); }));
+        const std::vector<int> kept = rung.kept();
         {
             std::ifstream in(rung.spill_path, std::ios::binary);
             std::string jpeg;
-            for (const Rung::Page& p : rung.pages) {
+            pdf::GraftMapPtr map;
+            for (size_t i = 0; i < rung.pages.size(); ++i) {
+                const Rung::Page& p = rung.pages[i];
+                if (!p.error.empty()) {
+                    // Carried over as the source has it.
+                    pdf_document* src = source_.pdf();
+                    if (!src)
+                        throw std::runtime_error(p.error);
+                    pdf_document* dst = out.get();
+                    if (!map)
+                        map = pdf::own<pdf::GraftMapPtr>(
+                            ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_graft_map(c, dst); }));
+                    pdf_graft_map* m = map.get();
+                    const int number = static_cast<int>(i);
+                    pdf::call(ctx, [&](fz_context* c) { pdf_graft_mapped_page(c, m, -1, src, number); });
+                    continue;
+                }
                 jpeg.resize(static_cast<size_t>(p.length));
                 in.seekg(p.offset);
                 in.read(jpeg.data(), p.length);
@@ -417,7 +630,8 @@ private:
         out.reset();
         rung.complete = true;
         rung.size = static_cast<long long>(fs::file_size(file));
-        rung.verified = detail::validate_image_only_pdf(file, pages_).first;
+        rung.verified = static_cast<int>(kept.size()) < pages_ &&
+                        detail::validate_image_only_pdf(file, pages_, kept).first;
         if (!rung.verified)
             rung.file.reset();
     }
@@ -428,10 +642,25 @@ private:
     int pages_;
     const std::vector<fz_rect>& bounds_;
     const SizeOptions& options_;
+    long long target_;
 };
 
 std::string flat_tag(FlattenProfile p) {
     return "flat_" + std::to_string(p.dpi) + "_" + std::to_string(p.quality);
+}
+
+// What the operator is told about pages carried over unrendered.
+std::string kept_pages_note(const Rung& rung, const fs::path& output_path) {
+    std::string note;
+    for (size_t i = 0; i < rung.pages.size(); ++i) {
+        if (rung.pages[i].error.empty())
+            continue;
+        note += " Page " + std::to_string(i + 1) + " of " + output_path.filename().string() +
+                " could not be rendered and was kept as it is: " + rung.pages[i].error;
+        if (note.back() != '.')
+            note += '.';
+    }
+    return note;
 }
 
 }  // namespace
@@ -466,12 +695,14 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         for (int i = 0; i < pages; ++i)
             bounds.push_back(source->load_page(i).bounds());
 
-        // The ladder as the profiles come: the first verified candidate at
-        // or below the target is the result. A profile is given up as soon
-        // as its pages alone weigh more than the target, since it cannot
-        // fit; only when none fits are the given-up ones taken up again,
-        // smallest profile first, each until it weighs more than the
-        // smallest candidate found, to find the smallest one exactly.
+        // The ladder as the Part has it: the first verified candidate at or
+        // below the target is the result, else the smallest. A profile is
+        // given up as soon as its pages alone weigh more than the target,
+        // since it cannot fit; only when none fits are the given-up ones
+        // taken up again, smallest profile first, each until it weighs more
+        // than the smallest candidate found, to find the smallest one
+        // exactly. Most of the rendering is done before, by one pass that
+        // decodes each page once for every profile that may be needed.
         std::vector<Rung> rungs;
         for (const FlattenProfile& profile : flatten_profiles(options.low_ram)) {
             Rung rung;
@@ -479,7 +710,8 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
             rung.tag = flat_tag(profile);
             rungs.push_back(std::move(rung));
         }
-        Ladder ladder(*source, source_path, work.path(), pages, bounds, options);
+        Ladder ladder(*source, source_path, work.path(), pages, bounds, options, target_bytes);
+        ladder.first_pass(rungs);
         Rung* fit = nullptr;
         for (Rung& rung : rungs) {
             ladder.advance(rung, target_bytes);
@@ -525,7 +757,7 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         WorkingFile publish(publish_path);
         fs::remove(publish_path);
         fs::copy_file(fit->file->path(), publish_path);
-        const auto [ok, message] = detail::validate_image_only_pdf(publish_path, pages);
+        const auto [ok, message] = detail::validate_image_only_pdf(publish_path, pages, fit->kept());
         if (!ok) {
             r.stage = "final_verify_failed";
             r.message = message;
@@ -541,7 +773,7 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         r.pages = pages;
         r.message = "Image-flattened at " + std::to_string(fit->dpi) + " DPI / JPEG " +
                     std::to_string(fit->quality) + "; " + mb(static_cast<double>(r.size)) +
-                    " MB.";
+                    " MB." + kept_pages_note(*fit, output_path);
         return r;
     } catch (const std::exception& e) {
         r = SizeResult{};

@@ -38,7 +38,19 @@ struct PageJpeg {
     int height = 0;
     float page_width = 0;  // points, as the page is shown (rotation applied)
     float page_height = 0;
+    std::string error;  // render_page_jpegs: why no attempt gave an image (jpeg empty)
 };
+
+// Renders `page` once for each of `profiles` as render_page_jpeg_memory_safe
+// does, in order, with the same bytes: the page is looked at once and a
+// scanned page's picture decoded once per scale, whatever the number of
+// profiles. A profile at which every attempt failed gets a PageJpeg with
+// no JPEG and `error` set, and the others go on.
+struct PageJpegs {
+    std::vector<PageJpeg> jpegs;  // one per profile
+};
+PageJpegs render_page_jpegs(const pdf::Page& page, const std::vector<FlattenProfile>& profiles,
+                            const SizeOptions& options, pdf::ScanScratch& scratch);
 
 // Renders `page` in RGB without alpha, annotations included, at the
 // page's safe resolution for `dpi` and encodes it as JPEG; a rendering
@@ -56,6 +68,12 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
 // or (false, the operator's message).
 std::pair<bool, std::string> validate_image_only_pdf(const std::filesystem::path& path,
                                                      int expected_pages);
+// The same where the pages of `kept` (0-based, ascending) were carried over
+// from the source because they could not be rendered: those are not
+// checked for text and images.
+std::pair<bool, std::string> validate_image_only_pdf(const std::filesystem::path& path,
+                                                     int expected_pages,
+                                                     const std::vector<int>& kept);
 
 // The compression rungs tried for a file of `incoming` bytes against
 // `target`: the rung the ratio picks, the next two, then hq120.
