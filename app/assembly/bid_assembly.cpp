@@ -26,12 +26,17 @@ const std::array<const char*, 10> ANNEXURE_SHORT_NAMES = {
     "ANNEXURE-I",   "ANNEXURE-II", "ANNEXURE-III", "ANNEXURE-IV", "ANNEXURE-V",
     "ANNEXURE-VI",  "ANNEXURE-VII", "ANNEXURE-VIII", "ANNEXURE-IX", "ANNEXURE-X"};
 
+namespace {
+
+// "Page {n} of the source RFP could not be read ... no silent placement was made."
 std::string blank_required_page_message(int page_number) {
     return "Page " + std::to_string(page_number) +
            " of the source RFP could not be read (it may be scanned/image-only with no "
            "extractable content, or corrupted) and was skipped. PDF layout needs manual review; "
            "no silent placement was made.";
 }
+
+}  // namespace
 
 namespace {
 

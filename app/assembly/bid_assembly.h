@@ -37,9 +37,6 @@ inline constexpr const char* MSG_LETTERHEAD =
     "Letterhead was requested but could not be applied safely to both Annexure-VIII and "
     "Annexure-X.";
 
-// "Page {n} of the source RFP could not be read ... no silent placement was made."
-std::string blank_required_page_message(int page_number);
-
 struct BidInputs {
     std::filesystem::path base_rfp;  // the district's RFP, or the model-RFP hybrid
     std::filesystem::path out_path;  // a working name; the caller renames or deletes it

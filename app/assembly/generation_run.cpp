@@ -53,34 +53,6 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
 
 }  // namespace
 
-// ---- Profile form values ----
-
-std::vector<std::string> existing_sla_names(const std::string& raw_names) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= raw_names.size()) {
-        const std::size_t comma = raw_names.find(',', start);
-        const std::size_t end = comma == std::string::npos ? raw_names.size() : comma;
-        if (std::string name = norm(raw_names.substr(start, end - start)); !name.empty())
-            names.push_back(std::move(name));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return names;
-}
-
-std::string existing_sla_text_from_values(const std::string& yesno, const std::string& raw_names,
-                                          const std::string& district) {
-    if (lower_trimmed(yesno) != "yes")
-        return "Nil/None";
-    const std::vector<std::string> names = existing_sla_names(raw_names);
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < names.size() && i < 3; ++i)
-        lines.push_back(norm(district) + " | " + names[i]);
-    return join(lines, "\n");
-}
-
 // ---- Start ----
 
 StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
@@ -216,9 +188,13 @@ RunSteps default_run_steps() {
     return steps;
 }
 
+namespace {
+
 std::string bid_file_suffix(bool draft) {
     return draft ? "_DRAFT_TECHNICAL_BID.pdf" : "_FINAL_TECHNICAL_BID.pdf";
 }
+
+}  // namespace
 
 std::string bid_label(std::string_view district, std::string_view lsk, std::string_view otherwise) {
     const std::string d = norm(district), l = norm(lsk);

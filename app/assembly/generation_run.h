@@ -121,7 +121,6 @@ struct RunResult {
 // The file name of a bid: "{district}_{lsk}" made file-safe, then
 // "_FINAL_TECHNICAL_BID.pdf", or "_DRAFT_TECHNICAL_BID.pdf" for a draft, so
 // that an incomplete bid is never taken for a final one.
-std::string bid_file_suffix(bool draft);
 std::string bid_file_name(const analysis::RfpRecord& rfp, bool draft = false);
 // "DISTRICT - LSK" as the run's texts name a bid, without the half the cover
 // did not give; `otherwise` when it gave neither.

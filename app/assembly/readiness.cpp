@@ -29,26 +29,6 @@ bool any_of_type(const std::vector<DocumentItem>& items, const char* type) {
 
 }  // namespace
 
-std::vector<DocumentItem> ReviewState::items() const {
-    std::vector<DocumentItem> all = tender_items;
-    all.insert(all.end(), bidder_items.begin(), bidder_items.end());
-    return all;
-}
-
-std::vector<const ReviewedRfp*> ReviewState::ticked() const {
-    std::vector<const ReviewedRfp*> out;
-    for (const ReviewedRfp& r : rfps)
-        if (r.ticked)
-            out.push_back(&r);
-    return out;
-}
-
-void apply_automatic_ticks(std::vector<ReviewedRfp>& rfps) {
-    const bool tick = !rfps.empty() && rfps.size() <= 3;
-    for (ReviewedRfp& r : rfps)
-        r.ticked = tick;
-}
-
 std::string rfp_detail_line(int i, const RfpRecord& rfp) {
     std::string line = std::to_string(i) + ". " + rfp.district + " | " + rfp.lsk +
                        " | Ref: " + rfp.ref_no + " | Date: " + rfp.rfp_date;

@@ -234,9 +234,13 @@ void ReviewSession::rebuild_ticks() {
         if (checked_.count(r.record.path))
             kept.insert(r.record.path);
     checked_ = std::move(kept);
-    if (checked_.empty() && !state_.rfps.empty() && state_.rfps.size() <= 3)
+    if (checked_.empty()) {
+        apply_automatic_ticks(state_.rfps);
         for (const ReviewedRfp& r : state_.rfps)
-            checked_.insert(r.record.path);
+            if (r.ticked)
+                checked_.insert(r.record.path);
+        return;
+    }
     for (ReviewedRfp& r : state_.rfps)
         r.ticked = checked_.count(r.record.path) > 0;
 }

@@ -12,10 +12,14 @@ std::string saved_at_text(std::string saved_at) {
 
 }  // namespace
 
+namespace {
+
 IndexedTenders index_live_tenders(std::vector<LiveTenderRecord> records) {
     auto index = std::make_shared<const LiveTenderIndex>(records);
     return {std::move(records), std::move(index)};
 }
+
+}  // namespace
 
 void LiveTenderState::set_records(IndexedTenders list) {
     index_ =

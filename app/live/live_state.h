@@ -31,7 +31,6 @@ struct IndexedTenders {
     std::vector<LiveTenderRecord> records;  // in the order of the read
     std::shared_ptr<const LiveTenderIndex> index;
 };
-IndexedTenders index_live_tenders(std::vector<LiveTenderRecord> records);
 
 class LiveTenderState {
 public:

@@ -63,6 +63,9 @@ PixmapPtr render_page_clip(const Page& page, float zoom, const fz_rect& clip, Co
     return pix;
 }
 
+namespace {
+
+// PNG bytes of a pixmap. Throws PdfError.
 std::string png_bytes(fz_context* ctx, fz_pixmap* pixmap) {
     auto buf = own<BufferPtr>(ctx, call(ctx, [&](fz_context* c) {
                                   return fz_new_buffer_from_pixmap_as_png(c, pixmap,
@@ -70,6 +73,8 @@ std::string png_bytes(fz_context* ctx, fz_pixmap* pixmap) {
                               }));
     return buffer_to_string(ctx, buf.get());
 }
+
+}  // namespace
 
 void write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& path) {
     write_file_atomically(path, png_bytes(ctx, pixmap));

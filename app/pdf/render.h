@@ -28,9 +28,6 @@ PixmapPtr render_page(const Document& doc, int number, float zoom, ColorMode mod
 PixmapPtr render_page_clip(const Page& page, float zoom, const fz_rect& clip,
                            ColorMode mode = ColorMode::Rgb);
 
-// PNG bytes of a pixmap. Throws PdfError.
-std::string png_bytes(fz_context* ctx, fz_pixmap* pixmap);
-
 // Writes a pixmap as a PNG file (temporary file, then one rename). Throws
 // PdfError or std::system_error.
 void write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& path);

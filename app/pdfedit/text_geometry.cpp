@@ -164,6 +164,9 @@ std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bo
     return out;
 }
 
+namespace {
+
+// Runs measured by MuPDF on the registered page; empty without one.
 std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page) {
     std::vector<PlacedRun> out;
     MeasuredPage* mp = session.measured_page(page);
@@ -198,6 +201,8 @@ std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page) 
     }
     return out;
 }
+
+}  // namespace
 
 std::vector<TextPosition> text_positions(EditSession& session, const PdfPage& page) {
     WalkResult walk = walk_text(session, page);

@@ -85,8 +85,6 @@ std::vector<fz_rect> phrase_rects(EditSession& session, const PdfPage& page, std
 
 // Runs placed from the walker (default size 9), non-blank only.
 std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bool* complete = nullptr);
-// Runs measured by MuPDF on the registered page; empty without one.
-std::vector<PlacedRun> measured_runs(EditSession& session, const PdfPage& page);
 
 // Unicode-aware lower-casing of the characters the tenders print.
 std::string lower_text(std::string_view s);

@@ -233,6 +233,20 @@ std::string entry_after_focus_out(std::string_view typed, const ProfileChoices& 
     return std::string(last_applied);
 }
 
+namespace {
+
+// The information box after a fill of `filled` fields from `read`.
+std::string text_fill_message(int filled, const BidderTextResult& read) {
+    std::string m = std::to_string(filled) + " bidder/profile field(s) filled from the supplied text.";
+    const std::string ignored = ignored_lines_note(read);
+    if (!ignored.empty())
+        m += "\n\n" + ignored;
+    m += "\n\nPlease review the filled fields once before saving the profile.";
+    return m;
+}
+
+}  // namespace
+
 std::variant<TextFill, TextFillRefused> parse_and_fill(const PanelValues& current,
                                                        std::string_view text) {
     const std::string blob = trim(text);
@@ -285,15 +299,6 @@ std::variant<TextFill, TextFillRefused> parse_and_fill(const PanelValues& curren
     apply_type_rules(v);
     fill.message = text_fill_message(fill.filled, read);
     return fill;
-}
-
-std::string text_fill_message(int filled, const BidderTextResult& read) {
-    std::string m = std::to_string(filled) + " bidder/profile field(s) filled from the supplied text.";
-    const std::string ignored = ignored_lines_note(read);
-    if (!ignored.empty())
-        m += "\n\n" + ignored;
-    m += "\n\nPlease review the filled fields once before saving the profile.";
-    return m;
 }
 
 std::string export_file_name(const BidderRecord& firm) {

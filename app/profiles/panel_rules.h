@@ -110,9 +110,6 @@ struct TextFillRefused {
 std::variant<TextFill, TextFillRefused> parse_and_fill(const PanelValues& current,
                                                        std::string_view text);
 
-// The information box after a fill of `filled` fields from `read`.
-std::string text_fill_message(int filled, const BidderTextResult& read);
-
 // The file name Export proposes: the profile title made file-safe, at most 50
 // characters, with ".txt".
 std::string export_file_name(const BidderRecord& firm);

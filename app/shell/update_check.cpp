@@ -157,6 +157,13 @@ UpdateCheckSettings default_update_check_settings() {
     return s;
 }
 
+namespace {
+
+// Body of an HTTP(S) GET with the given User-Agent, following up to five
+// redirects, or nothing on any failure (network, time-out, HTTP error status,
+// reply too large, a redirect from https to http or to another scheme).
+// Blocks for at most `timeout`. `ca_file` names certificates to trust instead
+// of the system's (empty: the system's). Never throws; callable from any thread.
 std::optional<std::string> http_get_text(const std::string& url, const std::string& user_agent,
                                          std::chrono::milliseconds timeout, std::size_t max_bytes,
                                          const std::string& ca_file) {
@@ -205,6 +212,8 @@ std::optional<std::string> http_get_text(const std::string& url, const std::stri
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<UpdateOffer> check_for_update(const UpdateCheckSettings& settings) {
     const auto body = http_get_text(settings.version_file_url, "Orvane/" + settings.running_version,

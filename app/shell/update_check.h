@@ -46,15 +46,6 @@ struct UpdateCheckSettings {
 // The settings of this build: the maker's version file, this version, 6 s.
 UpdateCheckSettings default_update_check_settings();
 
-// Body of an HTTP(S) GET with the given User-Agent, following up to five
-// redirects, or nothing on any failure (network, time-out, HTTP error status,
-// reply too large, a redirect from https to http or to another scheme).
-// Blocks for at most `timeout`. `ca_file` names certificates to trust instead
-// of the system's (empty: the system's). Never throws; callable from any thread.
-std::optional<std::string> http_get_text(const std::string& url, const std::string& user_agent,
-                                         std::chrono::milliseconds timeout, std::size_t max_bytes,
-                                         const std::string& ca_file = {});
-
 // The whole check: fetch the version file with User-Agent "Orvane/<version>"
 // and read it. Nothing on any failure. Blocking; run it on a worker thread.
 std::optional<UpdateOffer> check_for_update(const UpdateCheckSettings& settings);
