@@ -16,6 +16,7 @@
 #include "app/common/utf8.h"
 #include "app/pdf/document.h"
 #include "app/pdf/page_copy.h"
+#include "app/pdf/page_repair.h"
 
 namespace ovn::assembly {
 
@@ -168,6 +169,14 @@ public:
 
     int append(pdf::PageCopier& from, int source_page, OutputPage role) {
         const int index = from.append(source_page);
+        // Damaged content would swallow the signature drawn after it. The
+        // annexures are filled from measurements of the RFP's own pages, so
+        // only the other pages are brought from a /UserUnit to points.
+        try {
+            pdf::prepare_page_for_drawing(ctx_, doc_.get(), index, role.role != Role::Annexure);
+        } catch (const pdf::PdfError&) {
+            // Left as it is: the read-back of the written bid judges it.
+        }
         pages_.push_back(role);
         return index;
     }

@@ -10,6 +10,8 @@
 #include "app/assembly/size_control.h"
 #include "app/common/build_settings.h"
 #include "app/common/text.h"
+#include "app/pdf/document.h"
+#include "app/pdf/output_check.h"
 #include "app/profiles/formatting.h"
 #include "app/profiles/profile_store.h"
 
@@ -328,6 +330,9 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             outcome.removed_blank_pages = made.report.removed_blank_pages;
             started = std::chrono::steady_clock::now();
 
+            // The final file is read back against the assembled one before it counts.
+            pdf::OutputExpectation expected;
+            expected.pages = pdf::Document::open(source).page_count();
             SizeResult size;
             if (s.options.flatten_output) {
                 progress(82, "Flattening every page to image: " + label);
@@ -344,6 +349,12 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             if (!size.ok)
                 throw BidError(size.message.empty() ? "Final PDF could not be created below 28 MB."
                                                     : size.message);
+            if (const std::string problem = pdf::written_pdf_problem(output, expected);
+                !problem.empty()) {
+                std::error_code removed;
+                fs::remove(output, removed);
+                throw BidError(problem);
+            }
 
             std::error_code ec;
             made.path = output;

@@ -18,6 +18,7 @@
 #include "app/pdf/image_rewrite.h"
 #include "app/pdf/jpeg.h"
 #include "app/pdf/ordered_workers.h"
+#include "app/pdf/output_check.h"
 #include "app/pdf/render.h"
 #include "app/pdf/save.h"
 #include "app/pdf/scan_page.h"
@@ -804,6 +805,17 @@ pdf::Document open_for_compression(const fs::path& path) {
     return doc;
 }
 
+// What every candidate of `path` must be: the same pages, encrypted only
+// when the incoming file is, each page shown as well as before.
+pdf::OutputExpectation expected_output_of(const fs::path& path) {
+    pdf::OutputExpectation e;
+    e.pages = open_for_compression(path).page_count();
+    e.may_be_encrypted = pdf::pdf_is_encrypted(path);
+    e.source = path;
+    e.shown_name = path.filename().string();
+    return e;
+}
+
 struct CompressCandidate {
     std::unique_ptr<WorkingFile> file;  // none: the incoming file itself
     long long size = 0;
@@ -855,9 +867,12 @@ SizeResult compress_pdf_to_target(const fs::path& path, long long target_bytes,
         // shorter; a candidate that is smaller only by that much is the
         // same file and must not count as compression.
         constexpr long long SAVE_NOISE_BYTES = 64;
+        // A candidate is read back before it may replace the file.
+        const pdf::OutputExpectation expected = expected_output_of(path);
         const auto consider = [&](CompressCandidate&& c) -> CompressCandidate& {
             if (c.size < best.size &&
-                (best.size - c.size > SAVE_NOISE_BYTES || c.size <= target_bytes))
+                (best.size - c.size > SAVE_NOISE_BYTES || c.size <= target_bytes) &&
+                pdf::written_pdf_problem(c.file->path(), expected).empty())
                 best = std::move(c);
             return best;
         };

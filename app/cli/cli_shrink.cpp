@@ -9,6 +9,8 @@
 #include "app/assembly/size_control.h"
 #include "app/cli/command_registry.h"
 #include "app/common/atomic_file.h"
+#include "app/pdf/document.h"
+#include "app/pdf/output_check.h"
 
 namespace ovn::cli {
 namespace {
@@ -85,6 +87,24 @@ int run_shrink(const ParsedArgs& args) {
             // As in a generation run, a file that missed the target is not kept.
             if (!result.ok && fs::absolute(in) != fs::absolute(out))
                 fs::remove(out, ec);
+        }
+    }
+    if (result.ok) {
+        // Reported made only when the output reads back as its input did.
+        pdf::OutputExpectation expected;
+        expected.may_be_encrypted = pdf::pdf_is_encrypted(in);
+        try {
+            expected.pages = pdf::Document::open(in).page_count();
+        } catch (const pdf::PdfError&) {
+        }
+        if (fs::absolute(in) != fs::absolute(out) && !flatten)
+            expected.source = in;
+        if (std::string problem = pdf::written_pdf_problem(out, expected); !problem.empty()) {
+            result.ok = false;
+            result.message = problem;
+            std::error_code ec;
+            if (fs::absolute(in) != fs::absolute(out) && fs::remove(out, ec))
+                result.message += " Nothing was kept.";
         }
     }
     std::cout << record_json(result) << "\n";

@@ -4,11 +4,15 @@
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "app/common/atomic_file.h"
 #include "app/pdf/save.h"
 #include "app/pdf/document.h"
 #include "app/pdf/handles.h"
+#include "app/pdf/output_check.h"
+#include "app/pdf/page_copy.h"
+#include "app/pdf/page_repair.h"
 #include "app/pdfedit/edit_session.h"
 #include "app/signatures/selection.h"
 #include "app/signatures/signature_draw.h"
@@ -31,6 +35,64 @@ std::string trimmed(std::string_view s) {
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
     return std::string(s);
+}
+
+pdf::Document open_input(const std::filesystem::path& input) {
+    try {
+        pdf::Document doc = pdf::Document::open(input);
+        if (!doc.pdf())
+            throw pdf::PdfError("Not a PDF file: " + input.filename().string());
+        if (doc.needs_password())
+            throw pdf::PdfError(input.filename().string() +
+                                " is protected by a password and cannot be signed. Remove the "
+                                "password in a PDF reader and sign the saved copy.");
+        return doc;
+    } catch (const pdf::PdfError& e) {
+        const std::string text = e.what();
+        if (text.find(input.filename().string()) != std::string::npos)
+            throw;
+        throw pdf::PdfError(input.filename().string() + " cannot be read as a PDF: " + text);
+    }
+}
+
+// Every page of `source` copied into a new document.
+pdf::Document copied_pages(const pdf::Document& source) {
+    fz_context* ctx = source.ctx();
+    pdf::PdfDocumentPtr target = pdf::new_pdf_document(ctx);
+    pdf::PageCopier copier(ctx, target.get(), source.pdf());
+    for (int i = 0; i < source.page_count(); ++i)
+        copier.append(i);
+    fz_document* as_fz = &target.release()->super;
+    return pdf::Document(ctx, pdf::own<pdf::DocumentPtr>(ctx, as_fz));
+}
+
+void sign_pages(pdf::Document& doc, const pdf::Document& source, SignReport& report,
+                const std::vector<int>& numbers, const SignOptions& options) {
+    // Damaged content and /UserUnit pages are made fit to draw on, in the
+    // measured copy the same way, so both measure alike.
+    for (int n : numbers) {
+        try {
+            pdf::prepare_page_for_drawing(doc.ctx(), doc.pdf(), n - 1);
+            pdf::prepare_page_for_drawing(source.ctx(), source.pdf(), n - 1);
+        } catch (const pdf::PdfError& e) {
+            throw pdf::PdfError("Page " + std::to_string(n) + " cannot be signed: " + e.what());
+        }
+    }
+    pdfedit::EditSession session(doc.pdf());
+    const SignatureFamily family =
+        options.initial ? SignatureFamily::Ordinary : SignatureFamily::Published;
+    for (int n : numbers) {
+        try {
+            const pdfedit::PdfPage page = session.page(n - 1);
+            session.measure_page(page, source.get(), n - 1);
+            const SignatureSpot spot = choose_signature_spot(session, page, report.asset, family);
+            add_signature(session, page, &report.asset, spot.x, spot.y);
+            session.forget_measure(page);
+            report.pages.push_back(SignedPage{n, spot});
+        } catch (const pdf::PdfError& e) {
+            throw pdf::PdfError("Page " + std::to_string(n) + " cannot be signed: " + e.what());
+        }
+    }
 }
 
 }  // namespace
@@ -77,9 +139,7 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
     if (const std::string problem = signature_problem(report.asset); !problem.empty())
         throw SignatureError(problem);
 
-    pdf::Document doc = pdf::Document::open(input);
-    if (!doc.pdf())
-        throw pdf::PdfError("Not a PDF file: " + input.filename().string());
+    pdf::Document doc = open_input(input);
     report.page_count = doc.page_count();
     if (report.page_count <= 0)
         throw pdf::PdfError("The PDF has no pages: " + input.filename().string());
@@ -94,25 +154,58 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
                                         " is not in the file, which has " +
                                         std::to_string(report.page_count) + " page(s)");
 
-    // The untouched file measures each page: its pictures and drawings count
-    // as occupied besides the text.
-    pdf::Document source = pdf::Document::open(input);
-    pdfedit::EditSession session(doc.pdf());
-    const SignatureFamily family =
-        options.initial ? SignatureFamily::Ordinary : SignatureFamily::Published;
-    for (int n : numbers) {
+    pdf::OutputExpectation expected;
+    expected.pages = report.page_count;
+    expected.may_be_encrypted = pdf::pdf_is_encrypted(input);
+    expected.picture_width = report.normalized.width;
+    expected.picture_height = report.normalized.height;
+    expected.picture_pages = options.pages;
+    expected.shown_name = output.filename().string();
+    std::filesystem::path working = output;
+    working += ".signing.tmp";
+    // Signs `target` (measured on `source`), writes it under the working
+    // name and reads it back: empty, or what is wrong with it.
+    const auto attempt = [&](pdf::Document& target, const pdf::Document& source) -> std::string {
+        report.pages.clear();
         try {
-            const pdfedit::PdfPage page = session.page(n - 1);
-            session.measure_page(page, source.get(), n - 1);
-            const SignatureSpot spot = choose_signature_spot(session, page, report.asset, family);
-            add_signature(session, page, &report.asset, spot.x, spot.y);
-            session.forget_measure(page);
-            report.pages.push_back(SignedPage{n, spot});
+            sign_pages(target, source, report, numbers, options);
+            write_file_atomically(working, pdf::write_to_memory(target.pdf()), ".part");
         } catch (const pdf::PdfError& e) {
-            throw pdf::PdfError("Page " + std::to_string(n) + " cannot be signed: " + e.what());
+            return e.what();
+        }
+        return pdf::written_pdf_problem(working, expected);
+    };
+    std::string problem;
+    {
+        // The untouched file measures each page: its pictures and drawings
+        // count as occupied besides the text.
+        const pdf::Document source = open_input(input);
+        problem = attempt(doc, source);
+    }
+    if (!problem.empty()) {
+        // MuPDF repaired the file while reading it and the save lost what
+        // was drawn, or an object of it cannot be written: its pages are
+        // copied into a new document and signed there.
+        try {
+            const pdf::Document source = open_input(input);
+            pdf::Document rebuilt = copied_pages(source);
+            problem = attempt(rebuilt, source);
+        } catch (const pdf::PdfError& e) {
+            problem = e.what();
         }
     }
-    write_file_atomically(output, pdf::write_to_memory(doc.pdf()));
+    std::error_code ec;
+    if (!problem.empty()) {
+        std::filesystem::remove(working, ec);
+        throw pdf::PdfError(input.filename().string() + " could not be signed: " + problem +
+                            " Open the file in a PDF reader, save or print it as a new PDF, and "
+                            "sign that copy.");
+    }
+    std::filesystem::rename(working, output, ec);
+    if (ec) {
+        std::filesystem::remove(working, ec);
+        throw std::system_error(ec, "rename " + output.string());
+    }
     return report;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/pdf/save.h"
+
 #include "app/assembly/bid_error.h"
 #include "app/assembly/generation_run.h"
 #include "app/assembly/model_rfp_fallback.h"
@@ -339,6 +341,45 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
     ASSERT_EQ(run.result.made.size(), 1u);
     EXPECT_NE(read_whole_file(earlier), "earlier bid");
     EXPECT_EQ(files_in(out), std::vector<std::string>{earlier.filename().string()});
+}
+
+// A size step that reports success on a file it broke: the run reads the
+// final file back and does not count it.
+TEST(GenerationRun, AFinalFileThatDoesNotReadBackIsNotReportedMade) {
+    const fs::path rampur = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* message;
+    } cases[] = {
+        {"cut in half",
+         [](const fs::path& p) {
+             const std::string bytes = read_whole_file(p);
+             write_file_atomically(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "SATNA_RAMPUR_FINAL_TECHNICAL_BID.pdf"},
+        {"one page lost",
+         [](const fs::path& p) {
+             pdf::Document d = pdf::Document::open(p);
+             pdf_delete_page(d.ctx(), d.pdf(), 0);
+             write_file_atomically(p, pdf::write_to_memory(d.pdf()));
+         },
+         "page(s) instead of"},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = temp_dir(std::string("read_back_out_") + (c.what[0] == 'c' ? "cut" : "lost"));
+        RunHarness run;
+        run.steps.compress = [&](const fs::path& path) {
+            c.damage(path);
+            return SizeResult{.ok = true, .size = 1000, .stage = "lossless", .message = "Compressed."};
+        };
+        run.go(snapshot_of({{rampur, record("SATNA", "RAMPUR")}}, out,
+                           fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
+        EXPECT_TRUE(run.result.made.empty()) << c.what;
+        ASSERT_EQ(run.result.failures.size(), 1u) << c.what;
+        EXPECT_TRUE(has(run.result.failures[0], c.message)) << run.result.failures[0];
+        EXPECT_TRUE(fs::is_empty(out)) << c.what;
+    }
 }
 
 TEST(GenerationRun, AnOutputFolderThatCannotBeWrittenFailsEachBid) {

@@ -4,6 +4,8 @@
 
 #include "app/pdf/document.h"
 #include "app/pdf/handles.h"
+#include "app/pdf/render.h"
+#include "pdf_writer.h"
 #include "signature_files.h"
 #include "signed_pdf.h"
 
@@ -91,6 +93,76 @@ TEST(SignDocument, BadInputLeavesNoOutput) {
     EXPECT_THROW(sign_pdf_file(text, good, out, {}), pdf::PdfError);
     EXPECT_THROW(sign_pdf_file(dir / "nothing.pdf", good, out, {}), pdf::PdfError);
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A one-page PDF whose content is `content`, with a Helvetica /F1.
+std::string one_page_pdf(const std::string& content, const std::string& page_extra = {},
+                         const std::string& box = "0 0 595 842") {
+    fixtures::PdfWriter w;
+    const int font = w.add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int stream = w.add_stream("", content, false);
+    const int pages = w.reserve();
+    const int page = w.add_object("<< /Type /Page /Parent " + fixtures::ref(pages) + " /MediaBox [" + box +
+                                  "] /Resources << /Font << /F1 " + fixtures::ref(font) +
+                                  " >> >> /Contents " + fixtures::ref(stream) + page_extra + " >>");
+    w.set_object(pages, "<< /Type /Pages /Kids [" + fixtures::ref(page) + "] /Count 1 >>");
+    const int root = w.add_object("<< /Type /Catalog /Pages " + fixtures::ref(pages) + " >>");
+    return w.finish(root);
+}
+
+// Share of the spot's pixels that are not white on page 1 as MuPDF shows it.
+double ink_in_spot(const fs::path& file, const SignatureSpot& spot) {
+    const pdf::Document d = pdf::Document::open(file);
+    const pdf::Page page = d.load_page(0);
+    const fz_rect b = page.bounds();
+    const auto pix = pdf::render_page(page, 1.0f);
+    const int x0 = static_cast<int>(spot.shown_x), x1 = static_cast<int>(spot.shown_x + spot.width);
+    const int y0 = static_cast<int>(b.y1 - spot.shown_y - spot.height), y1 = static_cast<int>(b.y1 - spot.shown_y);
+    int dark = 0, all = 0;
+    for (int y = std::max(0, y0); y < std::min(pix->h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(pix->w, x1); ++x) {
+            const unsigned char* p = pix->samples + y * pix->stride + x * pix->n;
+            dark += p[0] + p[1] + p[2] < 600 ? 1 : 0;
+            ++all;
+        }
+    return all == 0 ? 0 : static_cast<double>(dark) / all;
+}
+
+// Pages whose own content would swallow or displace what is drawn after it,
+// and a page measured in units of 72 points.
+TEST(SignDocument, DamagedContentAndUserUnitPagesShowTheSignature) {
+    const auto dir = temp_dir("sign_hostile_content");
+    const fs::path img = write_file(dir, "s.png", testing::fixture_bytes("signatures/clean_scan.png"));
+    const std::string text = "BT /F1 24 Tf 72 760 Td (Potato) Tj ET\n";
+    struct Case {
+        const char* name;
+        std::string pdf;
+    };
+    const Case cases[] = {
+        {"unclosed_array", one_page_pdf(text + "[ 1 2 3")},
+        {"unclosed_dict", one_page_pdf(text + "<< /A 1")},
+        {"unclosed_string", one_page_pdf(text + "(never closed")},
+        {"unmatched_Q", one_page_pdf("Q Q 4 0 0 4 0 0 cm\n" + text)},
+        {"save_never_restored", one_page_pdf(text + "q 4 0 0 4 900 900 cm\n")},
+        {"text_never_ended", one_page_pdf("BT /F1 24 Tf 72 760 Td (Potato) Tj\n")},
+        {"user_unit", one_page_pdf("BT /F1 0.33 Tf 1 10.5 Td (Potato) Tj ET\n", " /UserUnit 72",
+                                   "0 0 8.2639 11.6944")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = write_file(dir, std::string(c.name) + ".pdf", c.pdf);
+        const fs::path out = dir / (std::string(c.name) + "_signed.pdf");
+        const SignReport r = sign_pdf_file(in, img, out, {});
+        ASSERT_EQ(r.pages.size(), 1u);
+        const SignatureSpot& spot = r.pages[0].spot;
+        const pdf::Document d = pdf::Document::open(out);
+        const fz_rect box = d.load_page(0).bounds();
+        EXPECT_NEAR(box.x1 - box.x0, 595, 1);
+        EXPECT_NEAR(box.y1 - box.y0, 842, 1);
+        EXPECT_NEAR(spot.width, 135.0, 0.01);
+        EXPECT_GT(ink_in_spot(out, spot), 0.01) << "the signature is visible where it was placed";
+        EXPECT_NE(d.page_text(0).find("Potato"), std::string::npos) << "the page's own text stays";
+    }
 }
 
 TEST(SignDocument, DamagedCorpusIsSignedOrRefusedWithAMessage) {
