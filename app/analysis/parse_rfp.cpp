@@ -107,12 +107,15 @@ std::string place_after_address(const std::string& v) {
 }
 
 // Words that never belong to a district or an LSK name: a value holding one
-// was cut from the issuer's address or the cover's own wording.
+// was cut from the issuer's address, a street or building address or the
+// cover's own wording.
 bool looks_like_other(std::string_view v) {
     static const Regex FOREIGN_WORD(
         "\\b(?:DISTRICT|DIST|OFFICE|COLLECTOR\\w*|SOCIETY|ROOM|PHONE|MOBILE|FAX|E-?MAIL|MAIL|"
         "SECRETARY|ISSUER|GOVERNANCE|E-GOVERNANCE|REQUEST|PROPOSAL|RFP|TENDER|NIT|REF|DATE|"
-        "KENDRA|OPERATORS?|SELECTION|DOCUMENT|MENTION|MADHYA|PRADESH|THE|OF|FOR|AND|TO|BY|"
+        "KENDRA|OPERATORS?|OPERATION|MAINTENANCE|SELECTION|DOCUMENT|MENTION|MADHYA|PRADESH|"
+        "GOVERNMENT|DEPARTMENT|MANAGEMENT|SERVICES?|PUBLIC|BIDS?|BIDDERS?|VOLUME|PART|SECTION|"
+        "CHAPTER|ANNEXURE|FORMAT|FORM|MODE|MODEL|PPP|SCHEME|PROJECT|UNDER|THE|OF|FOR|AND|TO|BY|"
         "WITH|BE|IS|ARE|WILL|SHALL|ANY|ALL|EACH|THIS|THAT|SAID)\\b");
     static const Regex AT_LEAD("^AT\\b");
     static const Regex IN_TRAIL("\\bIN$");
@@ -121,16 +124,11 @@ bool looks_like_other(std::string_view v) {
     if (v.empty())
         return false;
     if (DIGIT.found_in(v) || v.find(',') != std::string_view::npos || !NAME_CHARS.found_in(v) ||
-        FOREIGN_WORD.found_in(v) || AT_LEAD.found_in(v) || IN_TRAIL.found_in(v))
+        FOREIGN_WORD.found_in(v) || has_address_word(v) || AT_LEAD.found_in(v) ||
+        IN_TRAIL.found_in(v))
         return true;
     const std::string words = norm(v);
     return std::count(words.begin(), words.end(), ' ') >= 5;
-}
-
-// A district is never a street or a building, where an LSK may be named
-// after one ("GOHAD CHOURAHA").
-bool district_looks_like_other(std::string_view v) {
-    return looks_like_other(v) || has_address_word(v);
 }
 
 // The first candidate that reads as a name after `clean`. An unfilled slot
@@ -138,7 +136,7 @@ bool district_looks_like_other(std::string_view v) {
 // candidate that still looks like something else is passed over.
 template <typename Clean>
 std::string first_name(std::initializer_list<std::pair<const Regex*, std::string_view>> tries,
-                       Clean clean, bool (*wrong)(std::string_view) = looks_like_other) {
+                       Clean clean) {
     for (const auto& [re, text] : tries) {
         const std::string raw = first(*re, text);
         if (raw.empty())
@@ -147,7 +145,7 @@ std::string first_name(std::initializer_list<std::pair<const Regex*, std::string
         if (slot.empty())
             return {};
         const std::string v = reject_placeholder(clean(slot));
-        if (!v.empty() && !wrong(v))
+        if (!v.empty() && !looks_like_other(v))
             return v;
     }
     return {};
@@ -351,10 +349,14 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
     // Covers without the society's comma: "in District Damoh", or the name
     // on a line of its own before the word District. Names start with a
     // capital, which keeps running text ("in district level") out.
+    // One or two capitalised words, ended by punctuation, the line's end,
+    // running text in small letters or a cover label; "KESARPUR MAY APPLY"
+    // ends in none of these and gives nothing.
     static const Regex DIST_IN(
-        "\\bIN\\s+DISTRICT\\s*[:\\-]?\\s*((?-i:\\p{Lu})[^\\n(,]{1,40}?)"
-        "(?=\\s*(?:\\(|,|\\.\\s|\\.?$|M\\.\\s*P\\b|MADHYA|NIT\\s*No|REF\\s*NUMBER|DATE\\b|ISSUER|"
-        "PHONE|E\\s*-?\\s*MAIL|\\n))");
+        "\\bIN\\s+DISTRICT\\s*[:\\-]?\\s*"
+        "((?-i:\\p{Lu}[\\p{L}\\p{M}\\-]*(?:[ \\t]+\\p{Lu}[\\p{L}\\p{M}\\-]*)?))"
+        "(?=[ \\t]*(?:[(,.;:\\n]|$)|[ \\t]+(?-i:\\p{Ll})|[ \\t]+(?:M\\.\\s*P|MADHYA|NIT|REF|DATE|"
+        "ISSUER|PHONE|E-?MAIL|DISTRICT|OFFICE|COLLECTOR)\\b)");
     static const Regex DIST_LINE(
         "(?:^|\\n)[ \\t]*((?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*(?:[ "
         "\\t]+(?-i:\\p{Lu})[\\p{L}\\p{M}.\\-]*)"
@@ -373,9 +375,14 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
     // "At Hatta (mention name and location of LSK) In District Damoh"
     static const Regex LSK_AT_LINE("(?:^|\\n)[ \\t]*AT\\s+([^\\n]{2,100}?)\\s+IN\\s+DISTRICT\\b");
     // A bare "LOK SEVA KENDRA" heading with the name on the next line.
+    // A bare "LOK SEVA KENDRA" heading with the name alone on the next line:
+    // up to three words, each beginning with a capital, and perhaps a note
+    // in parentheses.
     static const Regex LSK_NEXT_LINE(
         "(?:^|\\n)[ \\t]*LOK[ \\t]+SEVA[ \\t]+KENDRA[ \\t]*(?:\\(\\s*LSK\\s*\\))?[ \\t]*\\n[ \\t]*"
-        "([^\\n]{2,80})");
+        "((?-i:\\p{Lu}[\\p{L}.'\\-]*(?:[ \\t]+\\p{Lu}[\\p{L}.'\\-]*){0,2})(?:[ "
+        "\\t]*\\([^()\\n]{1,30}\\))?)"
+        "[ \\t]*(?=\\n|$)");
     static const Regex LSK4(
         "LOK\\s+SEVA\\s+KENDRA\\s+(.{2,80}?)(?=\\s+NIT\\s*No|\\s+Date\\s*:|\\s+Issuer\\b)");
     static const Regex BROKEN_RUN("(?:^|\\s)[^A-Z0-9/.-]{2,}", Regex::CaseSensitive);
@@ -413,7 +420,7 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
                              {&DIST3, flat_seg},
                              {&DIST_IN, cover},
                              {&DIST_LINE, cover}},
-                            clean_district, district_looks_like_other);
+                            clean_district);
     r.lsk = first_name({{&LSK1, seg},
                         {&LSK2, seg},
                         {&LSK3, seg},

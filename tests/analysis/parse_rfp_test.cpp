@@ -150,6 +150,10 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
          ""},
         {"REQUEST FOR PROPOSAL\nDistrict e-Governance Society, the concerned Secretary", "", "",
          ""},
+        // Running text after the name is not part of it.
+        {"REQUEST FOR PROPOSAL\nOperators working in District Kesarpur may apply.", "KESARPUR", "",
+         ""},
+        {"REQUEST FOR PROPOSAL\nOPERATORS WORKING IN DISTRICT KESARPUR MAY APPLY", "", "", ""},
         // Running text and headings are not "X District" lines.
         {"REQUEST FOR PROPOSAL\nthe committee in district level will decide", "", "", ""},
         {"REQUEST FOR PROPOSAL\nFOR THE DISTRICT\nSECRETARY DISTRICT\n", "", "", ""},
@@ -174,6 +178,18 @@ TEST(ParseRfp, CoverWordingsGiveTheNameOrNothing) {
          "AMROLIA", "01.02.2026"},
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nREF NUMBER: 9/2026", "", "", ""},
         {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nFOR THE SELECTION OF OPERATOR", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nJanpad Panchayat Campus\nTilwara", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLok Seva Kendra\nVolume I", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nUNDER PPP MODEL", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nTilwara", "", "Tilwara", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nTILWARA (NAGAR PALIKA AREA)", "", "TILWARA", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA\nselection of the operator", "", "", ""},
+        {"REQUEST FOR PROPOSAL\nLok Seva Kendra\nTilwara", "", "Tilwara", ""},
+        // A street is not the LSK.
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Near Old Bus Stand in District Kesarpur",
+         "KESARPUR", "", ""},
+        {"REQUEST FOR PROPOSAL\nLOK SEVA KENDRA at Amrolia Road in District Kesarpur", "KESARPUR",
+         "", ""},
         // The form's own hint left on the cover.
         {"REQUEST FOR PROPOSAL\nAt Amrolia (mention name and location of LSK) In District "
          "Kesarpur",
