@@ -89,7 +89,7 @@ bool has_address_word(std::string_view v) {
     return ADDRESS_WORD.found_in(v);
 }
 
-// "Bus Stand Road, Hatta": when every part before the last comma is a
+// "Mandi Road, Amrolia": when every part before the last comma is a
 // street or building, the last part is the place. Anything else is kept as
 // it is, for the caller to judge.
 std::string place_after_address(const std::string& v) {
@@ -152,7 +152,7 @@ std::string first_name(std::initializer_list<std::pair<const Regex*, std::string
 }
 
 // A cover district, upper case: a leading DISTRICT word dropped, and cut
-// where the issuer's address goes on ("Damoh District Room 12, ...").
+// where the issuer's address goes on ("Kesarpur District Room 7, ...").
 std::string clean_district(std::string_view s) {
     static const Regex COLLECTORATE_LEAD("^COLLECTORATE\\s*,\\s*");
     static const Regex LEAD("^(?:DISTRICT|DIST)\\b\\.?\\s*[:\\-]?\\s*");
@@ -346,7 +346,7 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
     static const Regex DIST3(
         "Issuer\\s*-?\\s*Secretary\\s+District\\s+E\\s*-?\\s*Governance\\s+Society\\s+([A-Za-z]{3,"
         "30})");
-    // Covers without the society's comma: "in District Damoh", or the name
+    // Covers without the society's comma: "in District Kesarpur", or the name
     // on a line of its own before the word District. Names start with a
     // capital, which keeps running text ("in district level") out.
     // One or two capitalised words, ended by punctuation, the line's end,
@@ -366,13 +366,13 @@ RfpRecord parse_rfp(std::string_view text, std::string_view path) {
         "DATE\\s*[:\\s]|ISSUER|DISTRIC\\s*T|DISTRICT|\\n|$))");
     static const Regex LSK2("AT\\s*[\u2013-]\\s*(.*?)" LSK_STOP);
     static const Regex LSK3("Lok Seva Kendra\\s+at\\s*[\u2013-]\\s*([^\\n\\(\u201D]+)");
-    // "LOK SEVA KENDRA - HATTA", "LOK SEVA KENDRA: HATTA"
+    // "LOK SEVA KENDRA - TILWARA", "LOK SEVA KENDRA: TILWARA"
     static const Regex LSK_DASH("LOK\\s+SEVA\\s+KENDRA\\s*[:\u2013-]\\s*([^\\n]{2,80}?)" LSK_STOP);
-    // "LOK SEVA KENDRA at (LSK) (Janpad Area) Bus Stand Road, Hatta in District Damoh"
+    // "LOK SEVA KENDRA at (LSK) (Janpad Area) Mandi Road, Amrolia in District Kesarpur"
     static const Regex LSK_AT_IN(
         "LOK\\s+SEVA\\s+KENDRA\\s*(?:\\(\\s*LSK\\s*\\)\\s*)?,?\\s*at\\s+(.{2,120}?)\\s+in\\s+"
         "District\\b");
-    // "At Hatta (mention name and location of LSK) In District Damoh"
+    // "At Amrolia (mention name and location of LSK) In District Kesarpur"
     static const Regex LSK_AT_LINE("(?:^|\\n)[ \\t]*AT\\s+([^\\n]{2,100}?)\\s+IN\\s+DISTRICT\\b");
     // A bare "LOK SEVA KENDRA" heading with the name on the next line.
     // A bare "LOK SEVA KENDRA" heading with the name alone on the next line:
