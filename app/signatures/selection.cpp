@@ -58,6 +58,7 @@ SignatureSelection select_signature(SignatureState& state, const std::filesystem
     state.sig_selected_this_session = true;
     state.sig_bidder_key = bidder_key;
     state.sig_damaged = out.normalized.damaged;
+    state.sig_chosen = chosen;
     return out;
 }
 
@@ -65,9 +66,19 @@ void reset_signature(SignatureState& state, SignatureReset) {
     state = SignatureState{};
 }
 
+namespace {
+
+// The operator knows the file they chose, not the normalised copy's
+// temporary name.
+std::string shown_signature_name(const SignatureState& state) {
+    return (state.sig_chosen.empty() ? state.sig : state.sig_chosen).filename().string();
+}
+
+}  // namespace
+
 std::string bidder_status_line(int bidder_files, const SignatureState& state) {
     return std::to_string(bidder_files) + " bidder PDF(s) | Signature: " +
-           state.sig.filename().string();
+           shown_signature_name(state);
 }
 
 std::string cleared_bidder_status_line() {
@@ -77,7 +88,7 @@ std::string cleared_bidder_status_line() {
 std::string reviewed_status_suffix(const SignatureState& state) {
     if (!state.sig_selected_this_session || state.sig.empty())
         return {};
-    return " | Signature: " + state.sig.filename().string();
+    return " | Signature: " + shown_signature_name(state);
 }
 
 std::string signature_problem(const SignatureAsset& asset) {

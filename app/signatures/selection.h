@@ -31,6 +31,7 @@ struct SignatureState {
     bool sig_selected_this_session = false;
     std::string sig_bidder_key;  // profile key of the bidder shown when it was selected
     bool sig_damaged = false;    // the selected file ends early or is damaged
+    std::filesystem::path sig_chosen;  // the file the operator chose, as shown to them
 };
 
 // The operator's messages for a picture that cannot serve as a signature.

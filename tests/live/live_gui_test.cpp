@@ -41,6 +41,7 @@
 #include "app/live/tender_cache.h"
 #include "app/pdf/document.h"
 #include "app/shell/shell_settings.h"
+#include "tests/common/accessible.h"
 #include "tests/common/event_loop_meter.h"
 #include "tests/live/loopback_portal.h"
 
@@ -667,15 +668,30 @@ TEST_F(LiveGui, HeaderLinksAndThePortalButton) {
     ASSERT_EQ(opened_.size(), 1u);
     // The organisation page itself, without a session.
     EXPECT_EQ(opened_[0].toStdString(), portal.org_page());
+    // Each link is one Tab stop, opened with Enter from the keyboard.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     std::map<QString, QString> links;
-    for (QLabel* l : w.findChildren<QLabel*>()) {
-        if (l->textFormat() == Qt::RichText) {
-            const auto before = opened_.size();
-            const QString href = l->text().section(QLatin1Char('"'), 1, 1);
-            emit l->linkActivated(href);
-            ASSERT_EQ(opened_.size(), before + 1);
-            links[l->accessibleName()] = opened_.back();
-        }
+    std::map<QWidget*, int> stops;
+    w.ui().search->setFocus(Qt::TabFocusReason);
+    QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        ++stops[at];
+        if (at == first)
+            break;
+        if (at->accessibleDescription().isEmpty() || qobject_cast<QPushButton*>(at))
+            continue;
+        const auto before = opened_.size();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+        ASSERT_EQ(opened_.size(), before + 1) << at->accessibleDescription().toStdString();
+        links[at->accessibleDescription()] = opened_.back();
+    }
+    for (const auto& [widget, count] : stops) {
+        EXPECT_EQ(count, 1) << widget->metaObject()->className() << " "
+                            << widget->accessibleDescription().toStdString();
     }
     auto q = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
     const std::map<QString, QString> expected = {
@@ -687,6 +703,24 @@ TEST_F(LiveGui, HeaderLinksAndThePortalButton) {
         {"Download", q(shell::OVN_DOWNLOAD_URL)},
     };
     EXPECT_EQ(links, expected);
+}
+
+TEST_F(LiveGui, ScreenReaderMeetsAWindowAndReadsItsStatusLines) {
+    LoopbackPortal portal(PortalOptions{.list = ListPage::ServerError});
+    auto& m = make_monitor(portal);
+    auto& w = open_and_refresh(m, false);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), w.windowTitle());
+    for (const char* description : {"Live tender source status", "Next automatic refresh"}) {
+        const auto found =
+            ovn::testing::widgets_described_as<QLabel>(&w, QString::fromLatin1(description));
+        ASSERT_EQ(found.size(), 1u) << description;
+        EXPECT_FALSE(found.front()->text().isEmpty()) << description;
+        EXPECT_EQ(ovn::testing::accessible_text(found.front()), found.front()->text())
+            << description;
+    }
 }
 
 TEST_F(LiveGui, HandOffFailuresAreWarnings) {

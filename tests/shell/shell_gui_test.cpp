@@ -113,9 +113,16 @@ std::set<QString> visible_texts(const QWidget* root) {
     std::set<QString> texts;
     for (const auto* l : root->findChildren<QLabel*>())
         texts.insert(l->text());
-    // "&&" shows as one "&" on a button.
+    // "&&" shows as one "&" on a button, a single "&" marks its Alt-letter.
     for (const auto* b : root->findChildren<QAbstractButton*>()) {
-        texts.insert(QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QString shown;
+        const QString t = b->text();
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i] == QLatin1Char('&') && i + 1 < t.size())
+                ++i;
+            shown += t[i];
+        }
+        texts.insert(shown);
     }
     for (const auto* g : root->findChildren<QGroupBox*>())
         texts.insert(g->title());
@@ -192,6 +199,17 @@ QWidget* field_input(const QWidget* root, std::string_view label) {
 const QString PROGRESS_BAR = QStringLiteral("Background processing progress");
 const QString STATUS_BESIDE = QStringLiteral("Review Documents");
 const QString UPDATE_NOTICE = QStringLiteral("Update notice");
+
+// The update notice, found by its description; a screen reader reads out
+// what it shows.
+ClickableLabel* update_notice(const QWidget* root) {
+    const auto found = ovn::testing::widgets_described_as<ClickableLabel>(root, UPDATE_NOTICE);
+    EXPECT_EQ(found.size(), 1u);
+    if (found.empty())
+        return nullptr;
+    EXPECT_EQ(ovn::testing::accessible_text(found.front()), found.front()->text());
+    return found.front();
+}
 
 class ShellGui : public ::testing::Test {
 protected:
@@ -347,7 +365,7 @@ TEST_F(ShellGui, WindowBuildsWithItsTexts) {
                   ->property("ovnStyle")
                   .toString(),
               QStringLiteral("generate"));
-    EXPECT_TRUE(named<ClickableLabel>(app.get(), UPDATE_NOTICE)->text().isEmpty());
+    EXPECT_TRUE(update_notice(app.get())->text().isEmpty());
     EXPECT_NE(named<QLabel>(app.get(), "Logo"), nullptr);
     EXPECT_FALSE(app->windowIcon().isNull());
 }
@@ -358,7 +376,8 @@ TEST_F(ShellGui, EveryControlHasItsOwnAccessibleName) {
     walk_accessible(QAccessible::queryAccessibleInterface(app.get()), [&](QAccessibleInterface* i) {
         auto* w = qobject_cast<QWidget*>(i->object());
         // A drop-down is one control with its edit field and its pop-up list.
-        if (w == nullptr || qobject_cast<QComboBox*>(w->parentWidget()) || w->window() != app.get())
+        if (w == nullptr || qobject_cast<QComboBox*>(w->parentWidget()) ||
+            w->window() != app.get() || !w->isVisibleTo(app.get()))
             return;
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
                              qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
@@ -374,7 +393,7 @@ TEST_F(ShellGui, EveryControlHasItsOwnAccessibleName) {
     });
     // The walk reaches the header, the scrolled form and the right pane.
     for (const char* deep :
-         {"Update notice", "Place", "Existing awarded LSK name(s) - comma separated",
+         {"Place", "Existing awarded LSK name(s) - comma separated",
           "Bid readiness check"}) {
         EXPECT_EQ(names.count(QString::fromUtf8(deep)), 1u) << deep;
     }
@@ -706,7 +725,7 @@ TEST_F(UpdateNotice, NewerVersionShowsTheNoticeAndItsClickOpensThePage) {
         auto app = app_for(server.url());
         EXPECT_TRUE(run_check(*app));
         EXPECT_EQ(server.user_agent(), "Orvane/2.4.48");
-        auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+        auto* notice = update_notice(app.get());
         EXPECT_EQ(notice->text(), QString::fromUtf8(c.text));
         urls_.opened.clear();
         click(notice);
@@ -721,7 +740,7 @@ TEST_F(UpdateNotice, ServerTextIsShownAsPlainText) {
     test::LoopbackServer server(R"({"version":")" + version.toStdString() + R"(","url":""})");
     auto app = app_for(server.url());
     EXPECT_TRUE(run_check(*app));
-    auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+    auto* notice = update_notice(app.get());
     EXPECT_EQ(notice->text(), QStringLiteral("\u2B06 Update available: v") + version);
     EXPECT_EQ(notice->textFormat(), Qt::PlainText);
 }
@@ -733,7 +752,7 @@ TEST_F(UpdateNotice, EqualBetaOrBrokenRepliesShowNothing) {
         test::LoopbackServer server(body);
         auto app = app_for(server.url());
         EXPECT_FALSE(run_check(*app)) << body;
-        auto* notice = named<ClickableLabel>(app.get(), UPDATE_NOTICE);
+        auto* notice = update_notice(app.get());
         EXPECT_TRUE(notice->text().isEmpty());
         urls_.opened.clear();
         click(notice);
@@ -756,7 +775,7 @@ TEST_F(UpdateNotice, SilentServerLeavesTheLabelEmptyAndTheWindowResponsive) {
     EXPECT_LT(elapsed, 8500);
     // The GUI thread kept serving its timers the whole time.
     EXPECT_GE(ticks, static_cast<int>(elapsed / 100) - 10);
-    EXPECT_TRUE(named<ClickableLabel>(app.get(), UPDATE_NOTICE)->text().isEmpty());
+    EXPECT_TRUE(update_notice(app.get())->text().isEmpty());
 }
 
 TEST_F(ShellGui, AboutBoxCopiesTheSupportText) {

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -227,14 +228,17 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     press(named(&app, "generate"));
     EXPECT_EQ(refusal, QStringLiteral("Select the Signature / Seal PNG for this bidder before "
                                       "Generate. Saved-profile signatures are not reused."));
+    // A run that does not start leaves no "Validating..." progress behind.
+    EXPECT_EQ(named<QProgressBar>(&app, "progress")->value(), 0);
+    EXPECT_EQ(named<QLabel>(&app, "progress_text")->text(), QStringLiteral("Ready"));
 
     // Signature.
     answer_next(choose(signature, &title));
     press(named(&app, "select_signature"));
     EXPECT_EQ(title, QStringLiteral("Select signature / seal image"));
-    EXPECT_TRUE(named<QLabel>(&app, "bidder_status")
-                    ->text()
-                    .startsWith(QStringLiteral("7 bidder PDF(s) | Signature: OVN_SIG_")));
+    // The status names the file the operator chose, not the normalised copy.
+    EXPECT_EQ(named<QLabel>(&app, "bidder_status")->text(),
+              QStringLiteral("7 bidder PDF(s) | Signature: signature.png"));
     const fs::path normalised = app.review().state().signature.sig;
     EXPECT_TRUE(fs::exists(normalised));
     const QString readiness = app.findChild<QTextEdit*>()->toPlainText();

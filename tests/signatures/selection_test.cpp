@@ -43,8 +43,10 @@ TEST(SignatureSelection, AJpegBecomesAPngRecordOfItsCroppedSize) {
     ASSERT_TRUE(state.sig_asset);
     EXPECT_TRUE(state.sig_selected_this_session);
     EXPECT_EQ(state.sig_bidder_key, "PAN:ABCDE1234F");
-    EXPECT_EQ(bidder_status_line(3, state), "3 bidder PDF(s) | Signature: " + sel.asset.path.filename().string());
-    EXPECT_EQ(reviewed_status_suffix(state), " | Signature: " + sel.asset.path.filename().string());
+    // The status names the file the operator chose, not the temporary copy.
+    EXPECT_NE(sel.asset.path.filename(), "sign.jpg");
+    EXPECT_EQ(bidder_status_line(3, state), "3 bidder PDF(s) | Signature: sign.jpg");
+    EXPECT_EQ(reviewed_status_suffix(state), " | Signature: sign.jpg");
     EXPECT_EQ(signature_readiness_lines(state), std::vector<std::string>{LOADED});
     EXPECT_FALSE(generate_refusal(state, "PAN:ABCDE1234F"));
 }

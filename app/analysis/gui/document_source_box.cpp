@@ -14,6 +14,9 @@ namespace {
 struct SideTexts {
     QString title;
     QString initial_status;
+    // The buttons' texts with their Alt-letters, different on each side.
+    QString add_folder;
+    QString add_files;
     // The buttons' texts are the same on both sides; their accessible names
     // say which side they serve.
     QString noun;
@@ -22,9 +25,11 @@ struct SideTexts {
 SideTexts texts_of(DocumentSide side) {
     if (side == DocumentSide::Tender) {
         return {QStringLiteral("1. TENDER DOCUMENTS"),
-                QStringLiteral("No tender documents selected"), QStringLiteral("tender")};
+                QStringLiteral("No tender documents selected"), QStringLiteral("Add &Folder"),
+                QStringLiteral("Add &PDF File(s)"), QStringLiteral("tender")};
     }
     return {QStringLiteral("2. BIDDER DOCUMENTS"), QStringLiteral("No bidder documents selected"),
+            QStringLiteral("Add F&older"), QStringLiteral("Add PDF Fi&le(s)"),
             QStringLiteral("bidder")};
 }
 
@@ -37,19 +42,20 @@ DocumentSourceBox::DocumentSourceBox(DocumentSide side, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
 
-    auto* add_folder = ovn::gui::make_highlight_button(this, QStringLiteral("Add Folder"));
+    auto* add_folder = ovn::gui::make_highlight_button(this, t.add_folder);
     add_folder->setAccessibleName(QStringLiteral("Add %1 folder").arg(t.noun));
     add_folder->setObjectName(QStringLiteral("add_%1_folder").arg(t.noun));
-    auto* add_files = ovn::gui::make_highlight_button(this, QStringLiteral("Add PDF File(s)"));
+    auto* add_files = ovn::gui::make_highlight_button(this, t.add_files);
     add_files->setAccessibleName(QStringLiteral("Add %1 PDF files").arg(t.noun));
     add_files->setObjectName(QStringLiteral("add_%1_files").arg(t.noun));
+    add_folder_ = add_folder;
     buttons->addWidget(add_folder);
     buttons->addWidget(add_files);
     connect(add_folder, &QPushButton::clicked, this, &DocumentSourceBox::add_folder_requested);
     connect(add_files, &QPushButton::clicked, this, &DocumentSourceBox::add_files_requested);
     if (side == DocumentSide::Bidder) {
         auto* signature =
-            ovn::gui::make_highlight_button(this, QStringLiteral("Select Signature / Seal"));
+            ovn::gui::make_highlight_button(this, QStringLiteral("Select Sig&nature / Seal"));
         signature->setObjectName(QStringLiteral("select_signature"));
         buttons->addWidget(signature);
         connect(signature, &QPushButton::clicked, this,

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 
 namespace ovn::analysis::gui {
 
@@ -22,6 +23,8 @@ public:
     DocumentSide side() const { return side_; }
 
     QString status() const;
+    // The box's first command, where the keyboard starts in the window.
+    QPushButton* add_folder_button() const { return add_folder_; }
     void set_status(const QString& text);
 
 signals:
@@ -32,6 +35,7 @@ signals:
     void select_signature_requested();
 
 private:
+    QPushButton* add_folder_ = nullptr;
     DocumentSide side_;
     QLabel* status_ = nullptr;
 };

@@ -141,10 +141,10 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
 
     // The actions wrap onto a second line in a narrow pane.
     auto* actions = new ovn::gui::FlowLayout;
-    auto* edit = new QPushButton(QStringLiteral("Edit Selected RFP Details"), this);
+    auto* edit = new QPushButton(QStringLiteral("&Edit Selected RFP Details"), this);
     edit->setObjectName(QStringLiteral("edit_rfp_details"));
     auto* attach =
-        ovn::gui::make_highlight_button(this, QStringLiteral("Upload EMD/Tender Fees Receipt"));
+        ovn::gui::make_highlight_button(this, QStringLiteral("&Upload EMD/Tender Fees Receipt"));
     attach->setObjectName(QStringLiteral("attach_receipt"));
     auto* remove = new QPushButton(QStringLiteral("Remove Receipt"), this);
     remove->setObjectName(QStringLiteral("remove_receipt"));

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/gui/brand_style.h"
+#include "app/common/gui/clickable_label.h"
 #include "app/common/gui/qt_convert.h"
 #include "app/common/text.h"
 #include "app/common/utf8.h"
@@ -50,9 +53,23 @@ QPushButton* button(QWidget* parent, const QString& text) {
 
 constexpr int FIT_DELAY_MS = 80;
 
+// Assistive technology meets this window as a window, as it does the main
+// one, not as a plain area of widgets.
+QAccessibleInterface* window_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(LiveTenderWindow::staticMetaObject.className()) &&
+        object != nullptr && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 LiveTenderWindow::LiveTenderWindow(LiveTenderMonitor* monitor) : monitor_(monitor) {
+    static const bool accessible_as_window = [] {
+        QAccessible::installFactory(&window_accessible);
+        return true;
+    }();
+    (void)accessible_as_window;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("LIVE LSK TENDERS - MP Tenders - ") + qs(shell::APP));
@@ -66,10 +83,11 @@ LiveTenderWindow::LiveTenderWindow(LiveTenderMonitor* monitor) : monitor_(monito
 
     ui_.status = new QLabel(this);
     ui_.status->setFont(ui_font(9, true));
-    ui_.status->setAccessibleName(QStringLiteral("Live tender source status"));
+    // Read out as what they say; the descriptions tell what they are.
+    ui_.status->setAccessibleDescription(QStringLiteral("Live tender source status"));
     ui_.status->setTextFormat(Qt::PlainText);
     ui_.next = new QLabel(this);
-    ui_.next->setAccessibleName(QStringLiteral("Next automatic refresh"));
+    ui_.next->setAccessibleDescription(QStringLiteral("Next automatic refresh"));
     ui_.next->setTextFormat(Qt::PlainText);
     v->addWidget(ui_.status);
     v->addWidget(ui_.next);
@@ -179,16 +197,14 @@ QWidget* LiveTenderWindow::build_header() {
 
 QLabel* LiveTenderWindow::link_label(QWidget* parent, const QString& text, const QString& address,
                                      const QString& accessible_name) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::RichText);
-    l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4\">%2</a>")
-                   .arg(address.toHtmlEscaped(), text.toHtmlEscaped()));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    l->setOpenExternalLinks(false);
-    l->setCursor(Qt::PointingHandCursor);
-    l->setAccessibleName(accessible_name);
-    connect(l, &QLabel::linkActivated, this,
-            [this](const QString& link) { monitor_->options().dialogs.open_address(link); });
+    // One Tab stop per link; Enter or the space bar opens it.
+    auto* l = new ovn::gui::ClickableLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    ovn::gui::set_label_style(l, ovn::gui::LINK);
+    l->setFont(ui_font(9, false, true));
+    l->setAccessibleDescription(accessible_name);
+    connect(l, &ovn::gui::ClickableLabel::clicked, this,
+            [this, address] { monitor_->options().dialogs.open_address(address); });
     return l;
 }
 

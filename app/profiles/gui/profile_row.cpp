@@ -58,14 +58,14 @@ ProfileRow::ProfileRow(QWidget* parent) : QWidget(parent) {
         void (ProfileRow::*signal)();
     };
     const Command commands[] = {
-        {ovn::gui::make_highlight_button(this, QStringLiteral("Save Bidder Profile")),
+        {ovn::gui::make_highlight_button(this, QStringLiteral("&Save Bidder Profile")),
          &ProfileRow::save_requested},
         {new QPushButton(QStringLiteral("Backup All Profiles"), this),
          &ProfileRow::backup_requested},
         {new QPushButton(QStringLiteral("Restore Profiles"), this), &ProfileRow::restore_requested},
-        {new QPushButton(QStringLiteral("Import Bidder Details"), this),
+        {new QPushButton(QStringLiteral("&Import Bidder Details"), this),
          &ProfileRow::import_requested},
-        {new QPushButton(QStringLiteral("Export Bidder Details"), this),
+        {new QPushButton(QStringLiteral("E&xport Bidder Details"), this),
          &ProfileRow::export_requested},
     };
     for (const Command& c : commands) {

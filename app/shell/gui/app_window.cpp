@@ -175,7 +175,10 @@ QWidget* App::build_header() {
     download_row->addStretch(1);
     text->addLayout(download_row);
     update_notice_ = new ClickableLabel(QString(), header);
-    update_notice_->setAccessibleName(QStringLiteral("Update notice"));
+    // Read out as what it says; the description tells what it is. Out of
+    // sight (and of the Tab order) until there is a notice.
+    update_notice_->setAccessibleDescription(QStringLiteral("Update notice"));
+    update_notice_->hide();
     // The version comes from the server: never read as markup.
     update_notice_->setTextFormat(Qt::PlainText);
     gui::set_label_style(update_notice_, gui::BRAND_SUB);
@@ -188,9 +191,9 @@ QWidget* App::build_header() {
     row->addLayout(text);
     row->addStretch(1);
 
-    auto* all_tender_list = new QPushButton(QStringLiteral("ALL TENDER LIST"), header);
-    auto* live_tenders = new QPushButton(QStringLiteral("LIVE LSK TENDERS"), header);
-    auto* about = new QPushButton(QStringLiteral("About"), header);
+    auto* all_tender_list = new QPushButton(QStringLiteral("ALL TENDER LIS&T"), header);
+    auto* live_tenders = new QPushButton(QStringLiteral("LIVE LS&K TENDERS"), header);
+    auto* about = new QPushButton(QStringLiteral("A&bout"), header);
     row->addWidget(all_tender_list, 0, Qt::AlignVCenter);
     row->addSpacing(6);
     row->addWidget(live_tenders, 0, Qt::AlignVCenter);
@@ -217,7 +220,7 @@ QWidget* App::build_sources_row() {
 
 QWidget* App::build_profile_row() {
     profile_row_ = new ProfileRow(this);
-    review_button_ = new QPushButton(QStringLiteral("Review Documents"), profile_row_);
+    review_button_ = new QPushButton(QStringLiteral("&Review Documents"), profile_row_);
     review_button_->setObjectName(QStringLiteral("review_documents"));
     profile_row_->add_to_row(review_button_);
     // The status takes what the row leaves; a long message never moves the
@@ -258,7 +261,7 @@ QWidget* App::build_right_pane() {
     connect(generation_options_, &GenerationOptionsBox::options_changed, this,
             &App::generation_options_changed);
     v->addSpacing(6);
-    generate_button_ = gui::make_generate_button(pane, QStringLiteral("GENERATE FINAL TECHNICAL BID"));
+    generate_button_ = gui::make_generate_button(pane, QStringLiteral("&GENERATE FINAL TECHNICAL BID"));
     generate_button_->setObjectName(QStringLiteral("generate"));
     v->addWidget(generate_button_);
     v->addSpacing(6);
@@ -268,6 +271,7 @@ QWidget* App::build_right_pane() {
     progress_title->setFont(ui_font(11, true));
     v->addWidget(progress_title);
     progress_ = new QProgressBar(pane);
+    progress_->setObjectName(QStringLiteral("progress"));
     progress_->setAccessibleName(QStringLiteral("Background processing progress"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
@@ -339,6 +343,9 @@ void App::set_responsive_window() {
 }
 
 void App::show_main_window() {
+    // The keyboard starts at the first step of the work, not on a button
+    // that opens the browser.
+    tender_sources_->add_folder_button()->setFocus(Qt::OtherFocusReason);
 #ifdef _WIN32
     showMaximized();
 #else
@@ -455,7 +462,7 @@ void App::apply_update_check_result(const QString& latest_version, const QString
     update_url_ = url;
     const QString notice = QStringLiteral("\u2B06 Update available: v") + latest_version;
     update_notice_->setText(notice);
-    update_notice_->setAccessibleDescription(notice);
+    update_notice_->show();
     update_notice_->setStyleSheet(QStringLiteral("color: #bd5814;"));
 }
 

@@ -23,6 +23,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace ovn::gui {
+class ClickableLabel;
+}  // namespace ovn::gui
 namespace ovn::analysis::gui {
 class DocumentSourceBox;
 class RfpListPanel;
@@ -46,7 +49,6 @@ class ProfileRow;
 namespace ovn::shell {
 
 class AboutBox;
-class ClickableLabel;
 class TrayIcon;
 
 struct AppOptions {
@@ -62,6 +64,10 @@ struct AppOptions {
     // The steps of a generation run; assembly::default_run_steps() when empty.
     std::function<assembly::RunSteps()> run_steps;
 };
+
+// A "Generate DRAFT anyway?" question over `parent`; true for Yes. No is
+// the default answer.
+bool ask_generate_anyway(QWidget* parent, const QString& question);
 
 class App : public QMainWindow {
     Q_OBJECT
@@ -206,7 +212,7 @@ private:
     bool generate_checking_ = false;
 
     // The window's own widgets.
-    ClickableLabel* update_notice_ = nullptr;
+    gui::ClickableLabel* update_notice_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progress_text_ = nullptr;

@@ -63,6 +63,12 @@ QString base_name(const std::string& path) {
 
 }  // namespace
 
+bool ask_generate_anyway(QWidget* parent, const QString& question) {
+    // No is the default: Enter on a hasty key press never makes a draft.
+    return QMessageBox::question(parent, app_title(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void App::connect_workflows() {
     connect(tender_sources_, &DocumentSourceBox::add_folder_requested, this, &App::pick_tender_folder);
     connect(tender_sources_, &DocumentSourceBox::add_files_requested, this, &App::add_tender_pdfs);
@@ -316,9 +322,16 @@ void App::clear_payment_receipt_for_selected() {
         QMessageBox::warning(this, app_title(), QStringLiteral("Select a detected Tender RFP row first."));
         return;
     }
+    const assembly::ReviewedRfp& rfp = review_.state().rfps[static_cast<std::size_t>(row)];
+    const std::optional<assembly::ManualReceipt> removed = rfp.receipt;
+    const QString rfp_file = base_name(rfp.record.path);
     review_.remove_receipt(static_cast<std::size_t>(row));
     rebuild_rfp_tree();
     refresh_warnings();
+    // The status line last named the attached receipt: it must not stay.
+    status_->setText(removed ? QStringLiteral("EMD/Tender Fees receipt removed: ") +
+                                   path_to_qstring(removed->src.filename())
+                             : QStringLiteral("No EMD/Tender Fees receipt attached: ") + rfp_file);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,12 +383,7 @@ void App::remove_temporary_files() {
 void App::refresh_warnings() {
     if (readiness_ == nullptr)
         return;
-    const std::vector<assembly::ReadinessLine> lines = assembly::readiness_lines(synced_state());
-    readiness_->clear();
-    QTextCursor cursor(readiness_->document());
-    for (const assembly::ReadinessLine& l : lines)
-        cursor.insertText(to_qstring(l.text) + QLatin1Char('\n'),
-                          assembly::gui::readiness_format(to_qstring(l.style)));
+    readiness_->show_lines(assembly::readiness_lines(synced_state()));
 }
 
 void App::set_generate_busy(bool busy) {
@@ -383,7 +391,7 @@ void App::set_generate_busy(bool busy) {
         generating_ = busy;
         generate_button_->setEnabled(!busy);
         generate_button_->setText(busy ? QStringLiteral("GENERATING... PLEASE WAIT")
-                                       : QStringLiteral("GENERATE FINAL TECHNICAL BID"));
+                                       : QStringLiteral("&GENERATE FINAL TECHNICAL BID"));
     };
     if (QThread::currentThread() == thread())
         apply();
@@ -405,16 +413,18 @@ void App::generate() {
     // Copied now: questions run the event loop, and an analysis finishing
     // meanwhile must not change what this run checked.
     const assembly::ReviewState state = synced_state();
-    const assembly::StartDecision start = assembly::check_run_start(state, [this](const std::string& q) {
-        return QMessageBox::question(this, app_title(), to_qstring(q),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    });
+    const assembly::StartDecision start = assembly::check_run_start(
+        state, [this](const std::string& q) { return ask_generate_anyway(this, to_qstring(q)); });
+    // A run that does not start leaves no half-done progress behind.
     if (start.refusal) {
+        set_progress(0, QStringLiteral("Ready"));
         QMessageBox::critical(this, app_title(), to_qstring(*start.refusal));
         return;
     }
-    if (!start.go())
+    if (!start.go()) {
+        set_progress(0, QStringLiteral("Ready"));
         return;
+    }
 
     QString from = path_to_qstring(state.tender_root);
     if (from.isEmpty() && !start.ticked.empty())

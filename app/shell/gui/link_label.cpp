@@ -16,17 +16,6 @@ void open_address(const QString& address) {
         QDesktopServices::openUrl(url);
 }
 
-ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit clicked();
-    }
-    QLabel::mouseReleaseEvent(event);
-}
-
 ClickableLabel* make_link_label(QWidget* parent, const QString& text, const QString& address,
                                 const char* style) {
     auto* l = new ClickableLabel(text, parent);

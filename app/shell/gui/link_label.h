@@ -6,23 +6,14 @@
 #include <QLabel>
 #include <QString>
 
+#include "app/common/gui/clickable_label.h"
+
 namespace ovn::shell {
 
 // Opens `address` with the system's default handler. Failures are ignored.
 void open_address(const QString& address);
 
-// A label with a hand cursor that emits clicked() on a left click.
-class ClickableLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ClickableLabel(const QString& text = {}, QWidget* parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
+using ClickableLabel = gui::ClickableLabel;
 
 // A link label in `style` (default gui::LINK: blue, underlined) that opens
 // `address` when clicked.
