@@ -5,6 +5,7 @@
 // events through the window system, and read through the accessibility
 // interface.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -188,6 +190,174 @@ TEST_F(WindowUse, OpensInsideTheScreenWithNothingCut) {
     }
     if (const QByteArray shot = qgetenv("OVN_WINDOW_SHOT"); !shot.isEmpty())
         app->grab().save(QString::fromLocal8Bit(shot));
+}
+
+TEST_F(WindowUse, LongStatusLeavesTheProfileRowInPlace) {
+    auto app = shown_app();
+    auto* row = app->findChild<profiles::gui::ProfileRow*>();
+    ASSERT_NE(row, nullptr);
+    auto* status = app->findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    std::vector<std::pair<QWidget*, QRect>> before;
+    for (QWidget* w : row->findChildren<QWidget*>()) {
+        if (w != status && w->isVisibleTo(app.get()) && !qobject_cast<QComboBox*>(w->parentWidget()))
+            before.emplace_back(w, QRect(w->mapTo(app.get(), QPoint(0, 0)), w->size()));
+    }
+    ASSERT_GE(before.size(), 8u);  // label, drop-down, six commands
+
+    const QString long_text = QStringLiteral("Loaded saved bidder: ") + QString(179, QLatin1Char('W'));
+    ASSERT_EQ(long_text.size(), 200);
+    app->set_progress(50, long_text);
+    QApplication::processEvents();
+    const QRect status_at(status->mapTo(app.get(), QPoint(0, 0)), status->size());
+    for (const auto& [w, at] : before) {
+        EXPECT_EQ(QRect(w->mapTo(app.get(), QPoint(0, 0)), w->size()), at) << where(w).toStdString();
+        EXPECT_FALSE(status_at.intersects(at)) << where(w).toStdString();
+    }
+    EXPECT_TRUE(QRect(QPoint(0, 0), app->size()).contains(status_at));
+    // Cut on screen, read out whole.
+    EXPECT_EQ(accessible_text(status), long_text);
+    EXPECT_EQ(status->toolTip().isEmpty() ? status->text() : status->toolTip(), long_text);
+    EXPECT_TRUE(cut_controls(app.get()).empty());
+}
+
+TEST_F(WindowUse, StatusLabelsReadOutWhatTheyShow) {
+    auto app = shown_app();
+    app->set_progress(30, QStringLiteral("Refreshing Tender / LSK files..."));
+    app->apply_update_check_result(QStringLiteral("2.9"), QStringLiteral("https://dl.example.org/"));
+    int labels = 0;
+    walk_accessible(QAccessible::queryAccessibleInterface(app.get()), [&](QAccessibleInterface* i) {
+        auto* label = qobject_cast<QLabel*>(i->object());
+        if (label == nullptr || !label->isVisibleTo(app.get()) || !label->pixmap().isNull())
+            return;
+        ++labels;
+        EXPECT_EQ(i->text(QAccessible::Name), label->text())
+            << label->accessibleDescription().toStdString();
+    });
+    EXPECT_GE(labels, 20);
+    const auto notices =
+        ovn::testing::widgets_described_as<ClickableLabel>(app.get(), QStringLiteral("Update notice"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(accessible_text(notices.front()), QStringLiteral("\u2B06 Update available: v2.9"));
+}
+
+TEST_F(WindowUse, ReadinessBoxShowsTenLinesAndTheFirstError) {
+    auto app = shown_app();
+    auto* box = named<QTextEdit>(app.get(), QStringLiteral("Bid readiness check"));
+    ASSERT_NE(box, nullptr);
+    const int line = box->fontMetrics().lineSpacing();
+    EXPECT_GE(box->viewport()->height(), 10 * line);
+    // The first "ERROR: " line is in sight, at the top unless the box ends first.
+    const auto error_in_sight = [box] {
+        const QTextBlock error = box->document()->find(QStringLiteral("ERROR: ")).block();
+        const QRect at = box->cursorRect(QTextCursor(error));
+        QScrollBar* bar = box->verticalScrollBar();
+        return error.isValid() && at.top() >= 0 && at.bottom() <= box->viewport()->height() &&
+               (at.top() < 2 * box->fontMetrics().lineSpacing() || bar->value() == bar->maximum());
+    };
+    EXPECT_TRUE(error_in_sight());
+    // Narrower, the lines wrap again: still in sight; and after a new check.
+    app->resize(app->minimumWidth(), app->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(error_in_sight());
+    app->refresh_warnings();
+    EXPECT_TRUE(error_in_sight());
+}
+
+TEST_F(WindowUse, TabFromTheFirstControlReachesGenerate) {
+    auto app = shown_app();
+    app->show_main_window();
+    QWidget* start = QApplication::focusWidget();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(accessible_label(QAccessible::queryAccessibleInterface(start)),
+              QStringLiteral("Add tender folder"));
+    auto* generate = app->findChild<QPushButton*>(QStringLiteral("generate"));
+    ASSERT_NE(generate, nullptr);
+    std::vector<QWidget*> stops{start};
+    for (int i = 0; i < 200 && QApplication::focusWidget() != generate; ++i) {
+        press(app.get(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        // Every stop is a control; no stop is an empty pane or a second stop on one control.
+        EXPECT_TRUE(is_control(at) || qobject_cast<QComboBox*>(at->parentWidget()))
+            << where(at).toStdString() << " after " << where(stops.back()).toStdString();
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(at)) << where(at).toStdString();
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), at), 0) << where(at).toStdString();
+        stops.push_back(at);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), generate) << stops.size() << " stops";
+    // The form's boxes are on the way, the registration box among them.
+    EXPECT_NE(std::find(stops.begin(), stops.end(),
+                        named<QPlainTextEdit>(app.get(),
+                                              QStringLiteral("Entity Registration Certificates + "
+                                                             "issue dates (detected/imported; "
+                                                             "software formats these into clean "
+                                                             "lines)"))),
+              stops.end());
+    // Shift+Tab goes back the same way.
+    press(app.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), stops[stops.size() - 2]);
+    // Onwards from GENERATE, round the window, the header's links are reached.
+    std::set<QString> links;
+    for (int i = 0; i < 200; ++i) {
+        press(app.get(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (auto* link = qobject_cast<ClickableLabel*>(at))
+            links.insert(link->text());
+        if (at == start)
+            break;
+    }
+    EXPECT_EQ(links.size(), 2u);  // the web site and the download page
+}
+
+TEST_F(WindowUse, MainCommandsHaveTheirOwnAltLetters) {
+    auto app = shown_app();
+    const char* commands[] = {"Add tender folder",     "Add tender PDF files", "Add bidder folder",
+                              "Add bidder PDF files",  "Select Signature / Seal",
+                              "Save Bidder Profile",   "Import Bidder Details",
+                              "Export Bidder Details", "Review Documents",
+                              "Edit Selected RFP Details", "Upload EMD/Tender Fees Receipt",
+                              "GENERATE FINAL TECHNICAL BID", "LIVE LSK TENDERS", "About",
+                              "ALL TENDER LIST"};
+    std::set<int> letters;
+    for (const char* c : commands) {
+        auto* b = named<QPushButton>(app.get(), QString::fromUtf8(c));
+        ASSERT_NE(b, nullptr) << c;
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        ASSERT_FALSE(key.isEmpty()) << c;
+        EXPECT_TRUE(letters.insert(key[0].toCombined()).second) << c << " shares its letter";
+    }
+    // Alt+G starts Generate: with nothing ticked it is refused at once.
+    QString refusal;
+    QTimer::singleShot(300, [&refusal] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            refusal = box->text();
+            box->close();
+        }
+    });
+    press(app.get(), Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(600);
+    EXPECT_EQ(refusal, QStringLiteral("Select at least one RFP from Tender Documents."));
+    EXPECT_EQ(app->findChild<QProgressBar*>(QStringLiteral("progress"))->value(), 0);
+}
+
+TEST_F(WindowUse, EnterAnswersNoToGenerateDraftAnyway) {
+    auto app = shown_app();
+    for (const bool enter : {true, false}) {
+        QTimer::singleShot(0, [enter] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            if (enter) {
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            } else {
+                auto* yes = qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes);
+                QTest::mouseClick(yes, Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(ask_generate_anyway(app.get(), QStringLiteral("These fields are blank:\n- PAN\n\n"
+                                                                "Generate DRAFT anyway?")),
+                  !enter);
+    }
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ ScrollablePanel make_scrollable_panel(QWidget* parent) {
     p.scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p.scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     p.scroll_area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // No Tab stop of its own: Tab goes to the controls inside, and the panel
+    // scrolls to show the one that has the keyboard.
+    p.scroll_area->setFocusPolicy(Qt::NoFocus);
     p.content = new QWidget(p.scroll_area);
     p.content->setMinimumWidth(1);
     p.layout = new QVBoxLayout(p.content);
