@@ -11,4 +11,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bid could not be written: the output folder or its disk failed, not
+// the RFP. what() names the path; the model RFP is not tried for it.
+class OutputWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 }  // namespace ovn::assembly

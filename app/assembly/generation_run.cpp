@@ -7,6 +7,7 @@
 
 #include "app/assembly/bid_error.h"
 #include "app/assembly/model_rfp_fallback.h"
+#include "app/assembly/output_folder.h"
 #include "app/assembly/size_control.h"
 #include "app/common/build_settings.h"
 #include "app/common/text.h"
@@ -265,6 +266,8 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
     for (const ReviewedRfp& r : s.ticked)
         by_district[district_group_key(r.record)].push_back(r.record);
 
+    // Bids that could not be written are not worth assembling.
+    const std::string folder_problem = output_folder_problem(s.output_folder);
     std::set<std::string> used_names;
     const int n = static_cast<int>(s.ticked.size());
     for (int idx = 1; idx <= n; ++idx) {
@@ -273,6 +276,10 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
         progress(10 + 75 * (idx - 1) / n,
                  "Generating " + std::to_string(idx) + "/" + std::to_string(n) + ": " + label);
         result.rfps.push_back({rfp.path, {}});
+        if (!folder_problem.empty()) {
+            result.failures.push_back(base_name(rfp.path) + ": " + folder_problem);
+            continue;
+        }
 
         const fs::path output =
             s.output_folder /
@@ -303,6 +310,8 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             try {
                 made.report = generate_exact(in, steps.bid);
                 outcome.assembly_seconds = seconds_since(started);
+            } catch (const OutputWriteError&) {
+                throw;  // the folder or disk failed, not the RFP
             } catch (const std::runtime_error& first) {
                 outcome.assembly_seconds = seconds_since(started);
                 started = std::chrono::steady_clock::now();
@@ -316,6 +325,8 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                     made.fallback =
                         FallbackUse{rfp.district, rfp.lsk,        first_failure,
                                     h.ix_source,  h.cover_source, base_name(rfp.path)};
+                } catch (const OutputWriteError&) {
+                    throw;
                 } catch (const std::runtime_error& second) {
                     outcome.fallback_seconds = seconds_since(started);
                     // The district's own failure is what the operator can act on;
@@ -337,13 +348,17 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             if (s.options.flatten_output) {
                 progress(82, "Flattening every page to image: " + label);
                 size = steps.flatten(source, output);
+                if (size.ok)
+                    sync_to_disk(output);
             } else {
                 progress(82, "Preserving selectable PDF: " + label);
                 // Compressed under its working name, so that an earlier bid of
                 // the same name is replaced only by a finished file.
                 size = steps.compress(source);
-                if (size.ok)
+                if (size.ok) {
+                    sync_to_disk(source);
                     fs::rename(source, output);
+                }
             }
             outcome.size_seconds = seconds_since(started);
             if (!size.ok)

@@ -1,5 +1,7 @@
 #include "app/assembly/page_objects_p.h"
 
+#include "app/assembly/output_folder.h"
+
 namespace ovn::assembly::detail {
 
 pdf::Page load_pdf_page(const pdfedit::PdfPage& page) {
@@ -32,7 +34,12 @@ void save_document(pdf_document* doc, const std::filesystem::path& path) {
     pdf_write_options options = pdf_default_write_options;
     options.do_compress = 1;
     const std::string name = path.string();
-    pdf::call([&](fz_context* c) { pdf_save_document(c, doc, name.c_str(), &options); });
+    try {
+        pdf::call([&](fz_context* c) { pdf_save_document(c, doc, name.c_str(), &options); });
+    } catch (const pdf::PdfError& e) {
+        throw_if_output_fault(path, e.what());
+        throw;
+    }
 }
 
 fz_rect media_box(const pdfedit::PdfPage& page) {

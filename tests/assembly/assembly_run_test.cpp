@@ -391,8 +391,39 @@ TEST(GenerationRun, AnOutputFolderThatCannotBeWrittenFailsEachBid) {
     run.go(snapshot_of({{rampur, record("SATNA", "A")}, {rampur, record("SATNA", "B")}}, not_a_folder,
                        fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
     EXPECT_TRUE(run.result.made.empty());
-    EXPECT_EQ(run.result.failures.size(), 2u);
+    ASSERT_EQ(run.result.failures.size(), 2u);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"bids"});
+    // Said as what it is, with the path, and not as a fault of the RFP.
+    for (const std::string& f : run.result.failures) {
+        EXPECT_TRUE(has(f, "The output folder " + not_a_folder.string() + " cannot be created")) << f;
+        EXPECT_FALSE(has(f, "RFP itself")) << f;
+    }
+}
+
+// The folder fails while the bid is written (a removable disk pulled out,
+// the folder made read-only): an I/O error naming the path, not an RFP
+// problem, and the model RFP is not tried for it.
+TEST(GenerationRun, AWriteThatFailsMidRunIsReportedAsAnIoError) {
+    const fs::path dir = temp_dir("write_fails_out");
+    const fs::path out = dir / "bids";
+    fs::create_directories(out);
+    const fs::path rampur = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");
+    RunHarness run;
+    const auto fill_x = run.steps.bid.fill_annexure_x;
+    run.steps.bid.fill_annexure_x = [&](const FillContext& f) {
+        fill_x(f);
+        fs::remove_all(out);
+        write_file_atomically(out, "the folder is gone");
+    };
+    run.go(snapshot_of({{rampur, record("SATNA", "RAMPUR")}}, out,
+                       fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
+    EXPECT_TRUE(run.result.made.empty());
+    ASSERT_EQ(run.result.failures.size(), 1u);
+    const std::string& f = run.result.failures[0];
+    EXPECT_TRUE(has(f, "Could not write " + (out / "SATNA_RAMPUR_FINAL_TECHNICAL_BID.pdf").string())) << f;
+    EXPECT_TRUE(has(f, "Choose another output folder.")) << f;
+    EXPECT_FALSE(has(f, "RFP itself")) << f;
+    EXPECT_FALSE(has(f, "Bhopal")) << f;
 }
 
 TEST(GenerationRun, AnAttachedReceiptReplacesTheAssignedOnes) {
