@@ -11,6 +11,7 @@
 #include "app/assembly/size_control.h"
 #include "app/common/build_settings.h"
 #include "app/common/text.h"
+#include "app/common/work_folder.h"
 #include "app/pdf/document.h"
 #include "app/pdf/output_check.h"
 #include "app/profiles/formatting.h"
@@ -268,6 +269,9 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
 
     // Bids that could not be written are not worth assembling.
     const std::string folder_problem = output_folder_problem(s.output_folder);
+    // Working files and folders of runs that were killed part way.
+    if (folder_problem.empty())
+        remove_stale_leftovers(s.output_folder, is_program_leftover, STALE_LEFTOVER_AGE);
     std::set<std::string> used_names;
     const int n = static_cast<int>(s.ticked.size());
     for (int idx = 1; idx <= n; ++idx) {

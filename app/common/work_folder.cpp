@@ -95,6 +95,37 @@ int remove_stale_work_folders(const fs::path& parent) {
     return removed;
 }
 
+bool is_program_leftover(std::string_view n) {
+    const auto has = [&](std::string_view part) { return n.find(part) != std::string_view::npos; };
+    return n.starts_with(".ovn_flatten_") || n.starts_with(".ovn_write_check_") ||
+           (has("_TECHNICAL_BID.pdf.") && has("tmp")) ||
+           (n.starts_with(".") && n.ends_with(".tmp.pdf")) || n.ends_with(".flattening.tmp") ||
+           n.ends_with(".ovnbackup.tmp") || n.ends_with(".json.tmp");
+}
+
+int remove_stale_leftovers(const fs::path& folder, const std::function<bool(std::string_view)>& ours,
+                           std::chrono::seconds min_age) {
+    int removed = 0;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (!ours(p.filename().string()))
+            continue;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || st.st_uid != ::geteuid() || S_ISLNK(st.st_mode))
+            continue;
+        std::error_code t;
+        const auto changed = fs::last_write_time(p, t);
+        if (t || now - changed < min_age)
+            continue;
+        std::error_code rm;
+        if (fs::remove_all(p, rm) > 0 && !rm)
+            ++removed;
+    }
+    return removed;
+}
+
 fs::path private_work_folder() {
     std::lock_guard lock(g_mutex);
     if (!g_folder.path.empty() && g_folder.owner == ::getpid() &&

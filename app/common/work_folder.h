@@ -6,7 +6,9 @@
 // another user of the machine; this one is made fresh with mkdtemp, is
 // readable by its owner only, and goes when the process ends.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace ovn {
@@ -30,5 +32,22 @@ std::filesystem::path private_work_parent();
 // have ended (their process no longer exists); only folders of the calling
 // user, never through a link. Returns how many were removed. Never throws.
 int remove_stale_work_folders(const std::filesystem::path& parent);
+
+// Removes from `folder` the working files and folders a killed run left:
+// entries whose name `ours` accepts, last changed at least `min_age` ago
+// (a run at work now keeps changing its own), of the calling user, never
+// through a link. Returns how many were removed. Never throws.
+int remove_stale_leftovers(const std::filesystem::path& folder,
+                           const std::function<bool(std::string_view)>& ours,
+                           std::chrono::seconds min_age);
+
+// A working file or folder that this program's runs make beside their
+// outputs and backups: ".ovn_flatten_*" folders, bid working files
+// ("*_TECHNICAL_BID.pdf.*tmp*", ".*.tmp.pdf", "*.flattening.tmp") and
+// backup or JSON working files ("*.ovnbackup.tmp", "*.json.tmp").
+bool is_program_leftover(std::string_view name);
+
+// How old a leftover must be before it counts as stale.
+inline constexpr std::chrono::seconds STALE_LEFTOVER_AGE{2 * 60 * 60};
 
 }  // namespace ovn

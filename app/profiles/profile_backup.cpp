@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/common/atomic_file.h"
+#include "app/common/work_folder.h"
 #include "app/profiles/profile_json.h"
 #include "app/profiles/profile_store.h"
 
@@ -69,6 +70,7 @@ bool ProfileStore::auto_backup_profiles(const std::optional<ProfileDb>& db) cons
         const fs::path dir = configured_backup_dir();
         if (dir.empty())
             return false;  // not set up, or the drive is away for now
+        remove_stale_leftovers(dir, is_program_leftover, STALE_LEFTOVER_AGE);
         write_profile_backup(dir / PERMANENT_BACKUP_NAME, db);
         return true;
     } catch (const ProfileStoreError&) {

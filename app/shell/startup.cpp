@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/common/app_folders.h"
+#include "app/common/work_folder.h"
 
 namespace ovn::shell {
 
@@ -19,6 +20,9 @@ AppFolders prepare_app_folders(const std::filesystem::path& program_dir) {
                                                 std::make_error_code(std::errc::not_a_directory));
     }
     f.asset_dir = ovn::asset_dir(program_dir);
+    // Working files a killed run left in the data folder and its backups.
+    for (const std::filesystem::path& dir : {f.data_root, f.data_root / "AutoBackup"})
+        remove_stale_leftovers(dir, is_program_leftover, STALE_LEFTOVER_AGE);
     return f;
 }
 

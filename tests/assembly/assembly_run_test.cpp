@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/pdf/save.h"
 
 #include "app/assembly/bid_error.h"
@@ -380,6 +382,22 @@ TEST(GenerationRun, AFinalFileThatDoesNotReadBackIsNotReportedMade) {
         EXPECT_TRUE(has(run.result.failures[0], c.message)) << run.result.failures[0];
         EXPECT_TRUE(fs::is_empty(out)) << c.what;
     }
+}
+
+TEST(GenerationRun, StartsByRemovingWhatAKilledRunLeftInTheFolder) {
+    const fs::path out = temp_dir("killed_run_out");
+    const fs::path flatten = out / ".ovn_flatten_1234abcd";
+    fs::create_directories(flatten);
+    write_file_atomically(flatten / "flat_250_96.pdf", std::string(1000, 'x'));
+    const fs::path source = out / "SATNA_OLD_FINAL_TECHNICAL_BID.pdf.source.tmp.pdf";
+    write_file_atomically(source, "half a bid");
+    for (const fs::path& p : {flatten, source})
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(5));
+    const fs::path rampur = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");
+    RunHarness run;
+    run.go(snapshot_of({{rampur, record("SATNA", "RAMPUR")}}, out, fixture("bid/model/BASE_RFP_MODEL_2026.pdf")));
+    ASSERT_EQ(run.result.made.size(), 1u);
+    EXPECT_EQ(files_in(out), std::vector<std::string>{"SATNA_RAMPUR_FINAL_TECHNICAL_BID.pdf"});
 }
 
 TEST(GenerationRun, AnOutputFolderThatCannotBeWrittenFailsEachBid) {

@@ -1,5 +1,6 @@
 #include "app/common/work_folder.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,49 @@ TEST(WorkFolder, FoldersOfEndedRunsAreRemovedOthersStay) {
     EXPECT_TRUE(fs::exists(alive));
     EXPECT_TRUE(fs::exists(foreign));
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(victim / "keep.txt"));
+}
+
+TEST(WorkFolder, LeftoversOfKilledRunsAreRemovedOnceStale) {
+    const fs::path dir = folder("leftovers");
+    const fs::path victim = folder("leftovers_victim");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+    struct Entry {
+        std::string name;
+        bool folder;
+        bool stale;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".ovn_flatten_0a1b2c3d", true, true, true},
+        {".ovn_flatten_4e5f6a7b", true, false, false},  // a run at work now
+        {"SATNA_A_FINAL_TECHNICAL_BID.pdf.source.tmp.pdf", false, true, true},
+        {"SATNA_A_FINAL_TECHNICAL_BID.pdf.flattening.tmp", false, true, true},
+        {".SATNA_A_FINAL_TECHNICAL_BID.pdf.hq240.tmp.pdf", false, true, true},
+        {"OVN_Profiles_Backup.ovnbackup.tmp", false, true, true},
+        {"bidder_profiles.json.tmp", false, true, true},
+        {"SATNA_A_FINAL_TECHNICAL_BID.pdf", false, true, false},  // a bid
+        {"notes.tmp", false, true, false},
+        {"OVN_Profiles_Backup.ovnbackup", false, true, false},
+    };
+    for (const Entry& e : entries) {
+        const fs::path p = dir / e.name;
+        if (e.folder) {
+            fs::create_directories(p);
+            std::ofstream(p / "flat_250_96.pdf") << "%PDF";
+        } else {
+            std::ofstream(p) << "x";
+        }
+        if (e.stale)
+            fs::last_write_time(p, old);
+    }
+    // A link under a leftover's name is never followed.
+    std::ofstream(victim / "keep.txt") << "mine";
+    fs::create_directory_symlink(victim, dir / ".ovn_flatten_99999999");
+
+    EXPECT_EQ(remove_stale_leftovers(dir, is_program_leftover, STALE_LEFTOVER_AGE), 6);
+    for (const Entry& e : entries)
+        EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
     EXPECT_TRUE(fs::exists(victim / "keep.txt"));
 }
 
