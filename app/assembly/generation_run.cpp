@@ -189,6 +189,9 @@ RunSteps default_run_steps() {
         return flatten_pdf_to_image_pdf(source, output);
     };
     steps.compress = [](const fs::path& path) { return compress_pdf_to_target(path); };
+    steps.check = [](const fs::path& final_file, const fs::path& pages) {
+        return pages.empty() ? check_bid(final_file) : check_bid_made_from(final_file, pages);
+    };
     return steps;
 }
 
@@ -382,6 +385,8 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             made.lsk = rfp.lsk;
             made.category = norm(rfp.lsk_category);
             made.positional_receipts = docs.positional;
+            if (steps.check)
+                made.check = steps.check(output, s.options.flatten_output ? source : fs::path());
             if (made.fallback)
                 result.fallbacks.push_back(*made.fallback);
             result.made.push_back(std::move(made));
@@ -485,6 +490,27 @@ FinishMessages finish_messages(const RunResult& r) {
     if (r.unresolved_receipts > 0)
         text += "\n\nCHECK: " + std::to_string(r.unresolved_receipts) +
                 " payment PDF(s) could not be matched safely and are in no bid.";
+    std::vector<std::string> faulty;
+    std::string report;
+    for (const MadeBid& b : r.made) {
+        if (!b.check)
+            continue;
+        report += (report.empty() ? "" : "\n") + check_report(*b.check);
+        if (!b.check->passed()) {
+            const std::size_t n = b.check->findings.size();
+            faulty.push_back("- " + base_name(b.path) + ": " + b.check->findings.front() +
+                             (n > 1 ? " (and " + std::to_string(n - 1) + " more)" : ""));
+        }
+    }
+    if (!report.empty()) {
+        m.check_report = report;
+        text += faulty.empty()
+                    ? "\n\nBid check: every file passes (size, opening, page order, signatures, "
+                      "values)."
+                    : "\n\nCHECK: The bid check found faults a tender committee would find - read "
+                      "the Check report before uploading:\n" +
+                          join(faulty, "\n");
+    }
     if (r.draft)
         text += "\n\nDRAFT: These bids were made after a DRAFT question was answered Yes and are "
                 "named _DRAFT_. Complete what was missing and generate again before uploading.";

@@ -14,6 +14,7 @@
 
 #include "app/common/build_settings.h"
 #include "app/assembly/bid_assembly.h"
+#include "app/assembly/bid_check.h"
 #include "app/assembly/generation_state.h"
 #include "app/assembly/receipts.h"
 #include "app/assembly/review_session.h"
@@ -73,6 +74,12 @@ struct RunSteps {
         flatten;
     // Compresses the file in place (replaced only by a smaller one).
     std::function<SizeResult(const std::filesystem::path& path)> compress;
+    // Checks a finished bid as a committee would; `pages` is the working
+    // file a flattened bid was made from (its pages still hold text and the
+    // signature), else empty. Unset: bids are not checked.
+    std::function<BidCheck(const std::filesystem::path& final_file,
+                           const std::filesystem::path& pages)>
+        check;
 };
 
 // The steps this build has.
@@ -96,6 +103,7 @@ struct MadeBid {
     std::optional<FallbackUse> fallback;
     BidReport report;
     std::vector<std::string> positional_receipts;  // receipt files matched by position
+    std::optional<BidCheck> check;                 // when the run checks its bids
 };
 
 struct RfpOutcome {
@@ -137,6 +145,7 @@ struct FinishMessages {
     std::optional<std::string> errors;    // error box
     std::optional<std::string> fallback;  // warning box
     std::optional<std::string> done;      // information box
+    std::optional<std::string> check_report;  // the bid check of every file made, when checked
     int progress = 0;
     std::string status;
 };

@@ -126,6 +126,7 @@ nlohmann::ordered_json result_json(const RunResult& r, const std::optional<std::
             warnings.push_back(
                 "RFP reference not printed on Annexure VIII/X, write it in by hand");
         f["warnings"] = std::move(warnings);
+        f["check"] = b.check ? to_json(*b.check) : nlohmann::ordered_json();
         j["files"].push_back(std::move(f));
     }
     j["failures"] = r.failures;
@@ -261,6 +262,8 @@ int run_generate(const ParsedArgs& args) {
         report << "\n" << *finish.fallback << "\n";
     if (finish.done)
         report << "\n" << *finish.done << "\n";
+    if (finish.check_report)
+        report << "\nCheck report:\n" << *finish.check_report;
     if (o.json)
         std::cout << result_json(result, std::nullopt)
                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)

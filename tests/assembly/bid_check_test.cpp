@@ -255,9 +255,68 @@ TEST(BidCheck, ReportAndJson) {
     EXPECT_TRUE(j["findings"].empty());
 }
 
-// orvane-cli check as a process: its exit status and its JSON.
-std::pair<int, std::string> cli_check(const std::vector<std::string>& args) {
-    std::string cmd = std::string(OVN_CLI) + " check";
+// ---- In the generation run ----
+
+TEST(BidCheckInTheRun, EachBidIsCheckedAndTheFinishSaysSo) {
+    const RunResult r = make_bids("check_run");
+    ASSERT_EQ(r.made.size(), 2u);
+    for (const MadeBid& b : r.made) {
+        ASSERT_TRUE(b.check.has_value());
+        EXPECT_TRUE(b.check->passed()) << check_report(*b.check);
+        EXPECT_EQ(b.check->file, b.path);
+    }
+    const FinishMessages m = finish_messages(r);
+    ASSERT_TRUE(m.done && m.check_report);
+    EXPECT_TRUE(has(*m.done, "\n\nBid check: every file passes (size, opening, page order, "
+                             "signatures, values)."));
+    EXPECT_TRUE(has(*m.check_report, "SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf: PASS (")) << *m.check_report;
+    EXPECT_TRUE(has(*m.check_report, "SATNA_RAMPUR_BAGHELAN_FINAL_TECHNICAL_BID.pdf: PASS ("));
+
+    // Without a check step nothing is said.
+    RunResult unchecked = r;
+    for (MadeBid& b : unchecked.made)
+        b.check.reset();
+    const FinishMessages quiet = finish_messages(unchecked);
+    EXPECT_FALSE(quiet.check_report);
+    EXPECT_FALSE(has(*quiet.done, "Bid check"));
+}
+
+TEST(BidCheckInTheRun, AFlattenedBidIsReadFromThePagesItWasMadeOf) {
+    const RunResult r = make_bids("check_flat", [](ReviewState& s) {
+        s.options.flatten_output = true;
+        for (ReviewedRfp& rfp : s.rfps)
+            rfp.ticked = rfp.record.lsk == "BARGAWAN";
+    });
+    ASSERT_EQ(r.made.size(), 1u);
+    const BidCheck& c = *r.made.front().check;
+    EXPECT_TRUE(c.passed()) << check_report(c);
+    EXPECT_TRUE(c.notes.empty()) << check_report(c);
+    EXPECT_EQ(c.size, static_cast<long long>(fs::file_size(r.made.front().path)));
+    ASSERT_GE(c.page_map.size(), 2u);
+    EXPECT_EQ(c.page_map[1].part, "RFP cover");
+    // The file alone holds only page pictures: that is said, not passed over.
+    const BidCheck alone = check_bid(r.made.front().path);
+    EXPECT_EQ(alone.page_count, c.page_count);
+    ASSERT_EQ(alone.notes.size(), 1u);
+    EXPECT_TRUE(has(alone.notes[0], "flattened to images")) << alone.notes[0];
+}
+
+TEST(BidCheckInTheRun, FaultsAreListedInTheFinish) {
+    const RunResult r = make_bids("check_run_faults", [](ReviewState& s) { s.firm["email"] = ""; });
+    ASSERT_FALSE(r.made.empty());
+    const FinishMessages m = finish_messages(r);
+    ASSERT_TRUE(m.done);
+    EXPECT_TRUE(has(*m.done, "\n\nCHECK: The bid check found faults a tender committee would find - "
+                             "read the Check report before uploading:\n- "))
+        << *m.done;
+    for (const MadeBid& b : r.made)
+        EXPECT_TRUE(has(*m.done, "- " + b.path.filename().string() + ": ")) << b.path;
+    EXPECT_TRUE(has(*m.check_report, "FINDING: ") && has(*m.check_report, "E-mail Address"));
+}
+
+// orvane-cli as a process: its exit status and its standard output.
+std::pair<int, std::string> cli(const std::string& command, const std::vector<std::string>& args) {
+    std::string cmd = std::string(OVN_CLI) + " " + command;
     for (const std::string& a : args)
         cmd += " '" + a + "'";
     cmd += " 2>/dev/null";
@@ -270,6 +329,27 @@ std::pair<int, std::string> cli_check(const std::vector<std::string>& args) {
         out.append(buf.data(), n);
     const int raw = pclose(p);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::pair<int, std::string> cli_check(const std::vector<std::string>& args) {
+    return cli("check", args);
+}
+
+TEST(CliCheck, GenerateGivesEachFilesCheckInItsJson) {
+    const auto [status, out] =
+        cli("generate", {testing::fixture_tree("demo/tender/", "cli_check_tender").string(),
+                         testing::fixture_tree("demo/bidder/", "cli_check_bidder").string(),
+                         "--profile-file", fixture("demo/inputs/bidder_note.txt").string(),
+                         "--signature", fixture("demo/inputs/signature.png").string(), "--data-dir",
+                         temp_dir("cli_check_data").string(), "-o", temp_dir("cli_check_out").string(),
+                         "--json"});
+    EXPECT_EQ(status, 0);
+    const auto j = nlohmann::json::parse(out);
+    ASSERT_EQ(j["files"].size(), 2u);
+    for (const auto& f : j["files"]) {
+        EXPECT_EQ(f["check"]["passed"], true) << f.dump(2);
+        EXPECT_EQ(f["check"]["file"], f["path"]);
+    }
 }
 
 TEST(CliCheck, ExitsWithTheVerdict) {

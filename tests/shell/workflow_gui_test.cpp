@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -267,8 +268,30 @@ TEST(WorkflowWindow, WholeGenerationRun) {
                                             "Exit anyway? Bids not finished yet will not be saved."));
     EXPECT_TRUE(app.isVisible());
     EXPECT_TRUE(fs::exists(normalised)) << "the run's signature stays while it runs";
-    answer_next(read_box(&done, QMessageBox::Ok));
+    // The finish box offers the bid check's report; it opens over the box.
+    QString report;
+    answer_next([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr) << w->metaObject()->className();
+        done = box->text();
+        QAbstractButton* check = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Check report"))
+                check = b;
+        ASSERT_NE(check, nullptr) << done.toStdString();
+        answer_next([&](QWidget* shown) {
+            EXPECT_EQ(shown->objectName(), QStringLiteral("check_report"));
+            if (auto* text = shown->findChild<QPlainTextEdit*>())
+                report = text->toPlainText();
+            qobject_cast<QDialog*>(shown)->reject();
+        }, box);
+        check->click();
+    });
     ASSERT_TRUE(wait_for(finished, 300000));
+    EXPECT_TRUE(done.contains(QStringLiteral("\n\nBid check: every file passes"))) << done.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("SATNA_BARGAWAN_FINAL_TECHNICAL_BID.pdf: PASS (")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("2: RFP cover"))) << report.toStdString();
     EXPECT_EQ(folder_title, QStringLiteral("Choose where to save Final Technical Bid PDF(s)"));
 
     std::vector<std::string> made;

@@ -6,14 +6,19 @@
 #include <optional>
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/analysis/gui/document_source_box.h"
 #include "app/analysis/gui/rfp_edit_dialog.h"
@@ -473,7 +478,27 @@ void App::generate_finish(const assembly::RunResult& result) {
         set_progress(96, QStringLiteral("Verifying final PDF(s)..."));
         profile_panel_->save_current_profile(true);
         set_progress(m.progress, to_qstring(m.status));
-        QMessageBox::information(this, app_title(), to_qstring(*m.done));
+        QMessageBox box(QMessageBox::Information, app_title(), to_qstring(*m.done),
+                        QMessageBox::Ok, this);
+        QAbstractButton* report =
+            m.check_report ? box.addButton(QStringLiteral("Check report"), QMessageBox::ActionRole)
+                           : nullptr;
+        box.exec();
+        if (report && box.clickedButton() == report) {
+            QDialog shown(this);
+            shown.setObjectName(QStringLiteral("check_report"));
+            shown.setWindowTitle(app_title() + QStringLiteral(" - Check report"));
+            auto* text = new QPlainTextEdit(to_qstring(*m.check_report), &shown);
+            text->setReadOnly(true);
+            text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            auto* close = new QDialogButtonBox(QDialogButtonBox::Close, &shown);
+            connect(close, &QDialogButtonBox::rejected, &shown, &QDialog::reject);
+            auto* layout = new QVBoxLayout(&shown);
+            layout->addWidget(text);
+            layout->addWidget(close);
+            shown.resize(720, 560);
+            shown.exec();
+        }
         QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(result.output_folder)));
     } else {
         set_progress(m.progress, to_qstring(m.status));
