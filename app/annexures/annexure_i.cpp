@@ -9,6 +9,7 @@
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 #include "app/profiles/money.h"
+#include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
@@ -366,11 +367,17 @@ void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2
         if (!page) {
             continue;  // dropped as an accidental blank page
         }
+        // Signatures stay above the next annexure's title when it starts
+        // at the foot of this page.
+        const double floor = n == last ? detail::next_title_top(session, *page) : 0;
         for (const signatures::Position& at :
              annexure_i_locked_signature_positions(pdfedit::page_width(*page),
                                                    pdfedit::page_height(*page), n == last,
                                                    final_page_signs)) {
-            signatures::add_signature(session, *page, sig, at.x, at.y);
+            if (const auto free = signatures::free_signature_position_near(session, *page, *sig,
+                                                                           at, floor)) {
+                signatures::add_signature(session, *page, sig, free->x, free->y);
+            }
         }
     }
 }

@@ -8,12 +8,14 @@
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
 #include "app/pdf/context.h"
+#include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 #include "app/profiles/formatting.h"
+#include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
@@ -265,39 +267,178 @@ std::vector<std::string> registration_lines(const profiles::BidderRecord& firm) 
     return lines;
 }
 
+using pdfedit::BlankStyle;
+using pdfedit::LabelBand;
+using pdfedit::LabelBlank;
+
+// Rows are looked for top down, each below the one found before it, so a
+// word two rows share ("District", "Address") is read on its own row.
+class RowCursor {
+public:
+    RowCursor(EditSession& s, const PdfPage& page, double bottom) : s_(s), page_(page) {
+        band_.bottom = bottom;
+    }
+    std::optional<LabelBlank> next(const std::vector<std::string>& phrases,
+                                   bool through_colon = false) {
+        LabelBand band = band_;
+        band.through_colon = through_colon;
+        auto blank = pdfedit::find_label_blank(s_, page_, phrases, band);
+        if (blank) {
+            band_.top = blank->label.y - 0.5;
+        }
+        return blank;
+    }
+
+private:
+    EditSession& s_;
+    PdfPage page_;
+    LabelBand band_;
+};
+
+// Writes the value into its row's blank unless the row already shows one.
+void fill_row(EditSession& s, const PdfPage& page, const std::optional<LabelBlank>& row,
+              const std::string& value, double size) {
+    if (!row || row->holds_value() || norm(value).empty()) {
+        return;
+    }
+    const BlankStyle style{.size = std::min(size, std::max(7.0, row->label.size))};
+    pdfedit::fill_label_blank(s, page, *row, value, style);
+}
+
 void fill_upper_rows(EditSession& s, const PdfPage& page, const profiles::BidderRecord& firm,
-                     const analysis::RfpRecord& rfp) {
+                     const analysis::RfpRecord& rfp, double iy) {
     const std::string lsk = norm(rfp.lsk);
     const std::string telephone = norm(profiles::field_text(firm, "telephone"));
     struct Row {
-        const char* label;
+        std::vector<std::string> labels;
         std::string value;
         double size;
     };
     const Row rows[] = {
-        {"LSK Name:", lsk.empty() ? std::string() : "LOK SEVA KENDRA " + lsk, 8.7},
-        {"LSK District:", rfp.district, 8.7},
-        {"Name of Entity/ Bidder:", profiles::bidder_name(firm), 8.7},
-        {"E-mail Address", profiles::field_text(firm, "email"), 8.4},
-        {"Telephone no.", telephone.empty() ? "NA" : telephone, 8.4},
-        {"Mobile no.", profiles::field_text(firm, "mobile"), 8.5},
-        {"Fax no.", "NA", 8.4},
+        {{"LSK Name"}, lsk.empty() ? std::string() : "LOK SEVA KENDRA " + lsk, 8.7},
+        {{"LSK District"}, rfp.district, 8.7},
+        {{"Name of Entity/ Bidder", "Name of Entity", "Name of Bidder"},
+         profiles::bidder_name(firm), 8.7},
+        {{"Address"}, profiles::field_text(firm, "address"), 7.8},
+        {{"E-mail Address", "E-mail", "Email"}, profiles::field_text(firm, "email"), 8.4},
+        {{"Telephone no", "Telephone"}, telephone.empty() ? "NA" : telephone, 8.4},
+        {{"Mobile no", "Mobile"}, profiles::field_text(firm, "mobile"), 8.5},
+        {{"Fax no", "Fax"}, "NA", 8.4},
     };
+    RowCursor rows_above_i(s, page, iy + 2);
     for (const Row& row : rows) {
-        if (norm(row.value).empty()) {
-            continue;
-        }
-        pdfedit::smart_fill_slot_after_phrase(
-            s, page, row.label, row.value,
-            {.fallback_width = 210, .font_size = row.size, .bold = true, .required = false});
+        fill_row(s, page, rows_above_i.next(row.labels), row.value, row.size);
     }
-    const std::string address = profiles::field_text(firm, "address");
-    if (!norm(address).empty()) {
-        if (const auto slot = pdfedit::slot_after_phrase(s, page, "Address:", 210)) {
-            pdfedit::add_multiline(s, page, slot->x0 + 2, slot->y, address, {.size = 7.8},
-                                   {.leading = 9, .max_chars = 100});
+}
+
+std::string gst_value(const profiles::BidderRecord& firm) {
+    const std::string gstin = norm(profiles::field_text(firm, "gstin"));
+    const bool individual_constitution =
+        upper(norm(profiles::field_text(firm, "constitution"))).find("INDIVIDUAL") !=
+        std::string::npos;
+    return individual_constitution && gstin.empty() ? "NOT APPLICABLE" : gstin;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (const auto& p : parts) {
+        out += (out.empty() ? "" : std::string(sep)) + p;
+    }
+    return out;
+}
+
+// Row i)'s value in the room its placeholders leave: every registration
+// when they fit, else the first, else only that they are attached.
+void fill_registration_row(EditSession& s, const PdfPage& page, const LabelBlank& row,
+                           const profiles::BidderRecord& firm) {
+    if (row.holds_value()) {
+        return;
+    }
+    const BlankStyle style{.size = std::min(8.5, std::max(7.0, row.label.size)),
+                           .min_size = 6.0,
+                           .min_hscale = 0.6};
+    if (profiles::bidder_type(firm) == "Individual") {
+        pdfedit::fill_label_blank(s, page, row, "NA", style);
+        return;
+    }
+    const std::vector<std::string> regs = registration_lines(firm);
+    std::vector<std::string> tries;
+    if (!regs.empty()) {
+        tries.push_back(joined(regs, ", ") + " (ATTACHED)");
+        tries.push_back(regs.front() + " (ATTACHED)");
+    }
+    tries.push_back("ATTACHED");
+    for (const auto& text : tries) {
+        if (pdfedit::fill_label_blank(s, page, row, text, style)) {
+            return;
         }
     }
+}
+
+// The lower part filled beside the labels the page prints, when it prints
+// enough of them in order; false when it does not (nothing drawn then).
+bool fill_lower_part_in_place(EditSession& s, const PdfPage& page,
+                              const profiles::BidderRecord& firm, double iy) {
+    RowCursor cursor(s, page, -1e9);
+    cursor.next({"Entity Registration Certificate"});  // sets the band below it
+    const auto row_i = pdfedit::find_label_blank(
+        s, page, {"Entity Registration Certificate"}, {.bottom = iy - 2, .top = iy + 2,
+                                                       .through_colon = true});
+    struct Row {
+        std::vector<std::string> labels;
+        std::string value;
+    };
+    const std::string type = profiles::bidder_type(firm);
+    const Row person[] = {
+        {{"Name of Authorized Signatory", "Name of Authorised Signatory", "Authorized Signatory",
+          "Authorised Signatory"},
+         profiles::authorized_person(firm)},
+        {{"Father's Name", "Father / Husband", "Father/Husband", "Father"},
+         profiles::field_text(firm, "father_name")},
+        {{"Date of Birth"}, profiles::field_text(firm, "dob")},
+        {{"PAN Card", "PAN No", "PAN Number", "PAN"}, profiles::field_text(firm, "pan")},
+        {{"Aadhar Card", "Aadhaar Card", "Aadhar No", "Aadhaar No", "Aadhar", "Aadhaar"},
+         profiles::field_text(firm, "aadhaar")},
+        {{"GST number", "GST No", "GSTIN", "GST"}, gst_value(firm)},
+        {{"association of persons"},
+         type == "Individual" || type == "Proprietorship" ? "NOT APPLICABLE" : "ATTACHED"},
+    };
+    std::vector<std::optional<LabelBlank>> person_rows;
+    int person_found = 0;
+    for (const Row& row : person) {
+        person_rows.push_back(cursor.next(row.labels));
+        person_found += person_rows.back().has_value();
+    }
+    cursor.next({"Address of the Authorized Signatory", "Address of the Authorised Signatory",
+                 "Address of Authorized Signatory", "Address of Authorised Signatory"});
+    const Row address[] = {
+        {{"State"}, profiles::field_text(firm, "state")},
+        {{"Division"}, profiles::field_text(firm, "division")},
+        {{"District"}, profiles::field_text(firm, "district")},
+        {{"Tehsil"}, profiles::field_text(firm, "tehsil")},
+        {{"Block"}, profiles::field_text(firm, "block")},
+        {{"Locality"}, profiles::field_text(firm, "locality")},
+        {{"Gram Panchayat"}, profiles::field_text(firm, "gram_panchayat")},
+        {{"Full Address"}, profiles::field_text(firm, "address")},
+        {{"Pin Code", "Pincode", "PIN"}, profiles::field_text(firm, "pin")},
+    };
+    std::vector<std::optional<LabelBlank>> address_rows;
+    int address_found = 0;
+    for (const Row& row : address) {
+        address_rows.push_back(cursor.next(row.labels));
+        address_found += address_rows.back().has_value();
+    }
+    if (!row_i || person_found < 5 || address_found < 6) {
+        return false;
+    }
+    fill_registration_row(s, page, *row_i, firm);
+    for (size_t i = 0; i < person_rows.size(); ++i) {
+        fill_row(s, page, person_rows[i], person[i].value, 8.5);
+    }
+    for (size_t i = 0; i < address_rows.size(); ++i) {
+        fill_row(s, page, address_rows[i], address[i].value, 8.2);
+    }
+    return true;
 }
 
 void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::BidderRecord& firm,
@@ -414,14 +555,22 @@ void fill_annexure_ii(EditSession& session, const PageList& pages, int p2,
         return;
     }
     const double iy = row_i_baseline(session, *page);
-    const detail::Margins margins = detail::annexure_ii_native_margins(session, *page, iy);
-    const Clearing clear = clearing_at(iy, margins.labelx);
-    require_restorable(session, *page, clear);
-
-    pdfedit::rect_fill(session, *page, {clear.x, clear.y, clear.w, clear.h});
-    fill_upper_rows(session, *page, firm, rfp);
-    draw_lower_part(session, *page, firm, iy, margins);
-    signatures::add_signature(session, *page, sig, 105, 72);
+    fill_upper_rows(session, *page, firm, rfp, iy);
+    if (!fill_lower_part_in_place(session, *page, firm, iy)) {
+        // The page does not print the lower rows in an order we can read:
+        // they are cleared and drawn afresh in our columns.
+        const detail::Margins margins = detail::annexure_ii_native_margins(session, *page, iy);
+        const Clearing clear = clearing_at(iy, margins.labelx);
+        require_restorable(session, *page, clear);
+        pdfedit::rect_fill(session, *page, {clear.x, clear.y, clear.w, clear.h});
+        draw_lower_part(session, *page, firm, iy, margins);
+    }
+    if (sig) {
+        if (const auto at =
+                signatures::free_signature_position_near(session, *page, *sig, {105, 72})) {
+            signatures::add_signature(session, *page, sig, at->x, at->y);
+        }
+    }
 }
 
 }  // namespace ovn::annexures

@@ -1,6 +1,7 @@
 // Annexure IV: the financial bid format; the bid itself is uploaded apart.
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/overlay.h"
+#include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
@@ -22,7 +23,12 @@ void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int 
                           "ANNEXURE-IV note place holds printed text on this RFP page. Manual "
                           "review required.");
     pdfedit::add_text(session, *page, X, Y, NOTE, {.size = SIZE, .color = pdfedit::BLUE});
-    signatures::add_signature(session, *page, sig, 345, 320);
+    if (sig) {
+        if (const auto at =
+                signatures::free_signature_position_near(session, *page, *sig, {345, 320})) {
+            signatures::add_signature(session, *page, sig, at->x, at->y);
+        }
+    }
 }
 
 }  // namespace ovn::annexures

@@ -83,6 +83,17 @@ std::vector<Word> page_words(EditSession& session, const PdfPage& page) {
     }
 }
 
+double next_title_top(EditSession& session, const PdfPage& page) {
+    double top = 0;
+    const double half = pdfedit::page_height(page) / 2;
+    for (const auto& line : pdfedit::semantic_lines(session, page)) {
+        if (line.y < half && pdfedit::az09_compact(line.text).rfind("annexure", 0) == 0) {
+            top = std::max(top, line.y + 1.2 * (line.runs.empty() ? 10 : line.runs.front().size));
+        }
+    }
+    return top;
+}
+
 double printed_word_end(EditSession& session, const PdfPage& page, double x, double y) {
     double end = x;
     for (const auto& w : page_words(session, page)) {

@@ -44,6 +44,10 @@ Box text_box(double x, double y, std::string_view text, double size);
 void require_blank(pdfedit::EditSession& session, const pdfedit::PdfPage& page, const Box& box,
                    const std::string& message);
 
+// The top (plus a little room) of a title starting "ANNEXURE" in the lower
+// half of the page: the next form begins there. 0 when there is none.
+double next_title_top(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
+
 // The words joined for a message: at most `limit` of them.
 std::string quoted_words(const std::vector<Word>& words, size_t limit = 6);
 

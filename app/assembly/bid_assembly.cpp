@@ -17,6 +17,7 @@
 #include "app/pdf/document.h"
 #include "app/pdf/page_copy.h"
 #include "app/pdf/page_repair.h"
+#include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
 
@@ -337,18 +338,10 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
         // signature or the initial.
         if (!sig)
             throw BidError(MSG_SIGNATURE_REQUIRED);
-        std::set<int> signed_by_fills;
-        auto mark = [&](int from, int to) {
-            for (int s = from; s <= to; ++s)
-                if (auto it = output_index.find(s); it != output_index.end())
-                    signed_by_fills.insert(it->second);
-        };
-        mark(p[0], std::max(p[0], p[1] - 1));
-        for (int i : {1, 2, 3, 4, 7, 9})
-            mark(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(i)]);
-        mark(p[8], std::max(p[8], p[9] - 1));
         for (int index = 0; index < bid.size(); ++index) {
-            if (signed_by_fills.count(index))
+            // Pages a fill signed keep that signature; a fill that found no
+            // free spot on its page left it to this pass.
+            if (signatures::page_signed(session, bid.page(index)))
                 continue;
             const pdfedit::PdfPage page = bid.page(index);
             const OutputPage& out = bid.role(index);

@@ -303,13 +303,15 @@ detail::FooterPlacement footer_search(Survey& s) {
 }
 
 // The free spot nearest to (fx, fy) on the whole shown page, nearest in
-// height first: a signature belongs near the foot.
-std::optional<Candidate> nearest_free_spot(Survey& s, double fx, double fy) {
+// height first: a signature belongs near the foot. Rows below `floor` are
+// not tried.
+std::optional<Candidate> nearest_free_spot(Survey& s, double fx, double fy, double floor = 0) {
     const double W = s.frame.width, H = s.frame.height, w = s.w, h = s.h;
     const double margin = 14;
     const auto xs = x_candidates({fx}, margin, W - w - margin, 18, 12);
     std::vector<double> ys{fy};
-    for (double y = std::max(0.0, std::min(8.0, H - h)); y <= H - h - 8 + 0.001; y += 10)
+    for (double y = std::max(floor, std::max(0.0, std::min(8.0, H - h))); y <= H - h - 8 + 0.001;
+         y += 10)
         if (std::fabs(y - fy) > 2)
             ys.push_back(y);
     // Rows nearest in height first: the first row with a free spot holds
@@ -436,6 +438,27 @@ SignatureSpot choose_signature_spot(EditSession& session, const PdfPage& page,
     if (auto elsewhere = nearest_free_spot(s, fx, fy))
         return to_spot(s, *elsewhere, true);
     return to_spot(s, own, false);
+}
+
+std::optional<Position> free_signature_position_near(EditSession& session, const PdfPage& page,
+                                                     const SignatureAsset& sig, Position at,
+                                                     double floor) {
+    Survey s = survey(session, page, sig);
+    const fz_point shown = fz_transform_point(
+        fz_make_point(static_cast<float>(at.x), static_cast<float>(at.y)), s.frame.user_to_shown);
+    const fz_point floor_pt = fz_transform_point(
+        fz_make_point(static_cast<float>(at.x), static_cast<float>(floor)), s.frame.user_to_shown);
+    const double shown_floor = s.frame.rotation == 0 ? floor_pt.y : 0;
+    if (shown.y >= shown_floor) {
+        const Candidate own = measure(s, shown.x, shown.y);
+        if (is_free(own))
+            return at;
+    }
+    if (auto elsewhere = nearest_free_spot(s, shown.x, std::max<double>(shown.y, shown_floor),
+                                           shown_floor)) {
+        return user_position(s.frame, elsewhere->x, elsewhere->y);
+    }
+    return std::nullopt;
 }
 
 bool add_small_initial(EditSession& session, const PdfPage& page, const SignatureAsset* sig) {

@@ -74,6 +74,15 @@ std::optional<Position> smart_signature_position(pdfedit::EditSession& session,
                                                  const pdfedit::PdfPage& page,
                                                  const SignatureAsset& sig);
 
+// A form's own signature point (`x`, `y`, user space) when it is free, else
+// the nearest free spot whose bottom is at least `floor` (user space y);
+// nothing when no spot on the page is free, and the page is left to the
+// common signing pass. Never throws a reading failure.
+std::optional<Position> free_signature_position_near(pdfedit::EditSession& session,
+                                                     const pdfedit::PdfPage& page,
+                                                     const SignatureAsset& sig, Position at,
+                                                     double floor = 0);
+
 // Fixed spots of the annexure forms.
 Position annexure_declaration_signature_position(const pdfedit::PdfPage& page,
                                                  const SignatureAsset& sig);

@@ -1,5 +1,6 @@
 #include "app/signatures/signature_draw.h"
 
+#include <set>
 #include <zlib.h>
 
 #include <cmath>
@@ -110,7 +111,16 @@ std::string image_name(fz_context* ctx, pdf_obj* xobjects) {
     }
 }
 
+// The pages of one output that carry a signature drawn in its session.
+struct SignedPages {
+    std::set<std::pair<const pdf_document*, const pdf_obj*>> pages;
+};
+
 }  // namespace
+
+bool page_signed(EditSession& session, const PdfPage& page) {
+    return session.cache<SignedPages>().pages.count(pdfedit::page_identity(page)) > 0;
+}
 
 SignatureSize signature_size(const SignatureAsset& sig) {
     double ow = sig.width, oh = sig.height;
@@ -156,6 +166,7 @@ void add_png(EditSession& session, const PdfPage& page, const fs::path& path, do
     pdfedit::append_stream(session, page,
                            "q " + cm + " " + fixed(x, 2) + " " + fixed(y, 2) + " cm /" + name +
                                " Do Q\n");
+    session.cache<SignedPages>().pages.insert(pdfedit::page_identity(page));
 }
 
 bool add_signature(EditSession& session, const PdfPage& page, const SignatureAsset* sig, double x,

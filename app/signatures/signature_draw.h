@@ -35,6 +35,9 @@ SignatureSize signature_size(const SignatureAsset& sig);
 void add_png(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
              const std::filesystem::path& path, double x, double y, double width);
 
+// True when a signature picture was drawn on `page` in this session.
+bool page_signed(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
+
 // Draws `sig` at the master size. No record (null) or a record of another
 // kind draws nothing and gives false. Throws as add_png.
 bool add_signature(pdfedit::EditSession& session, const pdfedit::PdfPage& page,

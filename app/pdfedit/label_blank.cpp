@@ -1,0 +1,296 @@
+#include "app/pdfedit/label_blank.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/common/text.h"
+#include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/slots_p.h"
+#include "app/pdfedit/text_util.h"
+
+namespace ovn::pdfedit {
+
+using detail::PrintedWord;
+
+bool is_bracket_placeholder(std::string_view text) {
+    const std::string n = norm(text);
+    return n.size() >= 3 && n.front() == '<' && n.back() == '>';
+}
+
+bool is_leader(std::string_view text) {
+    const std::u32string u = utf8_decode(norm(text));
+    if (u.empty()) {
+        return false;
+    }
+    size_t marks = 0;
+    for (char32_t c : u) {
+        const bool leader = c == '.' || c == '_' || c == 0x2026 || c == 0x00B7 || c == '-' ||
+                            c == 0x2013 || c == 0x2014 || c == 0x2012 || c == 0x2015;
+        if (!leader) {
+            return false;
+        }
+        marks += c == 0x2026 ? 3 : 1;
+    }
+    return marks >= 3;
+}
+
+namespace {
+
+// A dash or colon that closes a label ("State  -", "Name :").
+bool is_separator(std::string_view text) {
+    const std::string n = norm(text);
+    return n == "-" || n == ":" || n == ":-" || n == "\u2013" || n == "\u2014" || n == "=";
+}
+
+struct RoomWord {
+    const PrintedWord* word;
+    enum Kind { Leader, Separator, Real } kind;
+};
+
+// Vertical rules and thin filled bars crossing the band [lo, hi] of the
+// page (bottom-left y), right of x; their x positions, sorted.
+std::vector<double> cell_borders(EditSession& session, const PdfPage& page, double x, double lo,
+                                 double hi) {
+    std::vector<double> xs;
+    MeasuredPage* mp = session.measured_page(page);
+    if (!mp) {
+        return xs;
+    }
+    try {
+        const double H = mp->height();
+        for (const DrawingItem& d : mp->drawings()) {
+            double bx = 0, top = 0, bottom = 0;
+            if (d.kind == DrawingItem::Line) {
+                if (std::fabs(d.a.x - d.b.x) > 1.5) {
+                    continue;
+                }
+                bx = (d.a.x + d.b.x) / 2;
+                top = H - std::min(d.a.y, d.b.y);
+                bottom = H - std::max(d.a.y, d.b.y);
+            } else {
+                if (d.rect.x1 - d.rect.x0 > 2.5) {
+                    continue;
+                }
+                bx = (d.rect.x0 + d.rect.x1) / 2;
+                top = H - d.rect.y0;
+                bottom = H - d.rect.y1;
+            }
+            if (bx > x && bottom <= lo + 0.5 && top >= hi - 0.5) {
+                xs.push_back(bx);
+            }
+        }
+    } catch (const pdf::PdfError&) {
+        return {};
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+// The right end of the page's text column: where its printed lines end.
+double text_margin_right(const PdfPage& page, const std::vector<PrintedWord>& words) {
+    const double W = page_width(page);
+    double right = 0;
+    for (const auto& w : words) {
+        if (w.right <= W - 8) {
+            right = std::max(right, w.right);
+        }
+    }
+    return right > 0.5 * W ? right : W - 56;
+}
+
+// The label's end moved past what belongs to it on its line: a remark in
+// parentheses, a closing colon, with `through_colon` the words up to one
+// ending in a colon, and bracketed placeholders right after it, which stay
+// printed as the district wrote them.
+void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo, double hi,
+                  bool through_colon) {
+    std::vector<const PrintedWord*> after;
+    for (const auto& w : words) {
+        if (w.cy() >= lo && w.cy() <= hi && w.left >= label.x1 - 0.5) {
+            after.push_back(&w);
+        }
+    }
+    std::sort(after.begin(), after.end(),
+              [](const PrintedWord* a, const PrintedWord* b) { return a->left < b->left; });
+    const double near = 2.0 * std::max(6.0, label.size);
+    size_t i = 0;
+    auto close_to_label = [&](const PrintedWord* w) { return w->left - label.x1 <= near; };
+    while (i < after.size() && close_to_label(after[i])) {
+        const PrintedWord* w = after[i];
+        if (w->text.front() == '(') {
+            size_t j = i;
+            while (j < after.size() && after[j]->text.find(')') == std::string::npos) {
+                ++j;
+            }
+            if (j == after.size()) {
+                break;
+            }
+            label.x1 = after[j]->right;
+            i = j + 1;
+            continue;
+        }
+        if (norm(w->text) == ":" || norm(w->text) == ":-") {
+            label.x1 = w->right;
+            ++i;
+            continue;
+        }
+        if (through_colon && !is_leader(w->text) && !is_bracket_placeholder(w->text)) {
+            size_t j = i;
+            while (j < after.size() && !is_leader(after[j]->text) &&
+                   after[j]->text.back() != ':') {
+                ++j;
+            }
+            if (j == after.size() || is_leader(after[j]->text)) {
+                break;
+            }
+            label.x1 = after[j]->right;
+            i = j + 1;
+            continue;
+        }
+        if (is_bracket_placeholder(w->text)) {
+            label.x1 = w->right;
+            ++i;
+            continue;
+        }
+        break;
+    }
+}
+
+std::optional<std::pair<SemanticLine, Span>> find_label(EditSession& session, const PdfPage& page,
+                                                        const std::vector<std::string>& phrases,
+                                                        const LabelBand& band) {
+    for (auto& line : semantic_lines(session, page)) {
+        if (line.y < band.bottom || line.y > band.top) {
+            continue;
+        }
+        for (const auto& phrase : phrases) {
+            if (auto span = phrase_span_in_line(line, phrase)) {
+                return std::make_pair(std::move(line), *span);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& page,
+                                           const std::vector<std::string>& phrases,
+                                           const LabelBand& band) {
+    const auto found = find_label(session, page, phrases, band);
+    if (!found) {
+        return std::nullopt;
+    }
+    Span label = found->second;
+    const double size = std::max(6.0, label.size);
+    const double lo = label.y - 0.15 * size, hi = label.y + 0.65 * size;
+    const std::vector<PrintedWord> words = detail::printed_words(session, page);
+    extend_label(label, words, lo, hi, band.through_colon);
+    LabelBlank blank;
+    blank.label = label;
+    std::vector<RoomWord> line;
+    for (const auto& w : words) {
+        if (w.cy() < lo || w.cy() > hi || w.left < label.x1 - 0.5) {
+            continue;
+        }
+        const RoomWord::Kind kind = is_leader(w.text) ? RoomWord::Leader
+                                    : is_separator(w.text)            ? RoomWord::Separator
+                                                                      : RoomWord::Real;
+        line.push_back({&w, kind});
+    }
+    std::sort(line.begin(), line.end(),
+              [](const RoomWord& a, const RoomWord& b) { return a.word->left < b.word->left; });
+
+    const double margin = text_margin_right(page, words);
+    const std::vector<double> borders = cell_borders(session, page, label.x1 - 1, lo, hi);
+    auto words_between = [&](double a, double b, RoomWord::Kind kind) {
+        return std::count_if(line.begin(), line.end(), [&](const RoomWord& r) {
+            return r.kind == kind && r.word->left >= a && r.word->left < b;
+        });
+    };
+    double limit = margin;
+    double start = label.x1;
+    if (!borders.empty()) {
+        const double first = borders.front();
+        const double next = borders.size() > 1 ? borders[1] : std::max(margin, first);
+        const bool own_leaders = words_between(label.x1, first, RoomWord::Leader) > 0;
+        const bool next_cell_empty = words_between(first, next, RoomWord::Real) == 0;
+        if (!own_leaders && next - first >= 40 && next_cell_empty) {
+            // A bordered table: the value belongs in the empty cell right of the label.
+            start = first + 1;
+            limit = next - 3;
+        } else {
+            limit = std::min(limit, first - 2.5);
+        }
+    }
+
+    double x0 = start + 0.3 * size;
+    double x1 = limit;
+    double cursor = start;
+    for (const RoomWord& r : line) {
+        const PrintedWord& w = *r.word;
+        if (w.left < start - 0.5 || w.left >= limit) {
+            continue;
+        }
+        if (r.kind == RoomWord::Separator && blank.leaders.empty()) {
+            // "State   -   <value>": the dash stays, the value follows it.
+            x0 = w.right + 0.35 * size;
+            cursor = w.right;
+            continue;
+        }
+        if (r.kind == RoomWord::Leader) {
+            if (blank.leaders.empty()) {
+                x0 = w.left + 0.5;
+            }
+            blank.leaders.push_back({w.left, w.bottom, w.right, w.top});
+            cursor = w.right;
+            continue;
+        }
+        if (blank.leaders.empty() && w.left - cursor <= 1.5 * size) {
+            // A word right after the label: the value is printed already.
+            for (const RoomWord& v : line) {
+                if (v.word->left >= w.left && v.word->left < limit) {
+                    blank.existing += (blank.existing.empty() ? "" : " ") + v.word->text;
+                }
+            }
+            x1 = w.right;
+            break;
+        }
+        if (r.kind == RoomWord::Separator) {
+            continue;
+        }
+        x1 = w.left - 0.4 * size;
+        break;
+    }
+    for (const auto& l : blank.leaders) {
+        x1 = std::max(x1, l.x1);
+    }
+    blank.x0 = x0;
+    blank.x1 = std::max(x0, x1);
+    return blank;
+}
+
+bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlank& blank,
+                      std::string_view value, const BlankStyle& style) {
+    const std::string v = norm(value);
+    const double room = blank.width();
+    if (v.empty() || room <= 4) {
+        return false;
+    }
+    double size = style.size;
+    while (size > style.min_size + 1e-9 &&
+           approx_text_width(v, size) * style.min_hscale > room) {
+        size = std::max(style.min_size, size - 0.2);
+    }
+    if (approx_text_width(v, size) * style.min_hscale > room) {
+        return false;
+    }
+    for (const PageBox& l : blank.leaders) {
+        rect_fill(session, page, l.x0 - 0.6, l.y0 - 0.4, l.x1 - l.x0 + 1.2, l.y1 - l.y0 + 0.8);
+    }
+    add_text_fitted(session, page, blank.x0, blank.label.y, v, size, style.bold, room, style.color,
+                    style.min_hscale);
+    return true;
+}
+
+}  // namespace ovn::pdfedit

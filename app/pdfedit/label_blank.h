@@ -1,0 +1,69 @@
+#pragma once
+
+// The blank a printed label leaves for its value, read from the page as it
+// is printed: the leaders and placeholders after the label on its line, the
+// room up to the next printed word, the next cell border or the text margin,
+// or the empty cell right of the label in a bordered table. Filling draws
+// the value in that room and covers only the leaders it replaces, so every
+// other printed word and rule stays as it was. Coordinates: PDF points,
+// origin lower left. Reading never throws.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_geometry.h"
+
+namespace ovn::pdfedit {
+
+struct PageBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct LabelBlank {
+    Span label;             // the printed label: its ends, baseline and size
+    double x0 = 0, x1 = 0;  // the room the value may take, on the label's baseline
+    std::vector<PageBox> leaders;  // printed leaders inside the room, covered when filled
+    std::string existing;  // printed words in the room that are neither: a value already there
+    bool holds_value() const { return !existing.empty(); }
+    double width() const { return x1 - x0; }
+};
+
+// Where to look for a label: baselines within [bottom, top]. With
+// `through_colon` the label runs on to the first word of its line that ends
+// in a colon ("Certificate (attach ... registration):"), where its blank starts.
+struct LabelBand {
+    double bottom = -1e9, top = 1e9;
+    bool through_colon = false;
+};
+
+// The first line (top down) inside `band` printing one of `phrases`, and the
+// blank after it; none when no line prints it or nothing is left of the line.
+std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& page,
+                                           const std::vector<std::string>& phrases,
+                                           const LabelBand& band = {});
+
+struct BlankStyle {
+    double size = 8.5;       // the value's size before any shrinking
+    double min_size = 6.2;   // the smallest size it may shrink to
+    bool bold = true;
+    double min_hscale = 0.72;  // horizontal compression allowed at each size
+    Rgb color = BLACK;
+};
+
+// Covers the blank's leaders white and writes `value` in its room, shrunk
+// and compressed as far as the style allows; false (nothing drawn) when the
+// value is empty or cannot fit the room. Throws PdfError.
+bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlank& blank,
+                      std::string_view value, const BlankStyle& style = {});
+
+// True when `text` is a leader: dots, underscores, ellipses or dashes,
+// three marks at least.
+bool is_leader(std::string_view text);
+// True for a bracketed placeholder such as <Number>. The page keeps these:
+// a blank's room starts after them.
+bool is_bracket_placeholder(std::string_view text);
+
+}  // namespace ovn::pdfedit
