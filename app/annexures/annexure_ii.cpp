@@ -271,30 +271,6 @@ using pdfedit::BlankStyle;
 using pdfedit::LabelBand;
 using pdfedit::LabelBlank;
 
-// Rows are looked for top down, each below the one found before it, so a
-// word two rows share ("District", "Address") is read on its own row.
-class RowCursor {
-public:
-    RowCursor(EditSession& s, const PdfPage& page, double bottom) : s_(s), page_(page) {
-        band_.bottom = bottom;
-    }
-    std::optional<LabelBlank> next(const std::vector<std::string>& phrases,
-                                   bool through_colon = false) {
-        LabelBand band = band_;
-        band.through_colon = through_colon;
-        auto blank = pdfedit::find_label_blank(s_, page_, phrases, band);
-        if (blank) {
-            band_.top = blank->label.y - 0.5;
-        }
-        return blank;
-    }
-
-private:
-    EditSession& s_;
-    PdfPage page_;
-    LabelBand band_;
-};
-
 // Writes the value into its row's blank unless the row already shows one.
 void fill_row(EditSession& s, const PdfPage& page, const std::optional<LabelBlank>& row,
               const std::string& value, double size) {
@@ -325,7 +301,7 @@ void fill_upper_rows(EditSession& s, const PdfPage& page, const profiles::Bidder
         {{"Mobile no", "Mobile"}, profiles::field_text(firm, "mobile"), 8.5},
         {{"Fax no", "Fax"}, "NA", 8.4},
     };
-    RowCursor rows_above_i(s, page, iy + 2);
+    pdfedit::LabelRows rows_above_i(s, page, {.bottom = iy + 2});
     for (const Row& row : rows) {
         fill_row(s, page, rows_above_i.next(row.labels), row.value, row.size);
     }
@@ -379,7 +355,7 @@ void fill_registration_row(EditSession& s, const PdfPage& page, const LabelBlank
 // enough of them in order; false when it does not (nothing drawn then).
 bool fill_lower_part_in_place(EditSession& s, const PdfPage& page,
                               const profiles::BidderRecord& firm, double iy) {
-    RowCursor cursor(s, page, -1e9);
+    pdfedit::LabelRows cursor(s, page);
     cursor.next({"Entity Registration Certificate"});  // sets the band below it
     const auto row_i = pdfedit::find_label_blank(
         s, page, {"Entity Registration Certificate"}, {.bottom = iy - 2, .top = iy + 2,

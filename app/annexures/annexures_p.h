@@ -48,6 +48,15 @@ void require_blank(pdfedit::EditSession& session, const pdfedit::PdfPage& page, 
 // half of the page: the next form begins there. 0 when there is none.
 double next_title_top(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
 
+// The undertakings' contact block filled beside the labels the page prints
+// (signature on the caption's blank, name and address with its continuation
+// lines, e-mail, telephone, mobile); false, with nothing drawn, when the page
+// does not print them so or the values cannot fit their blanks.
+bool fill_bidder_contact_block_in_place(pdfedit::EditSession& session,
+                                        const pdfedit::PdfPage& page,
+                                        const profiles::BidderRecord& firm,
+                                        const signatures::SignatureAsset* sig);
+
 // The words joined for a message: at most `limit` of them.
 std::string quoted_words(const std::vector<Word>& words, size_t limit = 6);
 

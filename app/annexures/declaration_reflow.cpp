@@ -24,6 +24,8 @@ constexpr std::string_view BLANK = "(?:[_.\u2026\u00B7-]){3,}";
 
 // A failure of the rewrite; never leaves this unit.
 struct NotSafe {};
+// The redaction moved words it should have left: try again without it.
+struct RedactionMovedText {};
 
 std::string html_escape(std::string_view s) {
     std::string out;
@@ -214,7 +216,8 @@ int reference_room(const pdf::Document& src, const analysis::RfpRecord& rfp, dou
 }
 
 int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecord& firm,
-           const analysis::RfpRecord& rfp, const fs::path& source_rfp, int source_page_index) {
+           const analysis::RfpRecord& rfp, const fs::path& source_rfp, int source_page_index,
+           bool cover_only) {
     std::error_code ec;
     if (!fs::exists(source_rfp, ec) || !fs::exists(out_path, ec))
         return 0;
@@ -268,7 +271,15 @@ int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecor
 
         pdf_page* page = out_page.pdf();
         pdf_document* doc = out.pdf();
-        pdfedit::redact_area(doc, page, rect);
+        if (!cover_only) {
+            const std::vector<detail::PageWord> before = detail::page_words(out_text);
+            pdfedit::redact_area(doc, page, rect);
+            // MuPDF's redaction can move text it does not remove (a later
+            // line sent off the page): the paragraph is then only covered,
+            // so every other word stays where the district printed it.
+            if (!detail::words_not_kept(before, detail::page_words(out_page.text()), rect).empty())
+                throw RedactionMovedText{};
+        }
         // The fills' strokes there (roles struck through) are drawings,
         // which redaction keeps: covered white as the rewrite replaces them.
         pdfedit::append_content(doc, page->obj, pdfedit::white_rect_ops(page, rect));
@@ -297,10 +308,16 @@ int apply_annexure_justified_body(const fs::path& out_path, int page_index,
                                   const analysis::RfpRecord& rfp, int /*row_count*/,
                                   const fs::path& source_rfp, int source_page_index) {
     try {
-        return reflow(out_path, page_index, firm, rfp, source_rfp, source_page_index);
+        try {
+            return reflow(out_path, page_index, firm, rfp, source_rfp, source_page_index, false);
+        } catch (const RedactionMovedText&) {
+            return reflow(out_path, page_index, firm, rfp, source_rfp, source_page_index, true);
+        }
     } catch (const NotSafe&) {
         return 0;
-    } catch (const std::exception&) {
+    } catch (const pdf::PdfError&) {
+        // MuPDF could not read or lay out the page: it keeps its printed
+        // paragraph. A failure to write the file is not caught here.
         return 0;
     }
 }

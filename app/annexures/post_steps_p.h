@@ -56,4 +56,11 @@ struct PageWord {
 };
 std::vector<PageWord> page_words(const pdf::TextPage& text);
 
+// The words of `before` that `after` lacks at the same place (the same
+// text, its box within `tolerance` points), leaving out those whose centre
+// lies in `except`: what a rework moved or lost outside the part it rewrote.
+std::vector<PageWord> words_not_kept(const std::vector<PageWord>& before,
+                                     const std::vector<PageWord>& after, const fz_rect& except,
+                                     double tolerance = 2.0);
+
 }  // namespace ovn::annexures::detail

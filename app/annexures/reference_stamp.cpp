@@ -180,7 +180,9 @@ int stamp(const fs::path& out_path, const fs::path& base_rfp) {
 int stamp_unicode_reference(const fs::path& out_path, const fs::path& base_rfp) {
     try {
         return stamp(out_path, base_rfp);
-    } catch (const std::exception&) {
+    } catch (const pdf::PdfError&) {
+        // The cover's reference could not be read or drawn: the blank stays
+        // for the pen. A failure to write the file is not caught here.
         return 0;
     }
 }

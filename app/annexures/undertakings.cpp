@@ -7,6 +7,7 @@
 
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
+#include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/slots.h"
@@ -58,7 +59,8 @@ void sign_declaration(EditSession& session, const PdfPage& page,
     if (!sig)
         return;
     const signatures::Position at = signatures::annexure_declaration_signature_position(page, *sig);
-    signatures::add_signature(session, page, sig, at.x, at.y);
+    if (const auto spot = signatures::free_signature_position_near(session, page, *sig, at))
+        signatures::add_signature(session, page, sig, spot->x, spot->y);
 }
 
 // Words of the contact block: the value's lines wrapped to `max_width`
@@ -205,6 +207,104 @@ double free_height_above(EditSession& session, const PdfPage& page, double x0, d
     for (const auto& b : signatures::occupied_object_boxes(session, page))
         consider(b.x0, b.y0, b.x1);
     return std::max(0.0, std::min(max_h, lowest - y_base - gap));
+}
+
+namespace {
+
+// Continuation lines of a blank: lines between `above` and `below` that
+// print only leaders right of x, as rooms with their baselines.
+std::vector<pdfedit::LabelBlank> continuation_rooms(EditSession& session, const PdfPage& page,
+                                                    const pdfedit::LabelBlank& first,
+                                                    double below) {
+    std::vector<pdfedit::LabelBlank> rooms;
+    for (const auto& line : pdfedit::semantic_lines(session, page)) {
+        if (line.y >= first.label.y - 1 || line.y <= below + 1 || line.runs.empty())
+            continue;
+        const bool leaders_only = std::all_of(
+            line.runs.begin(), line.runs.end(),
+            [](const pdfedit::PlacedRun& r) { return pdfedit::is_leader(r.text); });
+        if (!leaders_only || line.runs.front().x < first.label.x1 - 1)
+            continue;
+        pdfedit::LabelBlank room;
+        room.label = {line.runs.front().x, line.runs.front().x, line.y, line.runs.front().size};
+        room.x0 = line.runs.front().x + 0.5;
+        room.x1 = line.runs.back().x1;
+        for (const auto& r : line.runs)
+            room.leaders.push_back(
+                {r.x, line.y - 0.25 * r.size, r.x1, line.y + 0.8 * r.size});
+        rooms.push_back(std::move(room));
+    }
+    std::sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) {
+        return a.label.y > b.label.y;
+    });
+    return rooms;
+}
+
+}  // namespace
+
+bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfPage& page,
+                                        const profiles::BidderRecord& firm,
+                                        const signatures::SignatureAsset* sig) {
+    pdfedit::LabelRows rows(session, page);
+    const auto caption = rows.next({"Signature of Bidder", "Signature of the Bidder"});
+    const auto name = rows.next({"Name & Complete Address", "Name and Complete Address",
+                                 "Name & Address", "Name and Address"});
+    const auto email = rows.next({"E-Mail Address", "Email Address", "E-Mail", "Email"});
+    const auto phone = rows.next({"Telephone No", "Telephone", "Phone No"});
+    const auto mobile = rows.next({"Mobile No", "Mobile"});
+    if (!caption || !name || !email || !mobile || name->holds_value() || email->holds_value() ||
+        mobile->holds_value() || name->width() < 60)
+        return false;
+
+    const double size = std::clamp(name->label.size * 0.9, 7.6, 9.2);
+    const pdfedit::BlankStyle style{.size = size, .min_size = 6.4, .min_hscale = 0.62};
+    // The name and address: the name row's blank, then its continuation
+    // lines; what does not fit them runs on, compressed, in the last one.
+    std::vector<pdfedit::LabelBlank> rooms{*name};
+    for (auto& r : continuation_rooms(session, page, *name, email->label.y))
+        rooms.push_back(std::move(r));
+    std::vector<std::string> lines;
+    const std::string block = profiles::firm_name_address_block(firm);
+    size_t at = 0;
+    while (at <= block.size()) {
+        size_t end = block.find('\n', at);
+        if (end == std::string::npos)
+            end = block.size();
+        for (auto& l : wrap_to_width(norm(block.substr(at, end - at)), size, rooms.front().width()))
+            lines.push_back(std::move(l));
+        at = end + 1;
+    }
+    if (lines.size() > rooms.size()) {
+        std::string rest;
+        for (size_t i = rooms.size() - 1; i < lines.size(); ++i)
+            rest += (rest.empty() ? "" : " ") + lines[i];
+        lines.resize(rooms.size() - 1);
+        lines.push_back(rest);
+    }
+    // Everything is measured before anything is drawn: a block that cannot
+    // take the values is redrawn whole instead.
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (pdfedit::approx_text_width(lines[i], style.min_size) * style.min_hscale >
+            rooms[i].width())
+            return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        pdfedit::fill_label_blank(session, page, rooms[i], lines[i], style);
+    pdfedit::fill_label_blank(session, page, *email, profiles::field_text(firm, "email"), style);
+    const std::string telephone = norm(profiles::field_text(firm, "telephone"));
+    if (phone && !phone->holds_value())
+        pdfedit::fill_label_blank(session, page, *phone, telephone.empty() ? "NA" : telephone,
+                                  style);
+    pdfedit::fill_label_blank(session, page, *mobile, profiles::field_text(firm, "mobile"), style);
+
+    // The signature stands on the caption's blank, or in the nearest free
+    // place when something is printed above it.
+    if (sig) {
+        const double x = caption->leaders.empty() ? caption->x0 : caption->leaders.front().x0;
+        if (const auto spot = signatures::free_signature_position_near(
+                session, page, *sig, {x, caption->label.y + 1}, caption->label.y - 2))
+            signatures::add_signature(session, page, sig, spot->x, spot->y);
+    }
+    return true;
 }
 
 void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
@@ -356,8 +456,9 @@ void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
                                  {.size = 7.6, .max_width = lsk_width, .min_hscale = 0.58});
     }
 
-    redraw_bidder_contact_block(session, *page, firm, sig, signatures::ANNEXURE_VIII_SIGNATURE_WIDTH,
-                                12.0);
+    if (!detail::fill_bidder_contact_block_in_place(session, *page, firm, sig))
+        redraw_bidder_contact_block(session, *page, firm, sig,
+                                    signatures::ANNEXURE_VIII_SIGNATURE_WIDTH, 12.0);
     sign_declaration(session, *page, sig);
 }
 
@@ -410,7 +511,8 @@ void fill_annexure_x(EditSession& session, const PageList& pages, int p10,
                                  {.size = 7.5, .max_width = lsk_width, .min_hscale = 0.52});
     }
 
-    redraw_bidder_contact_block(session, *page, firm, sig);
+    if (!detail::fill_bidder_contact_block_in_place(session, *page, firm, sig))
+        redraw_bidder_contact_block(session, *page, firm, sig);
     sign_declaration(session, *page, sig);
 }
 

@@ -270,6 +270,17 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
     return blank;
 }
 
+std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrases,
+                                          bool through_colon) {
+    LabelBand band = band_;
+    band.through_colon = through_colon;
+    auto blank = find_label_blank(session_, page_, phrases, band);
+    if (blank) {
+        band_.top = blank->label.y - 0.5;
+    }
+    return blank;
+}
+
 bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlank& blank,
                       std::string_view value, const BlankStyle& style) {
     const std::string v = norm(value);

@@ -45,6 +45,21 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
                                            const std::vector<std::string>& phrases,
                                            const LabelBand& band = {});
 
+// Rows of a form read top down, each below the one found before it, so a
+// word two rows share ("District", "Address") is read on its own row.
+class LabelRows {
+public:
+    LabelRows(EditSession& session, const PdfPage& page, LabelBand band = {})
+        : session_(session), page_(page), band_(band) {}
+    std::optional<LabelBlank> next(const std::vector<std::string>& phrases,
+                                   bool through_colon = false);
+
+private:
+    EditSession& session_;
+    PdfPage page_;
+    LabelBand band_;
+};
+
 struct BlankStyle {
     double size = 8.5;       // the value's size before any shrinking
     double min_size = 6.2;   // the smallest size it may shrink to
