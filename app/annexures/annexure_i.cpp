@@ -4,6 +4,7 @@
 
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
+#include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
@@ -270,11 +271,14 @@ void fill_closing(EditSession& s, const PdfPage& page, const profiles::BidderRec
                   std::string_view prep_date) {
     pdfedit::require_anchor_span(s, page, {"Date:"}, "ANNEXURE-I Date");
     pdfedit::require_anchor_span(s, page, {"Place:"}, "ANNEXURE-I Place");
-    pdfedit::smart_fill_slot_after_phrase(
-        s, page, "Date:", prep_date, {.fallback_width = 115, .font_size = 9.2, .required = false});
-    pdfedit::smart_fill_slot_after_phrase(
-        s, page, "Place:", letter_place(firm),
-        {.fallback_width = 210, .font_size = 9.2, .max_width = 205.0, .required = false});
+    pdfedit::LabelRows closing(s, page, {.line_start = true});
+    const auto date = closing.next({"Date:", "Date"});
+    const auto place = closing.next({"Place:", "Place"});
+    for (const auto& [row, value] : {std::pair{date, std::string(prep_date)},
+                                     std::pair{place, letter_place(firm)}}) {
+        if (row && !row->holds_value())
+            pdfedit::fill_label_blank(s, page, *row, value, {.size = 9.2, .min_size = 7.0});
+    }
 
     pdfedit::require_anchor_span(
         s, page, {"Signature of the Authorized signatory", "Signature of the Authorized"},

@@ -323,21 +323,37 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
     return out;
 }
 
-// Row i)'s value in the room its placeholders leave: every registration
-// when they fit, else the first, else only that they are attached.
+// Row i): the registrations on the leader lines the page prints under it,
+// "ATTACHED" in the row's own room; without such lines, everything the
+// row's own room can take: every registration, else the first, else only
+// that they are attached.
 void fill_registration_row(EditSession& s, const PdfPage& page, const LabelBlank& row,
-                           const profiles::BidderRecord& firm) {
+                           double next_row_y, const profiles::BidderRecord& firm) {
     if (row.holds_value()) {
         return;
     }
     const BlankStyle style{.size = std::min(8.5, std::max(7.0, row.label.size)),
                            .min_size = 6.0,
                            .min_hscale = 0.6};
+    const std::vector<LabelBlank> below = pdfedit::continuation_blanks(s, page, row, next_row_y);
     if (profiles::bidder_type(firm) == "Individual") {
-        pdfedit::fill_label_blank(s, page, row, "NA", style);
+        if (!pdfedit::fill_label_blank(s, page, row, "NA", style) && !below.empty()) {
+            pdfedit::fill_label_blank(s, page, below.front(), "NA", style);
+        }
         return;
     }
     const std::vector<std::string> regs = registration_lines(firm);
+    if (!below.empty() && !regs.empty()) {
+        pdfedit::fill_label_blank(s, page, row, "ATTACHED", style);
+        // More registrations than lines: the last line takes the rest.
+        for (size_t i = 0; i < below.size() && i < regs.size(); ++i) {
+            std::vector<std::string> rest(regs.begin() + static_cast<long>(i),
+                                          i + 1 == below.size() ? regs.end()
+                                                                : regs.begin() + static_cast<long>(i) + 1);
+            pdfedit::fill_label_blank(s, page, below[i], joined(rest, ", "), style);
+        }
+        return;
+    }
     std::vector<std::string> tries;
     if (!regs.empty()) {
         tries.push_back(joined(regs, ", ") + " (ATTACHED)");
@@ -407,7 +423,8 @@ bool fill_lower_part_in_place(EditSession& s, const PdfPage& page,
     if (!row_i || person_found < 5 || address_found < 6) {
         return false;
     }
-    fill_registration_row(s, page, *row_i, firm);
+    const double next_row_y = person_rows.front() ? person_rows.front()->label.y : iy - 40;
+    fill_registration_row(s, page, *row_i, next_row_y, firm);
     for (size_t i = 0; i < person_rows.size(); ++i) {
         fill_row(s, page, person_rows[i], person[i].value, 8.5);
     }

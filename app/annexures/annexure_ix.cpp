@@ -1,6 +1,7 @@
 // Annexure IX: the jurisdiction list, the authority's own; only signed.
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::annexures {
@@ -21,7 +22,11 @@ void fill_annexure_ix(pdfedit::EditSession& session, const PageList& pages, int 
     for (int n = p9; n <= last; ++n) {
         if (const auto page = detail::output_page(pages, n)) {
             const signatures::Position at = signatures::annexure_ix_signature_position(*page, *sig);
-            signatures::add_signature(session, *page, sig, at.x, at.y);
+            // Above the next annexure's title when it starts at this foot.
+            const double floor = n == last ? detail::next_title_top(session, *page) : 0;
+            if (const auto spot =
+                    signatures::free_signature_position_near(session, *page, *sig, at, floor))
+                signatures::add_signature(session, *page, sig, spot->x, spot->y);
         }
     }
 }

@@ -170,8 +170,10 @@ std::string fixed2(double v) {
 
 // MuPDF 1.21's layout ignores line-through: the roles that do not apply are
 // struck by hand where the story set them, the first of each in the box.
+// Hits at `old_hits` are the printed paragraph's own words, left under the
+// cover where the redaction could not be used.
 void strike_roles(pdf_document* doc, const pdf::Page& page, const fz_rect& rect,
-                  const profiles::BidderRecord& firm) {
+                  const profiles::BidderRecord& firm, const std::vector<fz_rect>& old_hits) {
     const pdf::TextPage text = page.text();
     const std::string own = lower_ascii(profiles::entity_role(firm));
     const fz_matrix to_user = pdfedit::page_space_to_user(page.pdf());
@@ -181,6 +183,11 @@ void strike_roles(pdf_document* doc, const pdf::Page& page, const fz_rect& rect,
             continue;
         for (const fz_quad& q : text.search(std::string(role))) {
             const fz_rect r = fz_rect_from_quad(q);
+            const bool printed_before = std::any_of(old_hits.begin(), old_hits.end(), [&](const fz_rect& o) {
+                return std::fabs(o.x0 - r.x0) < 1 && std::fabs(o.y0 - r.y0) < 1;
+            });
+            if (printed_before)
+                continue;
             const float cy = (r.y0 + r.y1) / 2;
             if (cy < rect.y0 || cy > rect.y1 || r.x0 < rect.x0 - 1 || r.x1 > rect.x1 + 1)
                 continue;
@@ -271,7 +278,12 @@ int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecor
 
         pdf_page* page = out_page.pdf();
         pdf_document* doc = out.pdf();
-        if (!cover_only) {
+        std::vector<fz_rect> old_role_hits;
+        if (cover_only) {
+            for (const char* role : {"Owner", "Partner", "Director", "Proprietor"})
+                for (const fz_quad& q : out_text.search(role))
+                    old_role_hits.push_back(fz_rect_from_quad(q));
+        } else {
             const std::vector<detail::PageWord> before = detail::page_words(out_text);
             pdfedit::redact_area(doc, page, rect);
             // MuPDF's redaction can move text it does not remove (a later
@@ -293,7 +305,7 @@ int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecor
         const pdfedit::HtmlBox box = pdfedit::insert_html_box(doc, page, rect, html, css, 0.80);
         if (!box.fits || box.spare_height < -0.1)
             return 0;  // "Annexure declaration paragraph did not fit safely."
-        strike_roles(doc, out_page, rect, firm);
+        strike_roles(doc, out_page, rect, firm, old_role_hits);
         work.save(doc);
     }
     work.replace_output();

@@ -7,6 +7,7 @@
 
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
+#include "app/pdfedit/free_space.h"
 #include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/overlay.h"
@@ -39,19 +40,30 @@ pdfedit::FillOptions fill_options(double fallback_width, double floor) {
     return o;
 }
 
-// The declaration's reference, date, roles and firm: the same on both pages.
+// The declaration's reference, date, roles and firm: the same on both pages,
+// each in the leaders after its label, up to the next printed word.
 void fill_declaration(EditSession& session, const PdfPage& page, const profiles::BidderRecord& firm,
                       const analysis::RfpRecord& rfp) {
-    if (!reference_needs_snippet(rfp.ref_no)) {
-        pdfedit::smart_fill_annexure_same_size(session, page, "RFP Ref. No.", rfp.ref_no,
-                                               std::string("dated"), fill_options(155, 0.46));
-    }
-    pdfedit::smart_fill_annexure_same_size(session, page, "dated", rfp.rfp_date,
-                                           std::string("as"), fill_options(90, 0.50));
+    auto fill = [&](const std::vector<std::string>& labels, const std::string& value,
+                    double floor) {
+        const auto blank = pdfedit::find_label_blank(session, page, labels);
+        if (!blank)
+            throw pdfedit::LayoutError("Required field anchor not found: " + labels.front() +
+                                       ". Manual review required.");
+        if (blank->holds_value())
+            return;
+        const double size = std::clamp(blank->label.size, 7.0, 10.6);
+        pdfedit::fill_label_blank(session, page, *blank, value,
+                                  {.size = size, .min_size = std::min(size, 7.0),
+                                   .min_hscale = floor});
+    };
+    if (!reference_needs_snippet(rfp.ref_no))
+        fill({"RFP Ref. No."}, rfp.ref_no, 0.46);
+    fill({"dated"}, rfp.rfp_date, 0.50);
     strike_non_applicable_entity_roles(session, page, firm);
-    pdfedit::smart_fill_annexure_same_size(session, page, "Owner/Partner/Director/ Proprietor of",
-                                           profiles::annexure_firm_display(firm),
-                                           std::string("I/We"), fill_options(235, 0.42));
+    fill({"Owner/Partner/Director/ Proprietor of", "Owner/Partner/Director/Proprietor of",
+          "Proprietor of"},
+         profiles::annexure_firm_display(firm), 0.42);
 }
 
 void sign_declaration(EditSession& session, const PdfPage& page,
@@ -209,39 +221,6 @@ double free_height_above(EditSession& session, const PdfPage& page, double x0, d
     return std::max(0.0, std::min(max_h, lowest - y_base - gap));
 }
 
-namespace {
-
-// Continuation lines of a blank: lines between `above` and `below` that
-// print only leaders right of x, as rooms with their baselines.
-std::vector<pdfedit::LabelBlank> continuation_rooms(EditSession& session, const PdfPage& page,
-                                                    const pdfedit::LabelBlank& first,
-                                                    double below) {
-    std::vector<pdfedit::LabelBlank> rooms;
-    for (const auto& line : pdfedit::semantic_lines(session, page)) {
-        if (line.y >= first.label.y - 1 || line.y <= below + 1 || line.runs.empty())
-            continue;
-        const bool leaders_only = std::all_of(
-            line.runs.begin(), line.runs.end(),
-            [](const pdfedit::PlacedRun& r) { return pdfedit::is_leader(r.text); });
-        if (!leaders_only || line.runs.front().x < first.label.x1 - 1)
-            continue;
-        pdfedit::LabelBlank room;
-        room.label = {line.runs.front().x, line.runs.front().x, line.y, line.runs.front().size};
-        room.x0 = line.runs.front().x + 0.5;
-        room.x1 = line.runs.back().x1;
-        for (const auto& r : line.runs)
-            room.leaders.push_back(
-                {r.x, line.y - 0.25 * r.size, r.x1, line.y + 0.8 * r.size});
-        rooms.push_back(std::move(room));
-    }
-    std::sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) {
-        return a.label.y > b.label.y;
-    });
-    return rooms;
-}
-
-}  // namespace
-
 bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfPage& page,
                                         const profiles::BidderRecord& firm,
                                         const signatures::SignatureAsset* sig) {
@@ -261,7 +240,7 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
     // The name and address: the name row's blank, then its continuation
     // lines; what does not fit them runs on, compressed, in the last one.
     std::vector<pdfedit::LabelBlank> rooms{*name};
-    for (auto& r : continuation_rooms(session, page, *name, email->label.y))
+    for (auto& r : pdfedit::continuation_blanks(session, page, *name, email->label.y))
         rooms.push_back(std::move(r));
     std::vector<std::string> lines;
     const std::string block = profiles::firm_name_address_block(firm);
@@ -296,13 +275,27 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
                                   style);
     pdfedit::fill_label_blank(session, page, *mobile, profiles::field_text(firm, "mobile"), style);
 
-    // The signature stands on the caption's blank, or in the nearest free
-    // place when something is printed above it.
+    // The signature stands on the caption's blank, as large as the room
+    // above it allows; in the nearest free place when there is too little.
     if (sig) {
         const double x = caption->leaders.empty() ? caption->x0 : caption->leaders.front().x0;
-        if (const auto spot = signatures::free_signature_position_near(
-                session, page, *sig, {x, caption->label.y + 1}, caption->label.y - 2))
+        const double bottom = caption->label.y - 1;
+        std::vector<pdfedit::PageBox> above;
+        for (const auto& b : pdfedit::printed_boxes(session, page))
+            if (b.y0 >= caption->label.y + 0.6 * caption->label.size)
+                above.push_back(b);
+        const signatures::SignatureSize full = signatures::signature_size(*sig);
+        const double room_w = std::max(0.0, caption->x1 - x);
+        double width = std::min(full.width, room_w);
+        const double free = pdfedit::free_height_above(above, x, x + width, bottom,
+                                                       full.height + 2) - 2;
+        width = std::min(width, free * full.width / full.height);
+        if (width >= 0.45 * full.width) {
+            signatures::add_signature_with_width(session, page, sig, x, bottom, width);
+        } else if (const auto spot = signatures::free_signature_position_near(
+                       session, page, *sig, {x, caption->label.y + 1}, caption->label.y - 2)) {
             signatures::add_signature(session, page, sig, spot->x, spot->y);
+        }
     }
     return true;
 }

@@ -17,6 +17,8 @@
 #include "app/pdf/document.h"
 #include "app/pdf/page_copy.h"
 #include "app/pdf/page_repair.h"
+#include "app/pdfedit/page_check.h"
+#include "app/pdfedit/text_geometry.h"
 #include "app/signatures/signature_draw.h"
 
 namespace ovn::assembly {
@@ -251,6 +253,37 @@ void check_annexures(const AnnexurePages& p, int page_count) {
         throw BidError(MSG_ORDER);
 }
 
+// Every page of the annexure block, as filled and signed, against the
+// district's own page: a fill that drew over a printed word stops the bid.
+void check_filled_pages(pdfedit::EditSession& session, const PageList& pages,
+                        const std::map<int, int>& output_index, const pdf::Document& base,
+                        const AnnexurePages& p) {
+    for (const auto& [s, index] : output_index) {
+        const pdfedit::PdfPage& page = *pages[static_cast<std::size_t>(s)];
+        if (!session.measure_page(page, base.get(), s))
+            continue;
+        std::vector<std::string> covered;
+        try {
+            covered = pdfedit::words_drawn_over(session, page);
+        } catch (const pdf::PdfError&) {
+            // A page MuPDF cannot render is judged by the fills' own checks.
+        }
+        session.forget_measure(page);
+        if (covered.empty())
+            continue;
+        std::size_t annexure = 0;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i] <= s)
+                annexure = i;
+        std::string words;
+        for (std::size_t i = 0; i < covered.size() && i < 6; ++i)
+            words += (words.empty() ? "\"" : " ") + covered[i];
+        throw pdfedit::LayoutError(std::string(ANNEXURE_SHORT_NAMES[annexure]) +
+                                   " fill would cover what this RFP page prints: " + words +
+                                   "\". Manual review required.");
+    }
+}
+
 // The last line of a text, trimmed.
 std::string last_line(const std::string& text) {
     std::string t = text;
@@ -358,6 +391,7 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
                 steps.add_small_initial(session, page, *sig);
             }
         }
+        check_filled_pages(session, pages, output_index, base, p);
     }
 
     // Write, then the post-steps on the written file.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/common/text.h"
+#include "app/pdfedit/free_space.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/slots_p.h"
 #include "app/pdfedit/text_util.h"
@@ -164,7 +165,19 @@ std::optional<std::pair<SemanticLine, Span>> find_label(EditSession& session, co
             continue;
         }
         for (const auto& phrase : phrases) {
-            if (auto span = phrase_span_in_line(line, phrase)) {
+            auto span = phrase_span_in_line(line, phrase);
+            if (span && band.line_start && !line.runs.empty() &&
+                span->x0 > line.runs.front().x + 0.5 * span->size) {
+                // Text before it on the line: the first non-blank run begins
+                // further left than the phrase does.
+                const auto first_ink = std::find_if(line.runs.begin(), line.runs.end(), [](const PlacedRun& r) {
+                    return !norm(r.text).empty();
+                });
+                if (first_ink != line.runs.end() && span->x0 > first_ink->x + 0.5 * span->size) {
+                    span.reset();
+                }
+            }
+            if (span) {
                 return std::make_pair(std::move(line), *span);
             }
         }
@@ -281,6 +294,72 @@ std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrase
     return blank;
 }
 
+std::vector<LabelBlank> continuation_blanks(EditSession& session, const PdfPage& page,
+                                            const LabelBlank& first, double below) {
+    std::vector<LabelBlank> rooms;
+    for (const auto& line : semantic_lines(session, page)) {
+        if (line.y >= first.label.y - 1 || line.y <= below + 1 || line.runs.empty()) {
+            continue;
+        }
+        const bool leaders_only =
+            std::all_of(line.runs.begin(), line.runs.end(),
+                        [](const PlacedRun& r) { return is_leader(r.text); });
+        if (!leaders_only || line.runs.front().x <= first.label.x0 + 1) {
+            continue;
+        }
+        LabelBlank room;
+        room.label = {line.runs.front().x, line.runs.front().x, line.y, line.runs.front().size};
+        room.x0 = std::max(line.runs.front().x + 0.5, first.x0);
+        room.x1 = std::max(line.runs.back().x1, first.x1);
+        for (const auto& r : line.runs) {
+            room.leaders.push_back({r.x, line.y - 0.25 * r.size, r.x1, line.y + 0.8 * r.size});
+        }
+        rooms.push_back(std::move(room));
+    }
+    std::sort(rooms.begin(), rooms.end(),
+              [](const LabelBlank& a, const LabelBlank& b) { return a.label.y > b.label.y; });
+    return rooms;
+}
+
+namespace {
+
+// The largest size down to the style's floor at which `text` fits `room`
+// compressed no further than the style allows.
+std::optional<double> fitting_size(std::string_view text, double room, const BlankStyle& style) {
+    double size = style.size;
+    while (size > style.min_size + 1e-9 && approx_text_width(text, size) * style.min_hscale > room) {
+        size = std::max(style.min_size, size - 0.2);
+    }
+    if (approx_text_width(text, size) * style.min_hscale > room) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+// `text` cut at a blank into two lines of about equal width.
+std::pair<std::string, std::string> halves(const std::string& text) {
+    size_t best = std::string::npos;
+    for (size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1)) {
+        if (best == std::string::npos ||
+            std::abs(static_cast<long>(i) - static_cast<long>(text.size() / 2)) <
+                std::abs(static_cast<long>(best) - static_cast<long>(text.size() / 2))) {
+            best = i;
+        }
+    }
+    if (best == std::string::npos) {
+        return {text, std::string()};
+    }
+    return {text.substr(0, best), text.substr(best + 1)};
+}
+
+void cover_leaders(EditSession& session, const PdfPage& page, const LabelBlank& blank) {
+    for (const PageBox& l : blank.leaders) {
+        rect_fill(session, page, l.x0 - 0.6, l.y0 - 0.4, l.x1 - l.x0 + 1.2, l.y1 - l.y0 + 0.8);
+    }
+}
+
+}  // namespace
+
 bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlank& blank,
                       std::string_view value, const BlankStyle& style) {
     const std::string v = norm(value);
@@ -288,18 +367,40 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
     if (v.empty() || room <= 4) {
         return false;
     }
-    double size = style.size;
-    while (size > style.min_size + 1e-9 &&
-           approx_text_width(v, size) * style.min_hscale > room) {
-        size = std::max(style.min_size, size - 0.2);
+    if (const auto size = fitting_size(v, room, style)) {
+        cover_leaders(session, page, blank);
+        add_text_fitted(session, page, blank.x0, blank.label.y, v, *size, style.bold, room,
+                        style.color, style.min_hscale);
+        return true;
     }
-    if (approx_text_width(v, size) * style.min_hscale > room) {
+    // Two lines, the second under the first where the page is free.
+    const auto [first, second] = halves(v);
+    const auto s1 = fitting_size(first, room, style);
+    const auto s2 = fitting_size(second, room, style);
+    if (second.empty() || !s1 || !s2) {
         return false;
     }
-    for (const PageBox& l : blank.leaders) {
-        rect_fill(session, page, l.x0 - 0.6, l.y0 - 0.4, l.x1 - l.x0 + 1.2, l.y1 - l.y0 + 0.8);
+    const double size = std::min(*s1, *s2);
+    const double y2 = blank.label.y - 1.15 * size;
+    const PageBox under{blank.x0, y2 - 0.25 * size, blank.x1, y2 + 0.75 * size};
+    std::vector<PageBox> printed = printed_boxes(session, page);
+    // The row's own leaders lie under the first line only.
+    printed.erase(std::remove_if(printed.begin(), printed.end(),
+                                 [&](const PageBox& p) {
+                                     return std::any_of(blank.leaders.begin(), blank.leaders.end(),
+                                                        [&](const PageBox& l) {
+                                                            return std::fabs(p.x0 - l.x0) < 1 &&
+                                                                   std::fabs(p.y0 - l.y0) < 1;
+                                                        });
+                                 }),
+                  printed.end());
+    if (!box_is_free(printed, under, 0.5)) {
+        return false;
     }
-    add_text_fitted(session, page, blank.x0, blank.label.y, v, size, style.bold, room, style.color,
+    cover_leaders(session, page, blank);
+    add_text_fitted(session, page, blank.x0, blank.label.y, first, size, style.bold, room,
+                    style.color, style.min_hscale);
+    add_text_fitted(session, page, blank.x0, y2, second, size, style.bold, room, style.color,
                     style.min_hscale);
     return true;
 }

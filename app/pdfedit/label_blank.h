@@ -34,9 +34,12 @@ struct LabelBlank {
 // Where to look for a label: baselines within [bottom, top]. With
 // `through_colon` the label runs on to the first word of its line that ends
 // in a colon ("Certificate (attach ... registration):"), where its blank starts.
+// With `line_start` the label must begin its line ("Date:" as a row of
+// its own, not "dated" inside a sentence).
 struct LabelBand {
     double bottom = -1e9, top = 1e9;
     bool through_colon = false;
+    bool line_start = false;
 };
 
 // The first line (top down) inside `band` printing one of `phrases`, and the
@@ -60,6 +63,11 @@ private:
     LabelBand band_;
 };
 
+// The lines under `first` down to `below` (a baseline) that print nothing
+// but leaders right of its label: where a long value continues, top down.
+std::vector<LabelBlank> continuation_blanks(EditSession& session, const PdfPage& page,
+                                            const LabelBlank& first, double below);
+
 struct BlankStyle {
     double size = 8.5;       // the value's size before any shrinking
     double min_size = 6.2;   // the smallest size it may shrink to
@@ -69,8 +77,9 @@ struct BlankStyle {
 };
 
 // Covers the blank's leaders white and writes `value` in its room, shrunk
-// and compressed as far as the style allows; false (nothing drawn) when the
-// value is empty or cannot fit the room. Throws PdfError.
+// and compressed as far as the style allows, on a second line under it when
+// one line cannot hold it and nothing is printed there; false (nothing
+// drawn) when the value is empty or cannot fit. Throws PdfError.
 bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlank& blank,
                       std::string_view value, const BlankStyle& style = {});
 

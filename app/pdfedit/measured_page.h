@@ -51,6 +51,8 @@ public:
     MeasuredPage& operator=(const MeasuredPage&) = delete;
 
     double height() const { return height_; }
+    // The transformation from the page's own space to the measured frame.
+    fz_matrix frame() const { return frame_; }
     // Spans of text in reading order. Throws PdfError.
     const std::vector<MeasuredSpan>& spans();
     // Words: runs of non-space characters of a line. Throws PdfError.
