@@ -13,6 +13,7 @@
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/text_util.h"
 #include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
@@ -176,25 +177,20 @@ bool reference_needs_snippet(std::string_view ref) {
 void strike_non_applicable_entity_roles(EditSession& session, const PdfPage& page,
                                         const profiles::BidderRecord& firm) {
     const std::string own = lower_ascii(profiles::entity_role(firm));
-    for (const auto& run : pdfedit::walker_runs(session, page)) {
-        const std::string low = pdfedit::lower_text(run.text);
-        if (low.find("owner/partner/director/ proprietor") == std::string::npos)
+    for (const auto& line : pdfedit::semantic_lines(session, page)) {
+        const std::string compact = pdfedit::az09_compact(line.text);
+        if (compact.find("ownerpartnerdirector") == std::string::npos)
             continue;
-        if (low.size() != run.text.size())
-            return;  // offsets would not map onto the printed text
+        // Each role struck where its letters are printed, measured glyph by
+        // glyph on a measured page.
         std::vector<pdfedit::Segment> strokes;
         for (std::string_view role : ROLES) {
             if (role == own)
                 continue;
-            const size_t at = low.find(role);
-            if (at == std::string::npos)
-                continue;
-            const double x0 =
-                run.x + pdfedit::font_run_width(run.text.substr(0, at), run.font.get(), run.size);
-            const double x1 = run.x + pdfedit::font_run_width(run.text.substr(0, at + role.size()),
-                                                              run.font.get(), run.size);
-            const double y = run.y + 0.34 * run.size;
-            strokes.push_back({x0, y, x1, y});
+            if (const auto at = pdfedit::phrase_span_in_line(line, role)) {
+                const double y = line.y + 0.34 * at->size;
+                strokes.push_back({at->x0, y, at->x1, y});
+            }
         }
         if (!strokes.empty())
             pdfedit::stroke_lines(session, page, strokes, pdfedit::STRIKE_WIDTH);

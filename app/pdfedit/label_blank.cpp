@@ -1,3 +1,4 @@
+#include "app/common/utf8.h"
 #include "app/pdfedit/label_blank.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include "app/common/text.h"
 #include "app/pdfedit/free_space.h"
 #include "app/pdfedit/measured_page.h"
+#include "app/pdfedit/text_font.h"
 #include "app/pdfedit/slots_p.h"
 #include "app/pdfedit/text_util.h"
 
@@ -19,7 +21,7 @@ bool is_bracket_placeholder(std::string_view text) {
 }
 
 bool is_leader(std::string_view text) {
-    const std::u32string u = utf8_decode(norm(text));
+    const std::u32string u = utf8_to_u32(norm(text));
     if (u.empty()) {
         return false;
     }
@@ -326,14 +328,22 @@ namespace {
 // The largest size down to the style's floor at which `text` fits `room`
 // compressed no further than the style allows.
 std::optional<double> fitting_size(std::string_view text, double room, const BlankStyle& style) {
+    auto fits = [&](double size) {
+        return text_width(text, size, style.bold) * style.min_hscale <= room;
+    };
     double size = style.size;
-    while (size > style.min_size + 1e-9 && approx_text_width(text, size) * style.min_hscale > room) {
+    while (size > style.min_size + 1e-9 && !fits(size)) {
         size = std::max(style.min_size, size - 0.2);
     }
-    if (approx_text_width(text, size) * style.min_hscale > room) {
+    if (!fits(size)) {
         return std::nullopt;
     }
     return size;
+}
+
+TextStyle text_style(double size, double room, const BlankStyle& style) {
+    return {.size = size, .bold = style.bold, .color = style.color, .max_width = room,
+            .min_hscale = style.min_hscale};
 }
 
 // `text` cut at a blank into two lines of about equal width.
@@ -354,7 +364,7 @@ std::pair<std::string, std::string> halves(const std::string& text) {
 
 void cover_leaders(EditSession& session, const PdfPage& page, const LabelBlank& blank) {
     for (const PageBox& l : blank.leaders) {
-        rect_fill(session, page, l.x0 - 0.6, l.y0 - 0.4, l.x1 - l.x0 + 1.2, l.y1 - l.y0 + 0.8);
+        rect_fill(session, page, {l.x0 - 0.6, l.y0 - 0.4, l.x1 - l.x0 + 1.2, l.y1 - l.y0 + 0.8});
     }
 }
 
@@ -369,8 +379,7 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
     }
     if (const auto size = fitting_size(v, room, style)) {
         cover_leaders(session, page, blank);
-        add_text_fitted(session, page, blank.x0, blank.label.y, v, *size, style.bold, room,
-                        style.color, style.min_hscale);
+        add_text_fitted(session, page, blank.x0, blank.label.y, v, text_style(*size, room, style));
         return true;
     }
     // Two lines, the second under the first where the page is free.
@@ -398,10 +407,8 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
         return false;
     }
     cover_leaders(session, page, blank);
-    add_text_fitted(session, page, blank.x0, blank.label.y, first, size, style.bold, room,
-                    style.color, style.min_hscale);
-    add_text_fitted(session, page, blank.x0, y2, second, size, style.bold, room, style.color,
-                    style.min_hscale);
+    add_text_fitted(session, page, blank.x0, blank.label.y, first, text_style(size, room, style));
+    add_text_fitted(session, page, blank.x0, y2, second, text_style(size, room, style));
     return true;
 }
 

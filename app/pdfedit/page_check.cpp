@@ -1,3 +1,4 @@
+#include "app/common/utf8.h"
 #include "app/pdfedit/page_check.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 constexpr float ZOOM = 1.0f;
 
 bool may_change(const std::string& word) {
-    if (utf8_decode(word).size() < 2 || is_leader(word) || is_bracket_placeholder(word)) {
+    if (utf8_to_u32(word).size() < 2 || is_leader(word) || is_bracket_placeholder(word)) {
         return true;
     }
     const std::string low = lower_text(word);
