@@ -7,6 +7,7 @@
 #include "app/pdf/document.h"
 #include "app/pdf/handles.h"
 #include "app/pdf/render.h"
+#include "app/pdfedit/free_space.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_geometry.h"
@@ -449,11 +450,28 @@ std::optional<Position> free_signature_position_near(EditSession& session, const
     const fz_point floor_pt = fz_transform_point(
         fz_make_point(static_cast<float>(at.x), static_cast<float>(floor)), s.frame.user_to_shown);
     const double shown_floor = s.frame.rotation == 0 ? floor_pt.y : 0;
-    if (shown.y >= shown_floor) {
-        const Candidate own = measure(s, shown.x, shown.y);
-        if (is_free(own))
-            return at;
-    }
+    // The form's own spot may touch its caption: free when no printed word,
+    // rule, picture or ink lies under the picture. Tried where the form puts
+    // it, then a little higher (over the caption it signs), then lower.
+    const std::vector<pdfedit::PageBox> printed = pdfedit::printed_boxes(session, page);
+    auto tight_free = [&](double dy) {
+        const double y = shown.y + dy;
+        if (y < shown_floor || s.frame.rotation != 0 || y + s.h > s.frame.height)
+            return false;
+        const VisualProbe* probe = s.probe_for(shown.x, y);
+        const bool no_ink = !probe || visually_blank(probe->score(shown.x, y, s.w, s.h, 0));
+        return no_ink && pdfedit::box_is_free(printed, {at.x, at.y + dy, at.x + s.w, at.y + dy + s.h}, 0);
+    };
+    std::vector<double> shifts{0};
+    for (double d = 2; d <= 60; d += 2)
+        shifts.push_back(d);
+    for (double d = -2; d >= -24; d -= 2)
+        shifts.push_back(d);
+    for (double dy : shifts)
+        if (tight_free(dy))
+            return Position{at.x, at.y + dy};
+    if (shown.y >= shown_floor && is_free(measure(s, shown.x, shown.y)))
+        return at;
     if (auto elsewhere = nearest_free_spot(s, shown.x, std::max<double>(shown.y, shown_floor),
                                            shown_floor)) {
         return user_position(s.frame, elsewhere->x, elsewhere->y);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "annexure_rfp.h"
+#include "app/annexures/annexures_p.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
@@ -272,6 +273,39 @@ TEST(AnnexureI, WordsGoBelowTheNetWorthLineWhenTheFormHasNoWordsLine) {
     l.rfp.render(l.last, "annexure_i_words_below");
 }
 
+// A signature at its locked spot when nothing is printed there, else moved
+// to free space; never over a printed word, never over another signature.
+void expect_signed_in_free_space(AnnexureRfp& rfp, int page,
+                                 const std::vector<testing::AnnexureRfp::Placed>& got,
+                                 const std::vector<std::pair<double, double>>& want,
+                                 bool locked_spots_free) {
+    ASSERT_EQ(got.size(), want.size());
+    const auto words = detail::page_words(rfp.session(), rfp.page(page));
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& g = got[i];
+        EXPECT_NEAR(g.width, 135, 0.01);
+        // The picture's edges are its transparent margin: they may touch a caption.
+        EXPECT_TRUE(
+            detail::words_in_box(words, g.x + 3, g.y + 3, g.x + g.width - 3, g.y + g.height - 3)
+                .empty());
+        const bool at_spot = std::fabs(g.x - want[i].first) < 0.01 &&
+                             std::fabs(g.y - want[i].second) < 0.01;
+        // A spot free on the model keeps its signature; one that touches
+        // printed matter gives way to the nearest free place.
+        if (locked_spots_free && i == 0)
+            EXPECT_TRUE(at_spot) << g.x << "," << g.y;
+        EXPECT_LT(std::hypot(g.x - want[i].first, g.y - want[i].second), 120)
+            << g.x << "," << g.y;
+        for (size_t j = 0; j < i; ++j) {
+            const auto& o = got[j];
+            const bool overlap = g.x < o.x + o.width && o.x < g.x + g.width &&
+                                 g.y < o.y + o.height && o.y < g.y + g.height;
+            EXPECT_FALSE(overlap) << "signatures " << j << " and " << i;
+        }
+    }
+}
+
 TEST(AnnexureI, SignaturesAtTheLockedSpotsScaledToThePage) {
     for (const char* name : {"model", "annexures/model_letter_flipped.pdf"}) {
         for (int signs : {2, 3}) {
@@ -280,24 +314,18 @@ TEST(AnnexureI, SignaturesAtTheLockedSpotsScaledToThePage) {
             l.fill(testing::proprietor(), testing::sehore_rfp(), signs);
             const double W = pdfedit::page_width(l.rfp.page(l.last));
             const double H = pdfedit::page_height(l.rfp.page(l.last));
-            std::vector<std::pair<double, double>> want = {
-                {W * 181.03 / 595.32 + 28.3465, H * 28.70 / 841.92 - 11.3386},
-                {W * 368.11 / 595.32 + 28.3465, H * 301.09 / 841.92 - 11.3386}};
+            auto spot = [&](double x, double y) {
+                return std::make_pair(std::min(W * x / 595.32 + 28.3465, W - 135),
+                                      H * y / 841.92 - 11.3386);
+            };
+            const bool model = std::string(name) == "model";
+            expect_signed_in_free_space(l.rfp, l.first, l.rfp.signatures(l.first),
+                                        {spot(181.03, 28.70)}, model);
+            std::vector<std::pair<double, double>> want = {spot(368.11, 301.09)};
             if (signs == 3)
-                want.push_back({W * 210.0004 / 595.32 + 28.3465, H * 166.00 / 841.92 - 11.3386});
-            want.push_back({W * 368.8607 / 595.32 + 28.3465, H * 90.3392 / 841.92 - 11.3386});
-            // One on the first page, the others on the last, at the master size.
-            auto got = l.rfp.signatures(l.first);
-            ASSERT_EQ(got.size(), 1u);
-            for (const auto& s : l.rfp.signatures(l.last))
-                got.push_back(s);
-            ASSERT_EQ(got.size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i) {
-                EXPECT_NEAR(got[i].x, std::min(want[i].first, W - 135), 0.01);
-                EXPECT_NEAR(got[i].y, want[i].second, 0.01);
-                EXPECT_LE(got[i].x, W - 135);
-                EXPECT_NEAR(got[i].width, 135, 0.01);
-            }
+                want.push_back(spot(210.0004, 166.00));
+            want.push_back(spot(368.8607, 90.3392));
+            expect_signed_in_free_space(l.rfp, l.last, l.rfp.signatures(l.last), want, model);
             l.rfp.render(l.last, "annexure_i_signatures_" + std::to_string(signs) + "_" +
                                      std::to_string(static_cast<int>(W)));
         }
@@ -316,10 +344,13 @@ TEST(AnnexureI, SinglePageLetterGetsOnlyTheLastPageSignatures) {
     Letter l("annexures/i_single_page.pdf");
     ASSERT_EQ(l.first, l.last);
     l.fill();
-    const auto got = l.rfp.signatures(l.last);
-    ASSERT_EQ(got.size(), 2u);
     const double W = pdfedit::page_width(l.rfp.page(l.last));
-    EXPECT_NEAR(got[0].x, W * 368.11 / 595.32 + 28.3465, 0.01);
+    const double H = pdfedit::page_height(l.rfp.page(l.last));
+    expect_signed_in_free_space(
+        l.rfp, l.last, l.rfp.signatures(l.last),
+        {{W * 368.11 / 595.32 + 28.3465, H * 301.09 / 841.92 - 11.3386},
+         {W * 368.8607 / 595.32 + 28.3465, H * 90.3392 / 841.92 - 11.3386}},
+        false);
     EXPECT_TRUE(l.drew(l.first, "SECRETARY,"));
     EXPECT_TRUE(l.drew(l.first, "15,00,000.50"));
     EXPECT_TRUE(l.drew(l.first, "SHREE GANESH COMPUTERS"));

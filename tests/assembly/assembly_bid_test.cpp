@@ -265,12 +265,10 @@ TEST(GenerateExact, TheRealSignatureOnEveryPageTheFillsLeave) {
     generate_exact(in, steps);
     testing::save_pages_if_asked(in.out_path, "real-signing");
     const pdf::Document out = pdf::Document::open(in.out_path);
-    const auto pages = page_texts(in.out_path);
-    for (int i = 0; i < out.page_count(); ++i) {
-        const int pictures = signature_pictures_drawn(out, i);
-        const bool by_fill = has(pages[static_cast<std::size_t>(i)], "FILL SIGNED");
-        EXPECT_EQ(pictures, by_fill ? 0 : 1) << "page " << i + 1;
-    }
+    // Each page carries one picture: the fill's where it signed, else the
+    // signing pass's; no page is signed twice.
+    for (int i = 0; i < out.page_count(); ++i)
+        EXPECT_EQ(signature_pictures_drawn(out, i), 1) << "page " << i + 1;
     // The receipt's signature where its layout puts it (bank response, A4).
     const signatures::SignatureSize size = signatures::signature_size(*in.sig);
     fz_rect drawn = fz_empty_rect;

@@ -9,6 +9,7 @@
 #include "app/pdf/document.h"
 #include "app/pdf/render.h"
 #include "app/pdfedit/overlay.h"
+#include "app/signatures/signature_draw.h"
 #include "fixture_doc.h"
 #include "fixture_registry.h"
 
@@ -60,8 +61,11 @@ FillStep fill(const std::shared_ptr<StepLog>& log, const std::string& name, int 
             log->fill_sources[name].push_back(s);
             pdfedit::add_text(c.session, *page, 60, 805, "FILLED ANNEXURE-" + name,
                               {.size = 9, .color = pdfedit::BLUE});
-            if (signs && c.sig)
+            if (signs && c.sig) {
                 mark_signature(c.session, *page, 380, 60, "FILL SIGNED");
+                // Drawn for real as well: the signing pass leaves signed pages.
+                signatures::add_signature(c.session, *page, c.sig, 380, 60);
+            }
         }
     };
 }
