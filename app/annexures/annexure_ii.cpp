@@ -278,7 +278,9 @@ void fill_row(EditSession& s, const PdfPage& page, const std::optional<LabelBlan
         return;
     }
     const BlankStyle style{.size = std::min(size, std::max(7.0, row->label.size))};
-    pdfedit::fill_label_blank(s, page, *row, value, style);
+    if (!pdfedit::fill_label_blank(s, page, *row, value, style))
+        throw LayoutError("ANNEXURE-II has no room for the bidder's \"" + norm(value).substr(0, 40) +
+                          "\" beside its label on this RFP page. Manual review required.");
 }
 
 void fill_upper_rows(EditSession& s, const PdfPage& page, const profiles::BidderRecord& firm,
@@ -374,24 +376,23 @@ bool fill_lower_part_in_place(EditSession& s, const PdfPage& page,
     pdfedit::LabelRows cursor(s, page);
     cursor.next({"Entity Registration Certificate"});  // sets the band below it
     const auto row_i = pdfedit::find_label_blank(
-        s, page, {"Entity Registration Certificate"}, {.bottom = iy - 2, .top = iy + 2,
-                                                       .through_colon = true});
+        s, page, {"Entity Registration Certificate"}, {.bottom = iy - 2, .top = iy + 2});
     struct Row {
         std::vector<std::string> labels;
         std::string value;
     };
     const std::string type = profiles::bidder_type(firm);
     const Row person[] = {
-        {{"Name of Authorized Signatory", "Name of Authorised Signatory", "Authorized Signatory",
-          "Authorised Signatory"},
+        {{"Name of Authorized Signatory", "Name of Authorised Signatory",
+          "Name of the Authorized Signatory", "Name of the Authorised Signatory"},
          profiles::authorized_person(firm)},
         {{"Father's Name", "Father / Husband", "Father/Husband", "Father"},
          profiles::field_text(firm, "father_name")},
         {{"Date of Birth"}, profiles::field_text(firm, "dob")},
-        {{"PAN Card", "PAN No", "PAN Number", "PAN"}, profiles::field_text(firm, "pan")},
+        {{"PAN Card", "PAN No", "PAN Number"}, profiles::field_text(firm, "pan")},
         {{"Aadhar Card", "Aadhaar Card", "Aadhar No", "Aadhaar No", "Aadhar", "Aadhaar"},
          profiles::field_text(firm, "aadhaar")},
-        {{"GST number", "GST No", "GSTIN", "GST"}, gst_value(firm)},
+        {{"GST number", "GST No", "GSTIN"}, gst_value(firm)},
         {{"association of persons"},
          type == "Individual" || type == "Proprietorship" ? "NOT APPLICABLE" : "ATTACHED"},
     };
@@ -412,7 +413,7 @@ bool fill_lower_part_in_place(EditSession& s, const PdfPage& page,
         {{"Locality"}, profiles::field_text(firm, "locality")},
         {{"Gram Panchayat"}, profiles::field_text(firm, "gram_panchayat")},
         {{"Full Address"}, profiles::field_text(firm, "address")},
-        {{"Pin Code", "Pincode", "PIN"}, profiles::field_text(firm, "pin")},
+        {{"Pin Code", "Pincode", "PIN No"}, profiles::field_text(firm, "pin")},
     };
     std::vector<std::optional<LabelBlank>> address_rows;
     int address_found = 0;

@@ -101,12 +101,17 @@ double text_margin_right(const PdfPage& page, const std::vector<PrintedWord>& wo
     return right > 0.5 * W ? right : W - 56;
 }
 
-// The label's end moved past what belongs to it on its line: a remark in
-// parentheses, a closing colon, with `through_colon` the words up to one
-// ending in a colon, and bracketed placeholders right after it, which stay
-// printed as the district wrote them.
-void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo, double hi,
-                  bool through_colon) {
+bool ends_label(const PrintedWord& w) {
+    return is_leader(w.text) || is_separator(w.text) || is_bracket_placeholder(w.text) ||
+           w.text.back() == ':';
+}
+
+// The label's end moved past what belongs to it on its line: the rest of
+// its wording when a leader, a dash or a colon follows it ("Name of
+// Authorized Signatory of Bidder ......" found by its first words), a
+// remark in parentheses, the closing colon, and bracketed placeholders,
+// which stay printed as the district wrote them.
+void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo, double hi) {
     std::vector<const PrintedWord*> after;
     for (const auto& w : words) {
         if (w.cy() >= lo && w.cy() <= hi && w.left >= label.x1 - 0.5) {
@@ -116,10 +121,30 @@ void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo,
     std::sort(after.begin(), after.end(),
               [](const PrintedWord* a, const PrintedWord* b) { return a->left < b->left; });
     const double near = 2.0 * std::max(6.0, label.size);
+    // True when words from i on run, without a wide gap, into a word that
+    // ends a label.
+    auto marker_follows = [&](size_t i) {
+        for (double end = label.x1; i < after.size(); end = after[i]->right, ++i) {
+            if (after[i]->left - end > near) {
+                return false;
+            }
+            if (ends_label(*after[i])) {
+                return true;
+            }
+        }
+        return false;
+    };
     size_t i = 0;
-    auto close_to_label = [&](const PrintedWord* w) { return w->left - label.x1 <= near; };
-    while (i < after.size() && close_to_label(after[i])) {
+    while (i < after.size() && after[i]->left - label.x1 <= near) {
         const PrintedWord* w = after[i];
+        if (is_leader(w->text) || is_separator(w->text)) {
+            break;
+        }
+        if (is_bracket_placeholder(w->text)) {
+            label.x1 = w->right;
+            ++i;
+            continue;
+        }
         if (w->text.front() == '(') {
             size_t j = i;
             while (j < after.size() && after[j]->text.find(')') == std::string::npos) {
@@ -132,30 +157,16 @@ void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo,
             i = j + 1;
             continue;
         }
-        if (norm(w->text) == ":" || norm(w->text) == ":-") {
+        if (w->text.back() == ':') {
             label.x1 = w->right;
             ++i;
             continue;
         }
-        if (through_colon && !is_leader(w->text) && !is_bracket_placeholder(w->text)) {
-            size_t j = i;
-            while (j < after.size() && !is_leader(after[j]->text) &&
-                   after[j]->text.back() != ':') {
-                ++j;
-            }
-            if (j == after.size() || is_leader(after[j]->text)) {
-                break;
-            }
-            label.x1 = after[j]->right;
-            i = j + 1;
-            continue;
+        if (!marker_follows(i)) {
+            break;
         }
-        if (is_bracket_placeholder(w->text)) {
-            label.x1 = w->right;
-            ++i;
-            continue;
-        }
-        break;
+        label.x1 = w->right;
+        ++i;
     }
 }
 
@@ -200,7 +211,7 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
     const double size = std::max(6.0, label.size);
     const double lo = label.y - 0.15 * size, hi = label.y + 0.65 * size;
     const std::vector<PrintedWord> words = detail::printed_words(session, page);
-    extend_label(label, words, lo, hi, band.through_colon);
+    extend_label(label, words, lo, hi);
     LabelBlank blank;
     blank.label = label;
     std::vector<RoomWord> line;
@@ -239,7 +250,7 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
         }
     }
 
-    double x0 = start + 0.3 * size;
+    double x0 = start + 0.45 * size;
     double x1 = limit;
     double cursor = start;
     for (const RoomWord& r : line) {
@@ -285,11 +296,8 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
     return blank;
 }
 
-std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrases,
-                                          bool through_colon) {
-    LabelBand band = band_;
-    band.through_colon = through_colon;
-    auto blank = find_label_blank(session_, page_, phrases, band);
+std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrases) {
+    auto blank = find_label_blank(session_, page_, phrases, band_);
     if (blank) {
         band_.top = blank->label.y - 0.5;
     }
@@ -299,6 +307,7 @@ std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrase
 std::vector<LabelBlank> continuation_blanks(EditSession& session, const PdfPage& page,
                                             const LabelBlank& first, double below) {
     std::vector<LabelBlank> rooms;
+    const std::vector<PrintedWord> words = detail::printed_words(session, page);
     for (const auto& line : semantic_lines(session, page)) {
         if (line.y >= first.label.y - 1 || line.y <= below + 1 || line.runs.empty()) {
             continue;
@@ -309,12 +318,22 @@ std::vector<LabelBlank> continuation_blanks(EditSession& session, const PdfPage&
         if (!leaders_only || line.runs.front().x <= first.label.x0 + 1) {
             continue;
         }
+        const double size = line.runs.front().size;
         LabelBlank room;
-        room.label = {line.runs.front().x, line.runs.front().x, line.y, line.runs.front().size};
-        room.x0 = std::max(line.runs.front().x + 0.5, first.x0);
-        room.x1 = std::max(line.runs.back().x1, first.x1);
-        for (const auto& r : line.runs) {
-            room.leaders.push_back({r.x, line.y - 0.25 * r.size, r.x1, line.y + 0.8 * r.size});
+        room.label = {line.runs.front().x, line.runs.front().x, line.y, size};
+        room.x0 = 1e9;
+        room.x1 = first.x1;
+        // The leaders as printed: a run's own start may be blanks.
+        for (const auto& w : words) {
+            if (w.cy() >= line.y - 0.15 * size && w.cy() <= line.y + 0.65 * size &&
+                is_leader(w.text)) {
+                room.leaders.push_back({w.left, w.bottom, w.right, w.top});
+                room.x0 = std::min(room.x0, w.left + 0.5);
+                room.x1 = std::max(room.x1, w.right);
+            }
+        }
+        if (room.leaders.empty()) {
+            continue;
         }
         rooms.push_back(std::move(room));
     }
@@ -386,30 +405,40 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
     const auto [first, second] = halves(v);
     const auto s1 = fitting_size(first, room, style);
     const auto s2 = fitting_size(second, room, style);
-    if (second.empty() || !s1 || !s2) {
-        return false;
+    if (!second.empty() && s1 && s2) {
+        const double size = std::min(*s1, *s2);
+        const double y2 = blank.label.y - 1.15 * size;
+        const PageBox under{blank.x0 + 0.5, y2 - 0.25 * size, blank.x1, y2 + 0.75 * size};
+        std::vector<PageBox> printed = printed_boxes(session, page);
+        // The row's own leaders lie under the first line only.
+        printed.erase(std::remove_if(printed.begin(), printed.end(),
+                                     [&](const PageBox& p) {
+                                         return std::any_of(
+                                             blank.leaders.begin(), blank.leaders.end(),
+                                             [&](const PageBox& l) {
+                                                 return std::fabs(p.x0 - l.x0) < 1 &&
+                                                        std::fabs(p.y0 - l.y0) < 1;
+                                             });
+                                     }),
+                      printed.end());
+        if (box_is_free(printed, under, 0)) {
+            cover_leaders(session, page, blank);
+            add_text_fitted(session, page, blank.x0, blank.label.y, first,
+                            text_style(size, room, style));
+            add_text_fitted(session, page, blank.x0, y2, second, text_style(size, room, style));
+            return true;
+        }
     }
-    const double size = std::min(*s1, *s2);
-    const double y2 = blank.label.y - 1.15 * size;
-    const PageBox under{blank.x0, y2 - 0.25 * size, blank.x1, y2 + 0.75 * size};
-    std::vector<PageBox> printed = printed_boxes(session, page);
-    // The row's own leaders lie under the first line only.
-    printed.erase(std::remove_if(printed.begin(), printed.end(),
-                                 [&](const PageBox& p) {
-                                     return std::any_of(blank.leaders.begin(), blank.leaders.end(),
-                                                        [&](const PageBox& l) {
-                                                            return std::fabs(p.x0 - l.x0) < 1 &&
-                                                                   std::fabs(p.y0 - l.y0) < 1;
-                                                        });
-                                 }),
-                  printed.end());
-    if (!box_is_free(printed, under, 0.5)) {
-        return false;
+    // Last, one line as small as can still be read.
+    const BlankStyle smallest{.size = style.min_size, .min_size = std::min(style.min_size, 5.0),
+                              .bold = style.bold, .min_hscale = std::min(style.min_hscale, 0.5),
+                              .color = style.color};
+    if (const auto size = fitting_size(v, room, smallest)) {
+        cover_leaders(session, page, blank);
+        add_text_fitted(session, page, blank.x0, blank.label.y, v, text_style(*size, room, smallest));
+        return true;
     }
-    cover_leaders(session, page, blank);
-    add_text_fitted(session, page, blank.x0, blank.label.y, first, text_style(size, room, style));
-    add_text_fitted(session, page, blank.x0, y2, second, text_style(size, room, style));
-    return true;
+    return false;
 }
 
 }  // namespace ovn::pdfedit

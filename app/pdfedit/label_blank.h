@@ -32,13 +32,10 @@ struct LabelBlank {
 };
 
 // Where to look for a label: baselines within [bottom, top]. With
-// `through_colon` the label runs on to the first word of its line that ends
-// in a colon ("Certificate (attach ... registration):"), where its blank starts.
-// With `line_start` the label must begin its line ("Date:" as a row of
-// its own, not "dated" inside a sentence).
+// `line_start` the label must begin its line ("Date:" as a row of its own,
+// not "dated" inside a sentence).
 struct LabelBand {
     double bottom = -1e9, top = 1e9;
-    bool through_colon = false;
     bool line_start = false;
 };
 
@@ -54,8 +51,7 @@ class LabelRows {
 public:
     LabelRows(EditSession& session, const PdfPage& page, LabelBand band = {})
         : session_(session), page_(page), band_(band) {}
-    std::optional<LabelBlank> next(const std::vector<std::string>& phrases,
-                                   bool through_colon = false);
+    std::optional<LabelBlank> next(const std::vector<std::string>& phrases);
 
 private:
     EditSession& session_;

@@ -1,7 +1,8 @@
-// Annexure II, details of LSK and bidder: the upper rows' blanks filled on
-// their labels, the lower part drawn afresh in the page's own columns, a page
-// the bidder filled in only signed, and the clearing refused where it would
-// erase what the redraw does not put back.
+// Annexure II, details of LSK and bidder: every value written beside the
+// label the page prints, on its line, over its leader and nothing else; a
+// page the bidder filled in only signed; the redraw kept for a page whose
+// lower rows cannot be read, and refused where it would erase what it does
+// not put back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "annexure_rfp.h"
 #include "app/annexures/annexure_ii_p.h"
 #include "app/annexures/annexures_p.h"
+#include "app/pdfedit/page_check.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
 
@@ -38,71 +40,94 @@ struct Details {
                 return t;
         return std::nullopt;
     }
+    // The first line, top down and below `top`, printing `phrase`.
+    std::optional<std::pair<pdfedit::SemanticLine, pdfedit::Span>> row(const std::string& phrase,
+                                                                      double top = 1e9) {
+        for (auto& line : pdfedit::semantic_lines(rfp.session(), rfp.page(page)))
+            if (line.y < top)
+                if (auto at = pdfedit::phrase_span_in_line(line, phrase))
+                    return std::make_pair(line, *at);
+        return std::nullopt;
+    }
     // The row's label as the page prints it (source page).
     pdfedit::TextSpan label(const std::string& phrase) {
         return pdfedit::require_anchor_span(rfp.session(), rfp.page(page), {phrase}, phrase);
     }
     double iy() { return label("Entity Registration Certificate").y; }
+    // Every word the page prints still shows: only leaders were covered.
+    std::vector<std::string> covered() {
+        return pdfedit::words_drawn_over(rfp.session(), rfp.page(page));
+    }
 };
+
+struct Beside {
+    const char* label;
+    const char* value;
+};
+
+// The rows of the proprietor's Annexure II, top down: each value on its
+// label's line, right of it.
+const Beside PROPRIETOR_ROWS[] = {
+    {"LSK Name", "LOK SEVA KENDRA ASHTA"},
+    {"LSK District", "SEHORE"},
+    {"Name of Entity/ Bidder", "SHREE GANESH COMPUTERS"},
+    {"Address", "12, Station Road, Near Bus Stand, Ashta, District Sehore (M.P.)"},
+    {"E-mail Address", "ganesh.computers@example.org"},
+    {"Telephone no", "NA"},
+    {"Mobile no", "9826012345"},
+    {"Fax no", "NA"},
+    {"Name of Authorized Signatory", "RAMESH KUMAR SHARMA"},
+    {"Father", "SURESH CHANDRA SHARMA"},
+    {"Date of Birth", "14/08/1986"},
+    {"PAN Card", "ABCPS1234K"},
+    {"Aadhar Card", "4321 8765 2109"},
+    {"GST number", "23ABCPS1234K1Z5"},
+    {"association of persons", "NOT APPLICABLE"},
+    {"State", "MADHYA PRADESH"},
+    {"Division", "BHOPAL"},
+    {"District", "SEHORE"},
+    {"Tehsil", "ASHTA"},
+    {"Block", "ASHTA"},
+    {"Locality", "STATION ROAD"},
+    {"Gram Panchayat", "NA"},
+    {"Full Address", "12, Station Road, Near Bus Stand, Ashta, District Sehore (M.P.)"},
+    {"Pin Code", "466116"},
+};
+
+void expect_rows_beside_labels(Details& d, const Beside* rows, size_t n) {
+    double top = 1e9;
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].label);
+        const auto row = d.row(rows[i].label, top);
+        ASSERT_TRUE(row);
+        top = row->first.y - 0.5;
+        const auto v = d.drawn_at(rows[i].value, row->first.y);
+        ASSERT_TRUE(v) << rows[i].value;
+        EXPECT_GT(v->x, row->second.x1);
+        EXPECT_LT(v->x, pdfedit::page_width(d.rfp.page(d.page)) - 60);
+    }
+}
 
 class AnnexureIIForms : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(AnnexureIIForms, ValuesSitOnTheirLabels) {
+TEST_P(AnnexureIIForms, ValuesSitBesideTheirLabels) {
     const std::string name = GetParam();
     Details d(name);
-    const double iy = d.iy();
     d.fill();
-
-    // Upper rows: after the label, on its baseline.
-    const std::pair<const char*, const char*> rows[] = {
-        {"LSK Name:", "LOK SEVA KENDRA ASHTA"},
-        {"LSK District:", "SEHORE"},
-        {"Name of Entity/ Bidder:", "SHREE GANESH COMPUTERS"},
-        {"E-mail Address", "ganesh.computers@example.org"},
-        {"Telephone no.", "NA"},
-        {"Mobile no.", "9826012345"},
-        {"Fax no.", "NA"},
-    };
-    for (const auto& [phrase, value] : rows) {
-        SCOPED_TRACE(phrase);
-        bool on_label = false;
-        for (const auto& line : pdfedit::semantic_lines(d.rfp.session(), d.rfp.page(d.page))) {
-            const auto at = pdfedit::phrase_span_in_line(line, phrase);
-            if (!at)
-                continue;
-            const auto v = d.drawn_at(value, line.y);
-            // After the label; a composite font's label end is only
-            // estimated by the text walker, so the value may start a little
-            // further on.
-            on_label = on_label || (v && v->x > at->x1 && v->x < at->x1 + 30);
-        }
-        EXPECT_TRUE(on_label) << value;
-    }
-    // The address at the "Address:" blank, in lines.
-    const auto address = d.drawn("12, Station Road, Near Bus Stand, Ashta, District Sehore (M.P.)");
-    ASSERT_TRUE(address);
-    EXPECT_NEAR(address->y, d.label("Address:").y, 1.0);
-
-    // Lower part: the page's own columns (the model's are the native ones).
-    const auto i_label = d.drawn(
-        "Entity Registration Certificate (attach certified copy of registration): <Number> "
-        "<Date>");
-    const auto j_label = d.drawn("Name of Authorized Signatory of Bidder");
-    const auto j_bullet = d.drawn("j)");
-    ASSERT_TRUE(i_label && j_label && j_bullet);
-    EXPECT_NEAR(i_label->y, iy, 0.01);
-    EXPECT_NEAR(j_bullet->x, 72.4, 0.6);
-    EXPECT_NEAR(j_label->x, 93.4, 0.6);
-    // Two registration lines: j) starts 20 + 2 x 11.5 below row i).
-    EXPECT_NEAR(j_label->y, iy - 43, 0.01);
-    EXPECT_TRUE(d.drawn("MSME-UDYAM-MP-36-0012345 Dt.02/05/2021"));
-    EXPECT_TRUE(d.drawn("RAMESH KUMAR SHARMA"));
-    EXPECT_TRUE(d.drawn("466116"));
-    const auto sigs = d.rfp.signatures(d.page);
-    ASSERT_EQ(sigs.size(), 1u);
-    EXPECT_DOUBLE_EQ(sigs[0].x, 105);
-    EXPECT_DOUBLE_EQ(sigs[0].y, 72);
     d.rfp.render(d.page, "annexure_ii_" + name.substr(name.find('/') + 1));
+    expect_rows_beside_labels(d, PROPRIETOR_ROWS, std::size(PROPRIETOR_ROWS));
+    // Row i): attached, the registrations on the leader line under it.
+    const double iy = d.iy();
+    EXPECT_TRUE(d.drawn_at("ATTACHED", iy));
+    const auto regs = d.drawn("MSME-UDYAM-MP-36-0012345 Dt.02/05/2021, GSTN-23ABCPS1234K1Z5 Dt.10/07/2019");
+    ASSERT_TRUE(regs);
+    EXPECT_LT(regs->y, iy);
+    EXPECT_GT(regs->y, d.row("Name of Authorized Signatory")->first.y);
+    // Nothing printed was drawn over; nothing of the page was redrawn.
+    EXPECT_EQ(d.covered(), std::vector<std::string>{});
+    EXPECT_FALSE(d.drawn("Name of Authorized Signatory of Bidder"));
+    EXPECT_FALSE(d.drawn("Note: -"));
+    EXPECT_EQ(d.rfp.signatures(d.page).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnnexureIIForms,
@@ -110,23 +135,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnnexureIIForms,
                                            "annexures/model_letters.pdf",
                                            "annexures/model_embedded.pdf",
                                            "annexures/model_flipped.pdf",
-                                           "annexures/model_letter_flipped.pdf"));
+                                           "annexures/model_letter_flipped.pdf",
+                                           "annexures/ii_bullets_left.pdf",
+                                           "annexures/ii_district_seal.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string n = info.param;
+                             n = n.substr(n.find('/') + 1);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
 
 TEST(AnnexureII, RowsFollowTheBidderType) {
     struct Case {
         const char* constitution;
         const char* gstin;
         const char* i_value;
-        int reg_lines;
+        bool registrations;
         const char* o_value;
         const char* p_value;
     };
     const Case cases[] = {
-        {"Proprietorship", "23ABCPS1234K1Z5", "ATTACHED", 2, "23ABCPS1234K1Z5", "NOT APPLICABLE"},
-        {"Individual", "", "NA", 0, "NOT APPLICABLE", "NOT APPLICABLE"},
-        {"Individual", "23ABCPS1234K1Z5", "NA", 0, "23ABCPS1234K1Z5", "NOT APPLICABLE"},
-        {"Partnership Firm", "", "ATTACHED", 2, "", "ATTACHED"},
-        {"Company / Corporate Body", "23ABCPS1234K1Z5", "ATTACHED", 2, "23ABCPS1234K1Z5",
+        {"Proprietorship", "23ABCPS1234K1Z5", "ATTACHED", true, "23ABCPS1234K1Z5", "NOT APPLICABLE"},
+        {"Individual", "", "NA", false, "NOT APPLICABLE", "NOT APPLICABLE"},
+        {"Individual", "23ABCPS1234K1Z5", "NA", false, "23ABCPS1234K1Z5", "NOT APPLICABLE"},
+        {"Partnership Firm", "", "ATTACHED", true, "", "ATTACHED"},
+        {"Company / Corporate Body", "23ABCPS1234K1Z5", "ATTACHED", true, "23ABCPS1234K1Z5",
          "ATTACHED"},
     };
     for (const Case& c : cases) {
@@ -137,48 +172,19 @@ TEST(AnnexureII, RowsFollowTheBidderType) {
         firm["constitution"] = c.constitution;
         firm["gstin"] = c.gstin;
         d.fill(firm);
-        const auto i = d.drawn_at(c.i_value, iy);
-        ASSERT_TRUE(i);
-        EXPECT_NEAR(i->x, 474.5, 0.01);
-        const double joff = c.reg_lines == 0 ? 15.0 : 20.0 + 11.5 * c.reg_lines;
-        const auto j = d.drawn("j)");
-        ASSERT_TRUE(j);
-        EXPECT_NEAR(j->y, iy - joff, 0.01);
-        const auto gst_label = d.drawn("GST number (in case of firm / company)");
-        ASSERT_TRUE(gst_label);
-        if (*c.o_value) {
-            EXPECT_TRUE(d.drawn_at(c.o_value, iy - joff - 75));
-        }
-        EXPECT_TRUE(d.drawn_at(c.p_value, iy - joff - 118));
+        EXPECT_TRUE(d.drawn_at(c.i_value, iy));
+        const double gst_y = d.row("GST number")->first.y;
+        if (*c.o_value)
+            EXPECT_TRUE(d.drawn_at(c.o_value, gst_y));
+        else
+            EXPECT_FALSE(d.drawn_at("NOT APPLICABLE", gst_y));
+        EXPECT_TRUE(d.drawn_at(c.p_value, d.row("association of persons")->first.y));
         int reg_lines = 0;
         for (const auto& t : d.rfp.drawn(d.page))
             reg_lines += t.text.rfind("MSME-", 0) == 0 || t.text.rfind("GSTN-", 0) == 0;
-        EXPECT_EQ(reg_lines, c.reg_lines);
+        EXPECT_EQ(reg_lines, c.registrations ? 1 : 0);
+        EXPECT_EQ(d.covered(), std::vector<std::string>{});
     }
-}
-
-TEST(AnnexureII, ColumnsFollowBulletsThatStandFurtherLeft) {
-    Details d("annexures/ii_bullets_left.pdf");
-    const double iy = d.iy();
-    const detail::Margins m = detail::annexure_ii_native_margins(d.rfp.session(), d.rfp.page(d.page), iy);
-    EXPECT_NEAR(m.labelx, 60, 0.6);
-    EXPECT_NEAR(m.textx, 81, 0.6);
-    d.fill();
-    const double dx = m.textx - detail::NATIVE_TEXT_X;
-    const auto k_bullet = d.drawn("k)");
-    const auto k_label = d.drawn("Father's Name");
-    const auto k_value = d.drawn("SURESH CHANDRA SHARMA");
-    const auto state = d.drawn("State");
-    const auto i_value = d.drawn("ATTACHED");
-    const auto note = d.drawn("Note: -");
-    ASSERT_TRUE(k_bullet && k_label && k_value && state && i_value && note);
-    EXPECT_NEAR(k_bullet->x, m.labelx, 0.01);
-    EXPECT_NEAR(k_label->x, m.textx, 0.01);
-    EXPECT_NEAR(k_value->x, 235 + dx, 0.01);
-    EXPECT_NEAR(state->x, m.textx + 50.6, 0.01);
-    EXPECT_NEAR(i_value->x, 474.5, 0.01);
-    EXPECT_NEAR(note->x, 72, 0.01);
-    d.rfp.render(d.page, "annexure_ii_bullets_left");
 }
 
 TEST(AnnexureII, NativeColumnsWithoutAMeasuredPage) {
@@ -210,14 +216,11 @@ TEST(AnnexureII, ManualRegistrationNumberComesFirst) {
     firm["entity_reg_manual_no"] = "MP/SEH/2020/4411";
     firm["entity_reg_manual_date"] = "05/06/2020";
     d.fill(firm);
-    const double iy = d.iy();
-    const auto manual = d.drawn("ENTITY REG-MP/SEH/2020/4411 Dt.05/06/2020");
-    ASSERT_TRUE(manual);
-    EXPECT_NEAR(manual->y, iy - 17.8, 0.01);
-    EXPECT_TRUE(d.drawn("MSME-UDYAM-MP-36-0012345 Dt.02/05/2021"));
-    const auto j = d.drawn("j)");
-    ASSERT_TRUE(j);
-    EXPECT_NEAR(j->y, iy - (20 + 3 * 11.5), 0.01);
+    bool first = false;
+    for (const auto& t : d.rfp.drawn(d.page))
+        if (t.text.rfind("ENTITY REG-MP/SEH/2020/4411 Dt.05/06/2020, MSME-UDYAM-MP-36-0012345", 0) == 0)
+            first = t.y < d.iy();
+    EXPECT_TRUE(first);
 }
 
 TEST(AnnexureII, PageTheBidderFilledInIsOnlySigned) {
@@ -237,20 +240,37 @@ TEST(AnnexureII, PageTheBidderFilledInIsOnlySigned) {
     d.rfp.render(d.page, "annexure_ii_prefilled");
 }
 
-TEST(AnnexureII, ClearingThatWouldEraseWhatTheRedrawDoesNotRestoreStops) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"annexures/ii_district_seal.pdf",
+TEST(AnnexureII, PageWithoutTheRegistrationRowIsRefused) {
+    Details d("annexures/ii_no_registration_row.pdf");
+    EXPECT_EQ(failure_of([&] { d.fill(); }),
+              "ANNEXURE-II \"Entity Registration Certificate\" row not found; the lower part was "
+              "not redrawn. Manual review required.");
+    EXPECT_TRUE(d.rfp.overlay(d.page).empty());
+    EXPECT_TRUE(d.rfp.signatures(d.page).empty());
+}
+
+// Lower rows the page does not print as labels (here the district wrote
+// its own list): they are cleared and drawn afresh, unless the clearing
+// would erase what the redraw does not put back.
+TEST(AnnexureII, LowerRowsThatCannotBeReadAreRedrawnOrRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"annexures/ii_lower_rows_unread.pdf", ""},
+        {"annexures/ii_lower_rows_unread_seal.pdf",
          "ANNEXURE-II lower part holds printed text that would be erased and not drawn again: "
          "\"Seal e-Governance\". Manual review required."},
-        {"annexures/ii_no_registration_row.pdf",
-         "ANNEXURE-II \"Entity Registration Certificate\" row not found; the lower part was not "
-         "redrawn. Manual review required."},
     };
     for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
         Details d(name);
-        EXPECT_EQ(failure_of([&] { d.fill(); }), message) << name;
-        EXPECT_TRUE(d.rfp.overlay(d.page).empty()) << name;
-        EXPECT_TRUE(d.rfp.signatures(d.page).empty());
+        if (*message) {
+            EXPECT_EQ(failure_of([&] { d.fill(); }), message);
+            EXPECT_TRUE(d.rfp.signatures(d.page).empty());
+            continue;
+        }
+        d.fill();
+        EXPECT_TRUE(d.drawn("Name of Authorized Signatory of Bidder"));
+        EXPECT_TRUE(d.drawn("RAMESH KUMAR SHARMA"));
+        EXPECT_TRUE(d.drawn("466116"));
     }
 }
 
@@ -264,11 +284,17 @@ TEST(AnnexureII, NothingWithoutThePage) {
 }
 
 TEST(AnnexureII, EmptyAndOversizedRecords) {
+    // Nothing on record: every blank stays for the pen, but the fixed NAs.
     Details empty("model");
     empty.fill(profiles::empty_bidder_record(), analysis::RfpRecord{});
-    EXPECT_FALSE(empty.drawn("LOK SEVA KENDRA"));  // no LSK on record: the blank stays
-    EXPECT_TRUE(empty.drawn("ATTACHED"));
+    EXPECT_FALSE(empty.drawn("LOK SEVA KENDRA"));
+    for (const auto& t : empty.rfp.drawn(empty.page))
+        EXPECT_TRUE(t.text == "NA" || t.text == "ATTACHED" || t.text == "NOT APPLICABLE")
+            << t.text;
+    EXPECT_EQ(empty.covered(), std::vector<std::string>{});
 
+    // A long address shrinks into its blank, or takes a second line where
+    // the page is free under it; it never runs over the next row.
     Details big("model");
     profiles::BidderRecord firm = testing::proprietor();
     firm["address"] = std::string(
@@ -276,12 +302,12 @@ TEST(AnnexureII, EmptyAndOversizedRecords) {
         "Bus Stand, Station Road, Village and Post Ashta, Tehsil Ashta, District Sehore, Madhya "
         "Pradesh, India");
     big.fill(firm);
-    // The address wraps at 100 characters in the upper row and 64 in the
-    // lower part's Full Address.
-    int lines = 0;
+    int parts = 0;
     for (const auto& t : big.rfp.drawn(big.page))
-        lines += t.text.rfind("House No.", 0) == 0;
-    EXPECT_EQ(lines, 2);
+        parts += t.text.find("House No.") != std::string::npos ||
+                 t.text.find("Pradesh, India") != std::string::npos;
+    EXPECT_GE(parts, 2);
+    EXPECT_EQ(big.covered(), std::vector<std::string>{});
     big.rfp.render(big.page, "annexure_ii_long_address");
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "annexure_rfp.h"
+#include "app/pdfedit/page_check.h"
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_geometry.h"
@@ -36,6 +37,24 @@ analysis::RfpRecord rfp_of(const std::string& lsk) {
     r.lsk = lsk;
     r.path = lsk + ".pdf";
     return r;
+}
+
+// Each value drawn on the line of the label the page prints, right of it.
+void expect_beside(AnnexureRfp& rfp, int page,
+                   const std::vector<std::pair<std::string, std::string>>& rows) {
+    const auto lines = pdfedit::semantic_lines(rfp.session(), rfp.page(page));
+    for (const auto& [label, value] : rows) {
+        SCOPED_TRACE(label);
+        bool beside = false;
+        for (const auto& line : lines) {
+            const auto at = pdfedit::phrase_span_in_line(line, label);
+            if (!at)
+                continue;
+            for (const auto& t : rfp.drawn(page))
+                beside = beside || (t.text == value && std::fabs(t.y - line.y) < 0.6 && t.x > at->x1);
+        }
+        EXPECT_TRUE(beside) << value;
+    }
 }
 
 TEST(ExistingSlas, ParsesRowsAndNilWords) {
@@ -79,10 +98,16 @@ TEST(AnnexureViii, NilRowDeclarationContactBlockAndSeals) {
     for (const std::string& text :
          {std::string("1384/DeGS/2026"), std::string("12.03.2026"),
           profiles::annexure_firm_display(testing::proprietor()), std::string("Nil/None"),
-          std::string("NONE"), std::string("ganesh.computers@example.org"),
-          std::string("9826012345"), std::string("NA"), std::string("Signature of Bidder:"),
-          std::string("Mobile No.:")})
+          std::string("NONE")})
         EXPECT_TRUE(rfp.drawn_text(p8, text)) << text;
+    // The contact block filled beside the labels the page prints, which stay.
+    expect_beside(rfp, p8, {{"E-Mail Address", "ganesh.computers@example.org"},
+                            {"Telephone No", "NA"},
+                            {"Mobile No", "9826012345"},
+                            {"Name & Complete Address",
+                             profiles::annexure_firm_display(testing::proprietor())}});
+    EXPECT_FALSE(rfp.drawn_text(p8, "Signature of Bidder:"));
+    EXPECT_EQ(pdfedit::words_drawn_over(rfp.session(), rfp.page(p8)), std::vector<std::string>{});
     const auto g = pdfedit::lsk_table_geometry(rfp.session(), rfp.page(p8));
     const auto nil = rfp.drawn_text(p8, "NONE");
     ASSERT_TRUE(nil);
@@ -149,37 +174,41 @@ TEST(AnnexureX, OneLskOnOnePrintedRowDrawsNoRow) {
     rfp.render(p10, "annexure_x_one_row");
 }
 
-TEST(AnnexureX, ContactBlockMovesDownUnderATightTable) {
+TEST(AnnexureX, SignatureOnItsCaptionFitsTheRoomUnderATightTable) {
     AnnexureRfp loose = AnnexureRfp::model();
     AnnexureRfp tight("undertakings/tight_contact.pdf");
     const std::vector<analysis::RfpRecord> lsks = {rfp_of("ASHTA")};
-    for (AnnexureRfp* r : {&loose, &tight})
-        fill_annexure_x(r->session(), r->pages(), r->annexure(10), testing::proprietor(), lsks[0],
-                        lsks, &testing::signature());
-    const auto a = loose.drawn_text(loose.annexure(10), "Signature of Bidder:");
-    const auto b = tight.drawn_text(tight.annexure(10), "Signature of Bidder:");
-    ASSERT_TRUE(a && b);
-    // Room enough: only the free-height gap (8 pt) under what is printed above.
-    EXPECT_NEAR(a->y, 360 - 8, 0.01);
-    EXPECT_LT(b->y, 404 - 1);     // moved down to clear the table
-    const auto mobile = tight.drawn_text(tight.annexure(10), "Mobile No.:");
-    ASSERT_TRUE(mobile);
-    EXPECT_GE(mobile->y, 34 - 0.01);
+    for (AnnexureRfp* r : {&loose, &tight}) {
+        const int p10 = r->annexure(10);
+        fill_annexure_x(r->session(), r->pages(), p10, testing::proprietor(), lsks[0], lsks,
+                        &testing::signature());
+        const auto caption = pdfedit::require_anchor_span(r->session(), r->page(p10),
+                                                          {"Signature of Bidder"}, "caption");
+        // The first picture stands on the caption's line, right of it.
+        const auto sigs = r->signatures(p10);
+        ASSERT_FALSE(sigs.empty());
+        EXPECT_NEAR(sigs[0].y, caption.y - 1, 0.01);
+        EXPECT_GT(sigs[0].x, caption.x1);
+        EXPECT_EQ(pdfedit::words_drawn_over(r->session(), r->page(p10)),
+                  std::vector<std::string>{});
+        expect_beside(*r, p10, {{"Mobile No", "9826012345"}});
+    }
+    // Less room under the table: a smaller picture.
+    EXPECT_LT(tight.signatures(tight.annexure(10))[0].height,
+              loose.signatures(loose.annexure(10))[0].height);
     tight.render(tight.annexure(10), "annexure_x_tight_contact");
 }
 
-TEST(AnnexureX, MissingTelephoneRowIsDrawnBetweenEmailAndMobile) {
+TEST(AnnexureX, NoTelephoneRowLeavesTheOthersInPlace) {
     AnnexureRfp rfp("undertakings/no_telephone_row.pdf");
     const int p10 = rfp.annexure(10);
     const std::vector<analysis::RfpRecord> lsks = {rfp_of("ASHTA")};
     fill_annexure_x(rfp.session(), rfp.pages(), p10, testing::proprietor(), lsks[0], lsks,
                     &testing::signature());
-    const auto email = rfp.drawn_text(p10, "E-Mail Address:");
-    const auto phone = rfp.drawn_text(p10, "Telephone No.:");
-    const auto mobile = rfp.drawn_text(p10, "Mobile No.:");
-    ASSERT_TRUE(email && phone && mobile);
-    EXPECT_NEAR(email->y - phone->y, 14, 0.01);
-    EXPECT_NEAR(phone->y - mobile->y, 14, 0.01);
+    expect_beside(rfp, p10, {{"E-Mail Address", "ganesh.computers@example.org"},
+                             {"Mobile No", "9826012345"}});
+    EXPECT_FALSE(rfp.drawn_text(p10, "Telephone No.:"));
+    EXPECT_EQ(pdfedit::words_drawn_over(rfp.session(), rfp.page(p10)), std::vector<std::string>{});
 }
 
 TEST(Undertakings, FormsThatCannotBeFilledSafely) {
