@@ -137,6 +137,10 @@ std::string written_pdf_problem(const std::filesystem::path& path,
                    " is still marked encrypted though its source was not; its pages would show "
                    "blank.";
         const int count = doc.page_count();
+        // A file this program wrote opens without repair; one that needs it
+        // was cut short or overwritten, whatever part of it can be read.
+        if (doc.pdf() && call(doc.ctx(), [&](fz_context* c) { return pdf_was_repaired(c, doc.pdf()); }))
+            return "The written file " + name + " is damaged: it can be read only in part.";
         if (count < 1)
             return "The written file " + name + " has no pages.";
         if (expected.pages >= 0 && count != expected.pages)
