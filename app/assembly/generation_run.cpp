@@ -15,6 +15,7 @@
 #include "app/pdf/document.h"
 #include "app/pdf/output_check.h"
 #include "app/profiles/formatting.h"
+#include "app/profiles/panel_rules.h"
 #include "app/profiles/profile_store.h"
 
 namespace ovn::assembly {
@@ -116,7 +117,7 @@ StartDecision check_run_start(const ReviewState& state, const AskFn& ask) {
     if (auto refusal = signatures::generate_refusal(state.signature, profiles::profile_key(state.firm)))
         return refuse(std::move(*refusal));
 
-    if (const auto missing = profiles::missing_profile_fields(state.firm);
+    if (const auto missing = profiles::missing_profile_field_labels(state.firm);
         !missing.empty() &&
         asked_no("These fields are blank:\n- " + join(missing, "\n- ") +
                  "\n\nGenerate DRAFT anyway?"))

@@ -7,6 +7,7 @@
 #include "app/assembly/review_session.h"
 #include "app/common/text.h"
 #include "app/profiles/money.h"
+#include "app/profiles/panel_rules.h"
 
 namespace ovn::assembly {
 
@@ -155,7 +156,7 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
 
     if (s.bidder_file_count == 0 && s.active_profile_key.empty())
         bad("WARNING: No Bidder Documents or saved bidder profile loaded.");
-    if (const auto missing = profiles::missing_profile_fields(s.firm); !missing.empty())
+    if (const auto missing = profiles::missing_profile_field_labels(s.firm); !missing.empty())
         bad("ERROR: Missing manual profile fields: " + join(missing, ", "));
     else
         ok("OK: " + type + " profile has all core fields needed for Annexure filling.");

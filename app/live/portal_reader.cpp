@@ -1,6 +1,7 @@
 #include "app/live/portal_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "app/live/live_text_p.h"
@@ -43,6 +44,32 @@ void report(const LiveProgress& progress, const std::string& line) {
 }
 
 }  // namespace
+
+bool usable_portal_address(std::string_view address) {
+    std::string_view rest;
+    for (std::string_view scheme : {"https://", "http://"}) {
+        if (address.size() > scheme.size() &&
+            lower_ascii(std::string(address.substr(0, scheme.size()))) == scheme) {
+            rest = address.substr(scheme.size());
+            break;
+        }
+    }
+    if (rest.empty() || rest.front() == '/' || rest.front() == ':')
+        return false;
+    for (const char c : address) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::string portal_address() {
+    // Read at each use: a test sets it while the program runs.
+    if (const char* env = std::getenv(PORTAL_URL_ENV); env != nullptr && usable_portal_address(env))
+        return env;
+    return ORVANE_PORTAL_URL;
+}
 
 std::string live_tender_org_page(std::string_view portal) {
     std::string_view base = portal;

@@ -17,8 +17,20 @@ namespace ovn::live {
 inline constexpr std::string_view LIVE_TENDER_ORG_PATH =
     "/nicgep/app?page=FrontEndTendersByOrganisation&service=page";
 
+// The environment variable that replaces the built-in portal address, so
+// that the live window can be pointed at a test portal or a mirror.
+inline constexpr const char* PORTAL_URL_ENV = "ORVANE_PORTAL_URL";
+
+// The portal's address (scheme and host): the environment's PORTAL_URL_ENV
+// when it holds a plain http or https address, else the build setting.
+std::string portal_address();
+
+// Whether `address` may serve as the portal's address: "http://" or
+// "https://", a host, and no blank or control character.
+bool usable_portal_address(std::string_view address);
+
 // The organisation page of the portal at `portal` (scheme and host).
-std::string live_tender_org_page(std::string_view portal = ORVANE_PORTAL_URL);
+std::string live_tender_org_page(std::string_view portal = portal_address());
 
 // Progress lines for the operator; may be empty.
 using LiveProgress = std::function<void(const std::string&)>;

@@ -143,6 +143,31 @@ TypeView type_view(std::string_view type_text) {
     return view;
 }
 
+std::string field_label_for_type(std::string_view key, std::string_view type_text) {
+    const TypeView view = type_view(type_text);
+    if (key == "firm_name")
+        return view.firm_label;
+    if (key == "proprietor_name")
+        return view.proprietor_label;
+    if (key == "address")
+        return view.address_label;
+    if (key == "gstin")
+        return view.gstin_label;
+    for (const FieldSpec& f : FIELDS) {
+        if (f.key == key)
+            return std::string(f.label);
+    }
+    return std::string(key);
+}
+
+std::vector<std::string> missing_profile_field_labels(const BidderRecord& firm) {
+    const std::string type = field_text(firm, "constitution");
+    std::vector<std::string> labels;
+    for (const std::string& key : missing_profile_fields(firm))
+        labels.push_back(field_label_for_type(key, type));
+    return labels;
+}
+
 void apply_type_rules(PanelValues& values) {
     if (type_view(values.field("constitution")).type == INDIVIDUAL) {
         values.fields["proprietor_name"] = "";

@@ -58,6 +58,15 @@ struct TypeView {
 };
 TypeView type_view(std::string_view type_text);
 
+// The Bidder Details form's label of the field `key` for a bidder of
+// `type_text` (the type's own names for the firm, signatory, address and
+// GSTIN, else the field's label); `key` itself for a key the form lacks.
+std::string field_label_for_type(std::string_view key, std::string_view type_text);
+
+// The empty required fields of `firm` (missing_profile_fields) by the labels
+// the operator sees on the form.
+std::vector<std::string> missing_profile_field_labels(const BidderRecord& firm);
+
 // The type rules on the form's values: an Individual's signatory and GSTIN
 // are emptied and its registration box shows a locked "NA" (a box already
 // locked keeps its content); any other type unlocks the box and empties an

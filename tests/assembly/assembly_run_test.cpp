@@ -538,7 +538,7 @@ TEST(RunStart, RefusalsAndQuestionsInOrder) {
          "Seal PNG again for the current bidder.",
          {}},
         {"blank fields", [](ReviewState& s) { s.firm["email"] = ""; s.firm["place"] = " "; }, "",
-         {"These fields are blank:\n- email\n- place\n\nGenerate DRAFT anyway?"}},
+         {"These fields are blank:\n- E-mail\n- Place\n\nGenerate DRAFT anyway?"}},
         {"Sehore and Raisen",
          [](ReviewState& s) {
              s.rfps[0].record.district = "Sehore";
@@ -665,8 +665,9 @@ TEST(Readiness, WhatIsMissing) {
                   "ok OK: Bidder Documents are isolated from Bidder Profile; document auto-fill is OFF.",
                   "bad ERROR: No Tender Documents selected.",
                   "bad WARNING: No Bidder Documents or saved bidder profile loaded.",
-                  "bad ERROR: Missing manual profile fields: firm_name, pan, email, mobile, address, "
-                  "net_worth, place, aadhaar",
+                  // By the form's labels, an Individual's own for the name and address.
+                  "bad ERROR: Missing manual profile fields: Bidder Name, PAN, E-mail, Mobile, "
+                  "Complete Residential / Correspondence Address, Net Worth, Place, Aadhaar",
                   "bad ERROR: Select Signature / Seal PNG for this bidder/session.",
                   "ok OK: Individual bidder - GST/MSME/Gumasta/entity registration not required by "
                   "software.",

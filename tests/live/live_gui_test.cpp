@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -703,6 +704,23 @@ TEST_F(LiveGui, HeaderLinksAndThePortalButton) {
         {"Download", q(shell::OVN_DOWNLOAD_URL)},
     };
     EXPECT_EQ(links, expected);
+}
+
+TEST_F(LiveGui, ThePortalAddressComesFromTheEnvironment) {
+    LoopbackPortal portal;
+    ::setenv(PORTAL_URL_ENV, portal.base().c_str(), 1);
+    LiveMonitorOptions o = options(portal);
+    o.org_page = LiveMonitorOptions{}.org_page;  // the default, as the application takes it
+    ::unsetenv(PORTAL_URL_ENV);
+    EXPECT_EQ(o.org_page, portal.org_page());
+    auto& m = make_monitor(std::move(o));
+    auto& w = open_and_refresh(m, true);
+    EXPECT_FALSE(w.live_visible_records().empty());
+    w.ui().open_portal->click();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].toStdString(), portal.org_page());
+    // Without it, the built-in address.
+    EXPECT_EQ(LiveMonitorOptions{}.org_page, live_tender_org_page(ORVANE_PORTAL_URL));
 }
 
 TEST_F(LiveGui, ScreenReaderMeetsAWindowAndReadsItsStatusLines) {

@@ -1,6 +1,7 @@
 #include "app/live/portal_reader.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,36 @@ void expect_records(const std::vector<LiveTenderRecord>& got, const std::vector<
         EXPECT_EQ(got[i].parser_version, want[i].parser_version);
         EXPECT_EQ(got[i].organisation, "District Collectorate");
     }
+}
+
+TEST(PortalAddress, TheEnvironmentReplacesTheBuiltInAddressWhenItIsAWebAddress) {
+    const struct {
+        const char* env;  // null: not set
+        std::string want;
+    } cases[] = {
+        {nullptr, ORVANE_PORTAL_URL},
+        {"", ORVANE_PORTAL_URL},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"https://mirror.example.org/", "https://mirror.example.org/"},
+        {"HTTPS://Mirror.Example.org", "HTTPS://Mirror.Example.org"},
+        {"file:///etc/passwd", ORVANE_PORTAL_URL},
+        {"javascript:alert(1)", ORVANE_PORTAL_URL},
+        {"https://", ORVANE_PORTAL_URL},
+        {"https:///path", ORVANE_PORTAL_URL},
+        {"https://host name", ORVANE_PORTAL_URL},
+        {"https://host\n", ORVANE_PORTAL_URL},
+        {"mirror.example.org", ORVANE_PORTAL_URL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "(unset)");
+        if (c.env)
+            ::setenv(PORTAL_URL_ENV, c.env, 1);
+        else
+            ::unsetenv(PORTAL_URL_ENV);
+        EXPECT_EQ(portal_address(), c.want);
+        EXPECT_EQ(live_tender_org_page(), live_tender_org_page(c.want));
+    }
+    ::unsetenv(PORTAL_URL_ENV);
 }
 
 TEST(PortalReader, ReadsTheCollectorateListEndToEnd) {

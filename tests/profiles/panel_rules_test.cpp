@@ -1,5 +1,7 @@
 #include "app/profiles/panel_rules.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace ovn::profiles {
@@ -332,6 +334,38 @@ TEST(ExportText, ProposedFileNameAndClipboardTest) {
     EXPECT_TRUE(clipboard_looks_like_bidder_text("a\nb"));
     EXPECT_TRUE(clipboard_looks_like_bidder_text("pan: abcde1234f"));
     EXPECT_FALSE(clipboard_looks_like_bidder_text("just one line"));
+}
+
+TEST(PanelRules, MissingFieldsAreNamedAsTheFormLabelsThem) {
+    const struct {
+        const char* key;
+        const char* type;
+        const char* label;
+    } cases[] = {
+        {"firm_name", "Proprietorship", "Firm / Entity Name"},
+        {"firm_name", "Individual", "Bidder Name"},
+        {"firm_name", "Society", "Society Name"},
+        {"firm_name", "no such type", "Firm / Entity Name"},
+        {"proprietor_name", "Partnership Firm", "Partner / Authorized Signatory"},
+        {"address", "Individual", "Complete Residential / Correspondence Address"},
+        {"net_worth", "AOP", "Net Worth"},
+        {"email", "Proprietorship", "E-mail"},
+        {"not_a_field", "Proprietorship", "not_a_field"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(field_label_for_type(c.key, c.type), c.label) << c.key << " / " << c.type;
+
+    BidderRecord firm = BidderRecord::object();
+    firm["constitution"] = "Company / Corporate Body";
+    firm["pan"] = "ABCDE1234F";
+    const std::vector<std::string> keys = missing_profile_fields(firm);
+    const std::vector<std::string> labels = missing_profile_field_labels(firm);
+    ASSERT_EQ(labels.size(), keys.size());
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "Company Name");
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(labels[i], field_label_for_type(keys[i], "Company / Corporate Body"));
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "PAN"), 0);
 }
 
 }  // namespace

@@ -256,6 +256,10 @@ TEST_F(WindowUse, ReadinessBoxShowsTenLinesAndTheFirstError) {
                (at.top() < 2 * box->fontMetrics().lineSpacing() || bar->value() == bar->maximum());
     };
     EXPECT_TRUE(error_in_sight());
+    // Missing fields are named as the form labels them.
+    EXPECT_TRUE(box->toPlainText().contains(
+        QStringLiteral("ERROR: Missing manual profile fields: Firm / Entity Name, PAN, E-mail")))
+        << box->toPlainText().toStdString();
     // Narrower, the lines wrap again: still in sight; and after a new check.
     app->resize(app->minimumWidth(), app->height());
     QApplication::processEvents();
