@@ -9,14 +9,17 @@
 #include "app/analysis/annexure_headings.h"
 #include "app/analysis/classify.h"
 #include "app/assembly/bid_assembly_p.h"
+#include "app/assembly/document_checks.h"
 #include "app/assembly/size_control.h"
 #include "app/common/regex.h"
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 #include "app/pdf/document.h"
 #include "app/pdf/render.h"
 #include "app/pdf/save.h"
 #include "app/pdf/text.h"
 #include "app/pdf/work_budget.h"
+#include "app/profiles/money.h"
 
 namespace ovn::assembly {
 
@@ -304,8 +307,10 @@ void map_pages(const std::vector<PageInfo>& pages, BidCheck& out) {
                     break;
                 }
             const bool mine = h >= 0 && (h == i || (h < i && next > i) || (k == 9 && i > h));
-            if (mine)
-                names += (names.empty() ? "" : "/") + std::string(names.empty() ? "Annexure " : "") + ROMAN[k];
+            if (mine) {
+                names.append(names.empty() ? "Annexure " : "/");
+                names.append(ROMAN[k]);
+            }
         }
         part[static_cast<std::size_t>(i)] = names.empty() ? "annexure block" : names;
     }
@@ -407,19 +412,25 @@ bool value_after(const PageInfo& page, const pdf::TextLine& line, float x) {
     return false;
 }
 
+// First and last page (0-based) of annexure k; first is -1 when not found.
+std::pair<int, int> annexure_range(const Layout& l, std::size_t k) {
+    const int first = l.heading[k];
+    int last = first;
+    for (std::size_t m = k + 1; m < 10; ++m)
+        if (l.heading[m] >= 0) {
+            last = std::max(first, l.heading[m] - (l.heading[m] > first ? 1 : 0));
+            break;
+        }
+    if (k == 9)
+        last = std::max(first, l.block_end);
+    return {first, last};
+}
+
 void check_values(const std::vector<PageInfo>& pages, const Layout& l, BidCheck& out) {
     for (const auto& [k, labels] : value_labels()) {
-        const int first = l.heading[k];
+        const auto [first, last] = annexure_range(l, k);
         if (first < 0)
             continue;
-        int last = first;
-        for (std::size_t m = k + 1; m < 10; ++m)
-            if (l.heading[m] >= 0) {
-                last = std::max(first, l.heading[m] - (l.heading[m] > first ? 1 : 0));
-                break;
-            }
-        if (k == 9)
-            last = std::max(first, l.block_end);
         // A label the fill redrew stands twice, the printed one covered:
         // one of them with its value is enough.
         for (const char* label : labels) {
@@ -442,6 +453,151 @@ void check_values(const std::vector<PageInfo>& pages, const Layout& l, BidCheck&
             if (!filled && blank_page >= 0)
                 out.findings.push_back(page_ref(blank_page, out.page_map) + ": no value after \"" + label + "\".");
         }
+    }
+}
+
+// ---- The forms against the certificates ----
+
+std::string name_key_of(const std::string& s) {
+    return detail::name_key(s);
+}
+
+// What is written after the label on its row, each text line's part in its
+// own order, leader runs dropped.
+std::string value_text(const PageInfo& page, const pdf::TextLine& line, float x) {
+    static const Regex LEADERS("[.\xE2\x80\xA6_]{2,}");
+    const float h = std::max(4.0f, line.bbox.y1 - line.bbox.y0);
+    const float top = line.bbox.y0 - 0.5f * h;
+    const float bottom = line.bbox.y1 + 0.5f * h;
+    std::string out;
+    for (const pdf::TextLine& l : page.lines) {
+        std::string part;
+        for (const pdf::TextChar& c : l.chars) {
+            const float cx = (c.bbox.x0 + c.bbox.x1) / 2;
+            const float cy = (c.bbox.y0 + c.bbox.y1) / 2;
+            if (cx > x + 0.5f && cy >= top && cy <= bottom)
+                append_utf8(part, c.c);
+        }
+        part = norm(LEADERS.replace(part, " "));
+        if (!part.empty())
+            out += (out.empty() ? "" : " ") + part;
+    }
+    return out;
+}
+
+// The first value written after `label` on annexure k, or empty.
+std::string form_value(const std::vector<PageInfo>& pages, const Layout& l, std::size_t k,
+                       const char* label) {
+    const auto [first, last] = annexure_range(l, k);
+    for (int i = first; first >= 0 && i <= last; ++i) {
+        const PageInfo& p = pages[static_cast<std::size_t>(i)];
+        for (const pdf::TextLine& line : p.lines)
+            if (const auto x = label_end(line, label))
+                if (std::string v = value_text(p, line, *x); !v.empty())
+                    return v;
+    }
+    return {};
+}
+
+// The lines printed above an annexure's title on its page.
+std::vector<std::string> lines_above_title(const PageInfo& p, std::size_t k) {
+    const std::string title = squash(std::string("ANNEXURE ") + ROMAN[k]);
+    const pdf::TextLine* heading = nullptr;
+    for (const pdf::TextLine& line : p.lines) {
+        const std::string s = squash(line.text());
+        // "ANNEXUREX" is no prefix of "ANNEXUREXI"-like words here: the roman
+        // number must end where the title's words begin.
+        if (s.starts_with(title) &&
+            (s.size() == title.size() || std::string_view("IVX").find(s[title.size()]) == std::string_view::npos)) {
+            heading = &line;
+            break;
+        }
+    }
+    std::vector<std::string> out;
+    if (!heading)
+        return out;
+    for (const pdf::TextLine& line : p.lines)
+        if (line.bbox.y1 <= heading->bbox.y0 + 1.0f)
+            if (std::string t = norm(line.text()); squash(t).size() >= 2)
+                out.push_back(std::move(t));
+    return out;
+}
+
+std::vector<int> pages_of(const BidCheck& out, const std::string& part) {
+    std::vector<int> pages;
+    for (const PageMapEntry& e : out.page_map)
+        if (e.part == part)
+            for (int i = e.first; i <= e.last; ++i)
+                pages.push_back(i - 1);
+    return pages;
+}
+
+void check_across(const std::vector<PageInfo>& pages, const Layout& l, BidCheck& out) {
+    // Annexure I's net worth against the CA certificate.
+    static const Regex FIGURE("[0-9][0-9,]*(?:\\.[0-9]{1,2})?");
+    const std::string form_text = form_value(pages, l, 0, "is Rs.");
+    if (const auto m = FIGURE.search(form_text)) {
+        const profiles::Money stated = profiles::money_decimal(std::string(m->group()));
+        for (int i : pages_of(out, "supporting: NETWORTH")) {
+            const auto amounts = detail::net_worth_amounts_in(pages[static_cast<std::size_t>(i)].text);
+            if (!stated.is_zero() && !amounts.empty() &&
+                std::find(amounts.begin(), amounts.end(), stated) == amounts.end())
+                out.findings.push_back("Annexure I states a net worth of Rs. " + profiles::fmt_money(stated) +
+                                       ", the CA certificate on page " + std::to_string(i + 1) +
+                                       " states Rs. " + profiles::fmt_money(amounts.front()) + ".");
+        }
+    }
+    // Annexure II's PAN against the PAN card and the GST certificate.
+    const auto form_pans = detail::pans_in(form_value(pages, l, 1, "PAN Card"));
+    if (!form_pans.empty()) {
+        const std::string& pan = form_pans.front();
+        for (int i : pages_of(out, "supporting: PAN")) {
+            const auto shown = detail::pans_in(pages[static_cast<std::size_t>(i)].text);
+            if (!shown.empty() && std::find(shown.begin(), shown.end(), pan) == shown.end())
+                out.findings.push_back("Annexure II gives PAN " + pan + ", the PAN card on page " +
+                                       std::to_string(i + 1) + " shows " + shown.front() + ".");
+        }
+        for (int i : pages_of(out, "supporting: GST")) {
+            const auto gstins = detail::gstins_in(pages[static_cast<std::size_t>(i)].text);
+            if (!gstins.empty() &&
+                std::none_of(gstins.begin(), gstins.end(), [&](const std::string& g) { return g.substr(2, 10) == pan; }))
+                out.findings.push_back("Annexure II gives PAN " + pan + ", the GST certificate on page " +
+                                       std::to_string(i + 1) + " is issued to PAN " +
+                                       gstins.front().substr(2, 10) + ".");
+        }
+    }
+    // The letterhead on the undertakings against Annexure II's bidder. Lines
+    // that stand above the titles of Annexures II and IX too are the RFP's
+    // own running header, not a letterhead.
+    // What the label's own wording leaves ("/ Bidder: ...") goes.
+    std::string bidder = form_value(pages, l, 1, "Name of Entity");
+    if (const auto colon = bidder.rfind(':'); colon != std::string::npos)
+        bidder = norm(bidder.substr(colon + 1));
+    if (name_key_of(bidder).empty())
+        return;
+    std::set<std::string> running;
+    for (std::size_t k : {std::size_t{1}, std::size_t{8}})
+        if (l.heading[k] >= 0)
+            for (std::string& t : lines_above_title(pages[static_cast<std::size_t>(l.heading[k])], k))
+                running.insert(std::move(t));
+    for (std::size_t k : {std::size_t{7}, std::size_t{9}}) {
+        if (l.heading[k] < 0)
+            continue;
+        std::vector<std::string> head;
+        for (std::string& t : lines_above_title(pages[static_cast<std::size_t>(l.heading[k])], k))
+            if (!running.count(t))
+                head.push_back(std::move(t));
+        if (head.empty())
+            continue;
+        std::string all;
+        for (const std::string& t : head)
+            all += t + " ";
+        const std::string heading_key = name_key_of(head.front());
+        const bool same = name_key_of(all).find(name_key_of(bidder)) != std::string::npos ||
+                          (heading_key.size() >= 4 && name_key_of(bidder).find(heading_key) != std::string::npos);
+        if (!same)
+            out.findings.push_back(page_ref(l.heading[k], out.page_map) + ": the letterhead reads \"" +
+                                   head.front() + "\", not the bidder of Annexure II (\"" + bidder + "\").");
     }
 }
 
@@ -538,6 +694,7 @@ void page_checks(const pdf::Document& doc, const BidCheckOptions& o, BidCheck& o
     std::vector<std::string> ignored;
     const Layout l = find_layout(pages, ignored);
     check_values(pages, l, out);
+    check_across(pages, l, out);
     check_unmapped(pages, out);
 }
 

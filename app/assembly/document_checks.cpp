@@ -87,6 +87,17 @@ std::vector<Money> rupee_amounts_in(const std::string& text) {
     return out;
 }
 
+std::vector<Money> net_worth_amounts_in(const std::string& text) {
+    // A certificate listing several years is read as matching when any one does.
+    const std::string flat = upper(norm(text));
+    static const Regex PHRASE("NET[\\s\\-]*WORTH", Regex::CaseSensitive);
+    const auto at = PHRASE.search(flat);
+    std::vector<Money> amounts = rupee_amounts_in(at ? flat.substr(at->start()) : flat);
+    if (amounts.empty() && at)
+        amounts = rupee_amounts_in(flat);
+    return amounts;
+}
+
 std::string name_key(const std::string& name) {
     static const Regex MS("\\bM\\s*/\\s*S\\b\\.?", Regex::CaseSensitive);
     static const Regex PVT("\\bPVT\\b\\.?", Regex::CaseSensitive);
@@ -220,15 +231,7 @@ void check_net_worth(Reading& r, const std::string& text, const profiles::Bidder
     const Money profile = profiles::money_decimal(firm.contains("net_worth") ? firm["net_worth"]
                                                                              : profiles::BidderRecord());
     if (!profile.is_zero()) {
-        // The figures after the words "net worth" come first; a certificate
-        // listing several years is read as matching when any one does.
-        const std::string flat = upper(norm(text));
-        const auto at = flat.find("NET WORTH") != std::string::npos ? flat.find("NET WORTH")
-                                                                      : flat.find("NET-WORTH");
-        std::vector<Money> amounts =
-            detail::rupee_amounts_in(at == std::string::npos ? flat : flat.substr(at));
-        if (amounts.empty())
-            amounts = detail::rupee_amounts_in(flat);
+        const std::vector<Money> amounts = detail::net_worth_amounts_in(text);
         if (amounts.empty())
             r.unread.push_back("the net worth");
         else if (std::find(amounts.begin(), amounts.end(), profile) == amounts.end())

@@ -40,6 +40,9 @@ std::vector<std::string> aadhaar_last_fours_in(const std::string& text);
 // Every rupee amount the text states after "Rs", "INR" or the rupee sign,
 // with "lakh" and "crore" applied.
 std::vector<profiles::Money> rupee_amounts_in(const std::string& text);
+// The net worth figures a CA certificate states: the amounts after the
+// words "net worth", else every amount of the text.
+std::vector<profiles::Money> net_worth_amounts_in(const std::string& text);
 // A firm's name reduced for comparison: upper case, "&" as AND, "M/s"
 // dropped, PVT and LTD written out, then squashed.
 std::string name_key(const std::string& name);

@@ -32,12 +32,13 @@ struct SampleBids {
     fs::path rampur, bargawan;
 };
 
-RunResult make_bids(const std::string& name, const std::function<void(ReviewState&)>& change = {}) {
+RunResult make_bids(const std::string& name, const std::function<void(ReviewState&)>& change = {},
+                    const std::string& bidder = "demo/bidder/") {
     ReviewState s;
     s.firm = profiles::bidder_record_from_text(profiles::parse_bidder_text_blob(fixtures::bidder_note()));
     const auto quiet = [](int, const std::string&) {};
     review_tender(s, {testing::fixture_tree("demo/tender/", name + "_tender")}, quiet);
-    review_bidder(s, {testing::fixture_tree("demo/bidder/", name + "_bidder")}, quiet);
+    review_bidder(s, {testing::fixture_tree(bidder, name + "_bidder")}, quiet);
     s.options.annexure_letterhead = true;
     if (change)
         change(s);
@@ -253,6 +254,25 @@ TEST(BidCheck, ReportAndJson) {
     EXPECT_EQ(j["pages"], c.page_count);
     EXPECT_EQ(j["page_map"][1]["part"], "RFP cover");
     EXPECT_TRUE(j["findings"].empty());
+}
+
+TEST(BidCheck, TheFormsAreReadAgainstTheCertificatesInTheBid) {
+    // Another firm's PAN card, CA certificate figure and letterhead, bound
+    // into the bid by mistake.
+    const RunResult r = make_bids("check_mixup", {}, "mixup/bidder/");
+    ASSERT_FALSE(r.made.empty()) << (r.failures.empty() ? "" : r.failures.front());
+    for (const MadeBid& b : r.made) {
+        const BidCheck c = check_bid(b.path);
+        const std::string f = all_findings(c);
+        EXPECT_TRUE(has(f, "Annexure I states a net worth of Rs. 25,00,000.00, the CA certificate on page ")) << f;
+        EXPECT_TRUE(has(f, " states Rs. 8,45,300.00.\n")) << f;
+        EXPECT_TRUE(has(f, "Annexure II gives PAN ABCPS1234K, the PAN card on page ")) << f;
+        EXPECT_TRUE(has(f, " shows AAKFV5521M.\n")) << f;
+        EXPECT_TRUE(has(f, "(Annexure VIII): the letterhead reads \"VERMA TRADERS\", not the bidder of "
+                           "Annexure II (\"Sharma Seva Services\").")) << f;
+        EXPECT_TRUE(has(f, "(Annexure X): the letterhead reads \"VERMA TRADERS\"")) << f;
+        EXPECT_EQ(c.findings.size(), 4u) << f;
+    }
 }
 
 // ---- In the generation run ----
