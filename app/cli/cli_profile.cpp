@@ -83,13 +83,17 @@ int import_text(ProfileStore& store, const fs::path& file, const std::optional<s
         print_notice({Notice::Kind::Warning, std::string(MSG_NO_FIELDS_DETECTED)});
         return 1;
     }
-    print_changes(merge->filled, changed_fields(stored != nullptr ? *stored : BidderRecord::object(),
-                                                merge->record));
     const SaveOutcome outcome =
         store.save_current_profile(merge->record, stored != nullptr ? key : std::string());
+    // What was filled is told only once it is stored.
+    if (outcome.status == SaveOutcome::Status::Saved)
+        print_changes(merge->filled, changed_fields(stored != nullptr ? *stored : BidderRecord::object(),
+                                                    merge->record));
     print_notice(save_outcome_notice(outcome));
-    if (outcome.status != SaveOutcome::Status::Saved)
+    if (outcome.status != SaveOutcome::Status::Saved) {
+        std::cerr << "No field was saved.\n";
         return 1;
+    }
     std::cout << outcome.key << "\n";
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "app/common/atomic_file.h"
 #include "app/pdf/document.h"
 #include "app/pdf/output_check.h"
+#include "app/pdf/page_copy.h"
+#include "app/pdf/save.h"
 
 namespace ovn::cli {
 namespace {
@@ -50,6 +52,43 @@ long long number(const ParsedArgs& args, const std::string& option, long long fa
     throw UsageError(option + " takes a whole number from 1 to " + std::to_string(max));
 }
 
+// A file MuPDF reads but cannot write back as it stands: its pages, copied
+// into a new document, are shrunk instead. `failed` is kept when that does
+// not work either.
+assembly::SizeResult shrink_rebuilt_copy(const fs::path& in, const fs::path& out, long long target,
+                                         const assembly::SizeOptions& options,
+                                         assembly::SizeResult failed) {
+    try {
+        const pdf::Document source = pdf::Document::open(in);
+        if (source.needs_password())
+            return failed;
+        const pdf::Document copy = pdf::copy_of_pages(source);
+        write_file_atomically(out, pdf::write_to_memory(copy.pdf()), ".shrink.tmp");
+        assembly::SizeResult again = assembly::compress_pdf_to_target(out, target, options);
+        if (again.ok) {
+            again.changed = true;
+            return again;
+        }
+    } catch (const std::runtime_error&) {
+    }
+    return failed;
+}
+
+// The operator's message for a file that cannot be shrunk: its name, why,
+// and what to do.
+std::string refusal(const fs::path& in, std::string why) {
+    for (const char* prefix : {"PDF compression error: ", "Image flattening failed: "})
+        if (why.starts_with(prefix))
+            why.erase(0, std::string_view(prefix).size());
+    while (!why.empty() && (why.back() == '.' || why.back() == ' '))
+        why.pop_back();
+    const bool password = why.find("password") != std::string::npos;
+    return in.filename().string() + " could not be shrunk: " + why + ". " +
+           (password ? "Remove the password in a PDF reader and shrink the saved copy."
+                     : "Open it in a PDF reader, save or print it as a new PDF, and shrink that "
+                       "copy.");
+}
+
 int run_shrink(const ParsedArgs& args) {
     const fs::path in = args[0];
     const std::optional<std::string> out_arg = args.value("--output");
@@ -84,6 +123,8 @@ int run_shrink(const ParsedArgs& args) {
             if (fs::absolute(in) != fs::absolute(out))
                 write_file_atomically(out, read_whole_file(in), ".shrink.tmp");
             result = assembly::compress_pdf_to_target(out, target, options);
+            if (!result.ok && result.stage == "error" && fs::absolute(in) != fs::absolute(out))
+                result = shrink_rebuilt_copy(in, out, target, options, std::move(result));
             // As in a generation run, a file that missed the target is not kept.
             if (!result.ok && fs::absolute(in) != fs::absolute(out))
                 fs::remove(out, ec);
@@ -93,20 +134,26 @@ int run_shrink(const ParsedArgs& args) {
         // Reported made only when the output reads back as its input did.
         pdf::OutputExpectation expected;
         expected.may_be_encrypted = pdf::pdf_is_encrypted(in);
+        std::string unreadable;
         try {
             expected.pages = pdf::Document::open(in).page_count();
-        } catch (const pdf::PdfError&) {
+            if (expected.pages == 0)
+                unreadable = "it has no pages";
+        } catch (const pdf::PdfError& e) {
+            unreadable = e.what();
         }
         if (fs::absolute(in) != fs::absolute(out) && !flatten)
             expected.source = in;
         if (std::string problem = pdf::written_pdf_problem(out, expected); !problem.empty()) {
             result.ok = false;
-            result.message = problem;
+            result.message = unreadable.empty() ? problem : refusal(in, unreadable);
             std::error_code ec;
             if (fs::absolute(in) != fs::absolute(out) && fs::remove(out, ec))
                 result.message += " Nothing was kept.";
         }
     }
+    if (!result.ok && result.stage == "error")
+        result.message = refusal(in, result.message);
     std::cout << record_json(result) << "\n";
     return result.ok ? 0 : 1;
 }

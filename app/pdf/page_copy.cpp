@@ -19,4 +19,18 @@ int PageCopier::append(int number) {
     });
 }
 
+Document copy_of_pages(const Document& source) {
+    fz_context* ctx = source.ctx();
+    if (!source.pdf())
+        throw PdfError("The file is not a PDF document");
+    PdfDocumentPtr target = new_pdf_document(ctx);
+    {
+        PageCopier copier(ctx, target.get(), source.pdf());
+        for (int i = 0, n = source.page_count(); i < n; ++i)
+            copier.append(i);
+    }
+    fz_document* as_fz = &target.release()->super;
+    return Document(ctx, own<DocumentPtr>(ctx, as_fz));
+}
+
 }  // namespace ovn::pdf

@@ -2,6 +2,7 @@
 
 // Pages of one PDF copied into another PDF held in memory.
 
+#include "app/pdf/document.h"
 #include "app/pdf/handles.h"
 
 namespace ovn::pdf {
@@ -28,5 +29,11 @@ private:
     pdf_document* source_;
     GraftMapPtr map_;
 };
+
+// Every page of `source` (a PDF) copied into a new document: what a file
+// that MuPDF reads but cannot write back as it stands (objects it repaired,
+// broken object streams) becomes before it is changed and saved. Throws
+// PdfError.
+Document copy_of_pages(const Document& source);
 
 }  // namespace ovn::pdf

@@ -55,17 +55,6 @@ pdf::Document open_input(const std::filesystem::path& input) {
     }
 }
 
-// Every page of `source` copied into a new document.
-pdf::Document copied_pages(const pdf::Document& source) {
-    fz_context* ctx = source.ctx();
-    pdf::PdfDocumentPtr target = pdf::new_pdf_document(ctx);
-    pdf::PageCopier copier(ctx, target.get(), source.pdf());
-    for (int i = 0; i < source.page_count(); ++i)
-        copier.append(i);
-    fz_document* as_fz = &target.release()->super;
-    return pdf::Document(ctx, pdf::own<pdf::DocumentPtr>(ctx, as_fz));
-}
-
 void sign_pages(pdf::Document& doc, const pdf::Document& source, SignReport& report,
                 const std::vector<int>& numbers, const SignOptions& options) {
     // Damaged content and /UserUnit pages are made fit to draw on, in the
@@ -188,7 +177,7 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
         // copied into a new document and signed there.
         try {
             const pdf::Document source = open_input(input);
-            pdf::Document rebuilt = copied_pages(source);
+            pdf::Document rebuilt = pdf::copy_of_pages(source);
             problem = attempt(rebuilt, source);
         } catch (const pdf::PdfError& e) {
             problem = e.what();

@@ -233,6 +233,47 @@ TEST_F(CliTest, ImportIntoANamedProfileAndWholeReplacementOnRequest) {
     EXPECT_EQ(after.at("mobile"), "9123456789");
 }
 
+TEST_F(CliTest, AnImportWhoseSaveFailsSaysNothingWasFilled) {
+    // A file where the data folder should be: nothing can be stored there.
+    std::ofstream(dir_ / "data") << "not a folder";
+    const Result r = profile({"import", note("full.txt", FULL_NOTE).string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("filled"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Changed fields"), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find("could not be saved"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("No field was saved."), std::string::npos) << r.err;
+}
+
+// A file that cannot be shrunk is named, with what to do; nothing is kept
+// and nothing is reported made.
+TEST_F(CliTest, ShrinkRefusalsNameTheFileAndSayWhatToDo) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"notes.pdf", "only some notes, no PDF", "could not be shrunk"},
+        {"empty_tree.pdf",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n",
+         "it has no pages"},
+    };
+    for (const Case& c : cases) {
+        const fs::path in = note(c.name, c.bytes);
+        const fs::path out = dir_ / (std::string("small_") + c.name);
+        const Result r = cli({"shrink", in.string(), "-o", out.string()});
+        EXPECT_EQ(r.status, 1) << c.name;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_FALSE(j["ok"].get<bool>()) << c.name;
+        const std::string message = j["message"];
+        EXPECT_EQ(message.rfind(c.name, 0), 0u) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_NE(message.find("Open it in a PDF reader"), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
 TEST_F(CliTest, ImportOfANoteWithoutFieldsChangesNothing) {
     ASSERT_EQ(profile({"import", note("full.txt", FULL_NOTE).string()}).status, 0);
     const std::string before = read_file(dir_ / "data/bidder_profiles.json");

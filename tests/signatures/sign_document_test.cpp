@@ -183,7 +183,9 @@ TEST(SignDocument, DamagedCorpusIsSignedOrRefusedWithAMessage) {
             EXPECT_EQ(d.page_count(), r.page_count);
             ++signed_files;
         } catch (const pdf::PdfError& err) {
-            EXPECT_FALSE(std::string(err.what()).empty());
+            // Named, never MuPDF's bare text.
+            EXPECT_NE(std::string(err.what()).find(e.path().filename().string()), std::string::npos)
+                << err.what();
             EXPECT_FALSE(fs::exists(out));
         }
     }
