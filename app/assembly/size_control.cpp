@@ -165,7 +165,7 @@ PageJpegs render_page_jpegs(const pdf::Page& page, const std::vector<FlattenProf
         if (!render_attempts(page, scan ? &*scan : nullptr, p.dpi, p.quality, options, scratch, j,
                              error)) {
             j = PageJpeg{};
-            j.error = "Page image encoding failed after low-memory retries: " + error;
+            j.error = error;
         }
         out.jpegs.push_back(std::move(j));
     }
@@ -177,7 +177,8 @@ PageJpeg render_page_jpeg_memory_safe(const pdf::Page& page, int dpi, int qualit
     pdf::ScanScratch own_scratch;
     PageJpegs r = render_page_jpegs(page, {{dpi, quality}}, options, scratch ? *scratch : own_scratch);
     if (!r.jpegs[0].error.empty())
-        throw std::runtime_error(r.jpegs[0].error);
+        throw std::runtime_error("Page image encoding failed after low-memory retries: " +
+                                 r.jpegs[0].error);
     return std::move(r.jpegs[0]);
 }
 
@@ -624,7 +625,9 @@ private:
         rung.file = std::make_unique<WorkingFile>(file);
         pdf::SaveOptions o;
         o.garbage = 4;
-        o.clean = true;
+        // Cleaning rewrites every page's content, which a carried-over
+        // page cannot stand.
+        o.clean = kept.empty();
         o.deflate = true;
         o.deflate_images = true;
         pdf::save_pdf(ctx, out.get(), file, o);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <thread>
 
 #include "app/assembly/size_control.h"
 #include "app/assembly/size_control_p.h"
@@ -10,6 +11,7 @@
 #include "app/pdf/image_pages.h"
 #include "app/pdf/save.h"
 #include "app/pdf/text.h"
+#include "fixture_doc.h"
 #include "scan_fixtures.h"
 #include "size_fixtures.h"
 
@@ -122,6 +124,7 @@ struct PlainCandidate {
     long long size = 0;
     int dpi = 0;
     int quality = 0;
+    fs::path file;  // the candidate as saved
 };
 
 std::vector<PlainCandidate> plain_ladder(const fs::path& src, const SizeOptions& options) {
@@ -147,6 +150,7 @@ std::vector<PlainCandidate> plain_ladder(const fs::path& src, const SizeOptions&
         pdf::save_pdf(ctx, cand.get(), file, {4, true, true, true, false});
         EXPECT_TRUE(detail::validate_image_only_pdf(file, pages).first);
         c.size = static_cast<long long>(fs::file_size(file));
+        c.file = file;
         out.push_back(c);
     }
     return out;
@@ -218,6 +222,56 @@ TEST(Flatten, GivingUpEarlyGivesThePlainLaddersResultForEveryTarget) {
         ASSERT_LE(first_tries.size(), all.size());
         EXPECT_TRUE(std::equal(first_tries.begin(), first_tries.end(), all.begin()));
         EXPECT_TRUE(working_files(dir).empty());
+    }
+}
+
+// Colour and grey scans (decoded at several eighths along the ladder), a
+// photo, and a drawn page of text, 2 x 2 inches each.
+std::string mixed_small_bid() {
+    fixtures::FixtureDoc doc;
+    fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
+    fixtures::PageOptions o;
+    o.width = 144;
+    o.height = 144;
+    for (int i = 0; i < 4; ++i) {
+        const int n = i == 1 ? 1 : 3;
+        const auto look = i == 2 ? fixtures::ScanLook::Photo : fixtures::ScanLook::Document;
+        const std::string img =
+            doc.jpeg_image(600, 600, n, fixtures::scan_samples(600, 600, n, 40 + i, look), 80);
+        doc.add_page(fixtures::Content().image(img, 0, 0, 144, 144), o);
+    }
+    doc.add_page(fixtures::Content().text(helv, 11, 10, 100, "Annexure II").text(helv, 8, 10, 80, "LSK details"), o);
+    return doc.bytes();
+}
+
+TEST(Flatten, ChosenFileIsByteForByteThePlainLaddersFile) {
+    const fs::path dir = temp_dir("flat-bytes");
+    const fs::path src = write_bytes(dir / "src.pdf", mixed_small_bid());
+    for (bool low_ram : {true, false}) {
+        SCOPED_TRACE(low_ram);
+        SizeOptions plain;
+        plain.low_ram = low_ram;
+        const std::vector<PlainCandidate> ladder = plain_ladder(src, plain);
+        // The first profile, one in the middle, the last, and one in the
+        // middle when nothing fits (its size only: nothing is written).
+        for (size_t k : {size_t{0}, ladder.size() / 2, ladder.size() - 1}) {
+            SCOPED_TRACE(ladder[k].tag);
+            for (int workers : {1, 2}) {
+                const fs::path out = dir / "out.pdf";
+                fs::remove(out);
+                Recorder rec;
+                const SizeResult r = flatten_pdf_to_image_pdf(src, out, ladder[k].size,
+                                                              rec.options(low_ram, workers));
+                const SizeResult want = expected_for(ladder, ladder[k].size);
+                ASSERT_TRUE(r.ok) << r.message;
+                EXPECT_EQ(r.dpi, want.dpi);
+                EXPECT_EQ(r.quality, want.quality);
+                const PlainCandidate& chosen = *std::find_if(ladder.begin(), ladder.end(), [&](const auto& c) {
+                    return c.dpi == *want.dpi && c.quality == *want.quality && c.size == want.size;
+                });
+                EXPECT_EQ(read_whole_file(out), read_whole_file(chosen.file));
+            }
+        }
     }
 }
 
@@ -309,6 +363,117 @@ TEST(Flatten, TwoWorkersGiveTheSerialResultByteForByte) {
     pdf::Document db = pdf::Document::open(dir / "parallel.pdf");
     for (int p = 0; p < 5; ++p)
         EXPECT_EQ(image_info(da, page_image_object(da, p)).raw, image_info(db, page_image_object(db, p)).raw);
+}
+
+// Flattenings at once, each with several workers, in low-memory mode
+// where every worker empties its store after each page, on pages whose
+// invisible text loads a font from the store while others are emptied.
+TEST(Flatten, FlatteningsAtOnceWithManyWorkersNeverShareAStore) {
+    const fs::path dir = temp_dir("flat-race");
+    // Scans with an OCR line in an embedded font over each, every fourth
+    // page a drawn page of text in that font.
+    fixtures::FixtureDoc doc;
+    fixtures::Font& sans = doc.embedded_sans();
+    fixtures::PageOptions po;
+    po.width = 72;
+    po.height = 72;
+    for (int i = 0; i < 40; ++i) {
+        fixtures::Content c;
+        if (i % 4 != 3) {
+            const std::string img = doc.jpeg_image(
+                200, 200, 3, fixtures::scan_samples(200, 200, 3, 70 + static_cast<unsigned>(i), fixtures::ScanLook::Document), 70);
+            c.image(img, 0, 0, 72, 72);
+            c.raw("BT 3 Tr /" + sans.resource() + " 6 Tf 5 40 Td " +
+                  sans.encode("Scanned page " + std::to_string(i + 1)) + " Tj ET");
+        } else {
+            c.text(sans, 6, 5, 40, "Annexure page " + std::to_string(i + 1));
+        }
+        doc.add_page(c, po);
+    }
+    const fs::path src = write_bytes(dir / "src.pdf", doc.bytes());
+    SizeOptions one;
+    one.workers = 1;
+    const SizeResult serial = flatten_pdf_to_image_pdf(src, dir / "serial.pdf", FINAL_PDF_TARGET_BYTES, one);
+    ASSERT_TRUE(serial.ok) << serial.message;
+    const std::string want = read_whole_file(dir / "serial.pdf");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> runs;
+        std::vector<SizeResult> got(3);
+        for (int i = 0; i < 3; ++i) {
+            runs.emplace_back([&, i] {
+                SizeOptions o;
+                o.low_ram = true;
+                o.workers = 4;
+                got[static_cast<size_t>(i)] = flatten_pdf_to_image_pdf(
+                    src, dir / ("run" + std::to_string(i) + ".pdf"), FINAL_PDF_TARGET_BYTES, o);
+            });
+        }
+        for (auto& t : runs)
+            t.join();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(got[static_cast<size_t>(i)].ok) << got[static_cast<size_t>(i)].message;
+            EXPECT_EQ(read_whole_file(dir / ("run" + std::to_string(i) + ".pdf")), want);
+        }
+    }
+}
+
+// Page 2 draws an image MuPDF refuses to load ("image width is zero").
+std::string bid_with_an_unrenderable_page() {
+    fixtures::FixtureDoc doc;
+    fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
+    const std::string broken = doc.xobject(
+        "/Type /XObject /Subtype /Image /Width 0 /Height 10 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        std::string(10, '\x80'), false);
+    fixtures::PageOptions o;
+    o.width = 300;
+    o.height = 300;
+    doc.add_page(fixtures::Content().text(helv, 20, 30, 200, "Page one"), o);
+    doc.add_page(fixtures::Content().text(helv, 20, 30, 200, "Page two").image(broken, 50, 50, 100, 100), o);
+    doc.add_page(fixtures::Content().text(helv, 20, 30, 200, "Page three"), o);
+    return doc.bytes();
+}
+
+TEST(Flatten, APageThatCannotBeRenderedIsKeptAndNamedAndTheRestFlattened) {
+    const fs::path dir = temp_dir("flat-unrenderable");
+    const fs::path src = write_bytes(dir / "src.pdf", bid_with_an_unrenderable_page());
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        const fs::path out = dir / "Technical_Bid.pdf";
+        fs::remove(out);
+        const SizeResult r = flatten_pdf_to_image_pdf(src, out, FINAL_PDF_TARGET_BYTES, Recorder().options(true, workers));
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.stage, "image_flattened");
+        EXPECT_EQ(r.pages, 3);
+        EXPECT_EQ(r.dpi, 250);
+        EXPECT_EQ(r.message, "Image-flattened at 250 DPI / JPEG 96; " + mb(static_cast<double>(r.size)) +
+                                 " MB. Page 2 of Technical_Bid.pdf could not be rendered and was kept "
+                                 "as it is: image width is zero (or less).");
+        pdf::Document after = pdf::Document::open(out);
+        ASSERT_EQ(after.page_count(), 3);
+        EXPECT_EQ(after.page_text(0), "");
+        EXPECT_EQ(after.page_text(2), "");
+        EXPECT_EQ(image_info(after, page_image_object(after, 0)).filter, "DCTDecode");
+        // Page 2 is the source's own page, its broken image included.
+        EXPECT_EQ(image_info(after, page_image_object(after, 1)).width, 0);
+        // The flattened pages show what the source pages showed.
+        pdf::Document before = pdf::Document::open(src);
+        EXPECT_LT(mean_difference(render(before, 0, 50), render(after, 0, 50)), 4.0);
+        EXPECT_LT(mean_difference(render(before, 2, 50), render(after, 2, 50)), 4.0);
+        save_if_asked(after, 0, 60, "flattened-kept-1.png");
+        EXPECT_TRUE(working_files(dir).empty());
+    }
+    // A file of nothing but such pages cannot be flattened.
+    fixtures::FixtureDoc doc;
+    const std::string broken = doc.xobject(
+        "/Type /XObject /Subtype /Image /Width 0 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        std::string(10, '\x80'), false);
+    doc.add_page(fixtures::Content().image(broken, 50, 50, 100, 100));
+    const fs::path all = write_bytes(dir / "all.pdf", doc.bytes());
+    const SizeResult r = flatten_pdf_to_image_pdf(all, dir / "all_out.pdf");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.stage, "flatten_failed");
+    EXPECT_FALSE(fs::exists(dir / "all_out.pdf"));
 }
 
 TEST(Flatten, PosterSizePageRendersBelow96DpiWithinThePixelCap) {

@@ -97,6 +97,68 @@ double mean_difference(fz_context* ctx, fz_pixmap* a, fz_pixmap* b) {
     return sum / static_cast<double>(n);
 }
 
+TEST(ReduceImage, VectorAndPlainLoopsGiveTheSameBytes) {
+    // Noise, to reach every rounding; sizes odd and even, ratios near 1 and
+    // far, rows padded.
+    struct Case {
+        int sw, sh, dw, dh, n;
+    };
+    unsigned v = 12345;
+    for (const Case& c : {Case{2170, 40, 2067, 37, 3}, Case{333, 217, 332, 216, 3}, Case{97, 61, 40, 25, 3},
+                          Case{801, 33, 17, 5, 3}, Case{64, 64, 63, 1, 3}, Case{5, 5, 1, 1, 3},
+                          Case{611, 47, 500, 39, 1}, Case{90, 40, 31, 13, 4}, Case{7, 9, 7, 9, 3}}) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + "->" + std::to_string(c.dw) +
+                     "x" + std::to_string(c.dh) + "/" + std::to_string(c.n));
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(c.sw) * c.n + 5;
+        std::vector<unsigned char> src(static_cast<size_t>(stride) * static_cast<size_t>(c.sh));
+        for (unsigned char& b : src) {
+            v = v * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(v >> 23);
+        }
+        for (ReduceFilter f : {ReduceFilter::Mitchell, ReduceFilter::Triangle, ReduceFilter::Box}) {
+            detail::reduce_may_use_simd = true;
+            const SampleBuffer fast = reduce_image(src.data(), c.sw, c.sh, stride, c.n, c.dw, c.dh, f);
+            detail::reduce_may_use_simd = false;
+            const SampleBuffer plain = reduce_image(src.data(), c.sw, c.sh, stride, c.n, c.dw, c.dh, f);
+            detail::reduce_may_use_simd = true;
+            ASSERT_EQ(fast, plain) << static_cast<int>(f);
+        }
+    }
+}
+
+TEST(ScannedPage, EveryZoomOfOnePageGivesTheBytesOfItsOwnDecode) {
+    for (int components : {3, 1}) {
+        SCOPED_TRACE(components);
+        ScanLayout s;
+        s.pages = 1;
+        s.page_width = 144;
+        s.page_height = 144;
+        s.dpi = 300;
+        s.components = components;
+        Document doc = Document::open_memory(scanned_document(s));
+        Page page = doc.load_page(0);
+        // The ladder's order and others: shared eighths, back and forth, the
+        // full size (no reduction) and one the picture cannot give.
+        const std::vector<float> dpis = {250, 240, 230, 220, 160, 250, 300, 180, 96, 301};
+        std::vector<std::optional<std::string>> fresh;
+        for (float dpi : dpis) {
+            ScanScratch scratch;
+            const auto one = scanned_page_samples(page, dpi / 72.0f, scratch);
+            fresh.push_back(one ? std::optional(encode_jpeg(*one, 90)) : std::nullopt);
+        }
+        ASSERT_FALSE(fresh.back().has_value());  // 301 dpi would need enlarging
+        ScanScratch scratch;
+        std::optional<ScannedPage> scan = ScannedPage::find(page, scratch);
+        ASSERT_TRUE(scan.has_value());
+        for (size_t i = 0; i < dpis.size(); ++i) {
+            const auto again = scan->samples(dpis[i] / 72.0f);
+            ASSERT_EQ(again.has_value(), fresh[i].has_value()) << dpis[i];
+            if (again)
+                EXPECT_EQ(encode_jpeg(*again, 90), *fresh[i]) << dpis[i];
+        }
+    }
+}
+
 TEST(ScannedPage, RenderedFromItsJpegLikeTheDrawnPage) {
     for (int components : {3, 1}) {
         SCOPED_TRACE(components);
