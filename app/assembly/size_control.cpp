@@ -577,9 +577,11 @@ private:
                 const double w = b.x1 - b.x0, h = b.y1 - b.y0;
                 const int d =
                     detail::page_safe_dpi(w, h, r->profile.dpi, options_.max_render_pixels);
-                // The page's pixels and the decoded images drawn on it.
+                // The page's pixels, the decoded picture they are reduced
+                // from (a scan's is up to a third larger), the JPEGs of
+                // the page and those waiting to be taken.
                 largest = std::max(largest,
-                                   static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 6);
+                                   static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 8);
             }
         }
         return pdf::workers_within_budget(std::min(worker_count(options_), std::max(1, jobs)),

@@ -6,6 +6,10 @@
 // context.h) and opens the document itself: MuPDF objects never cross
 // threads, only the results do.
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -29,8 +33,14 @@ inline int workers_within_budget(int max_workers, long long job_bytes, long long
     return n;
 }
 
-// The number of hardware threads, at least 1.
+// The number of hardware threads this process may run on (a process
+// pinned to some cores counts those), at least 1.
 inline int hardware_workers() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
