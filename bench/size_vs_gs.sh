@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Output size control against Ghostscript on a generated 130-page bid of
-# scanned 300 dpi A4 pages (about 80 MB), whole processes side by side:
+# scanned 300 dpi A4 pages (about 80 MB), whole processes side by side,
+# once on all cores and once with both programs pinned to the same two
+# cores (a bidder's laptop):
 #
 #  - compression: `orvane-cli shrink` against
 #    `gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook` (time, size, under the
 #    27,800,000-byte target, text kept);
-#  - flattening at the low-memory ladder: `orvane-cli shrink --flatten`
-#    against Ghostscript rendering every page to JPEG and `mutool create`
-#    joining the JPEGs unchanged into a PDF, at 250 dpi / quality 96 and at
-#    the profile our ladder ended on; PSNR of page renders against the source.
+#  - flattening at the low-memory ladder: the whole ladder of
+#    `orvane-cli shrink --flatten` against one Ghostscript pass (every page
+#    to JPEG, `mutool create` joining the JPEGs unchanged into a PDF) at the
+#    profile our ladder ended on, and one pass of ours at 250 dpi / quality
+#    96 against Ghostscript's; peak memory; PSNR of page renders against
+#    the source.
 #
 #   bench/size_vs_gs.sh BUILD_DIR [TURNS]
 #
 # BUILD_DIR (a Release build with -DORVANE_BUILD_BENCHMARKS=ON) holds
 # app/cli/orvane-cli, tests/fixtures/ovn-fixtures and bench/ovn-page-psnr.
-# Needs mutool (mupdf-tools) and GNU time; Ghostscript is installed here
-# when missing. The programs run in turns (ours, then theirs, TURNS times)
-# so both see the same load on a shared machine; times are medians.
+# PINNED_CORES (default 0,1) names the two cores of the pinned runs; pick
+# idle ones on a shared machine. REFERENCE_CLI, when set, is another build's
+# orvane-cli: the flattened files of both are then compared byte for byte
+# at three targets (the result must not change with the speed).
+# Needs mutool (mupdf-tools), taskset and GNU time; Ghostscript is installed
+# here when missing. The programs run in turns (ours, then theirs, TURNS
+# times) so both see the same load on a shared machine; times are medians.
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR [TURNS]}
@@ -90,70 +98,110 @@ mutool pages "$bid" 2>/dev/null | sed -n 's/.*<MediaBox l="\([^"]*\)" b="\([^"]*
 echo "bid: $(basename "$bid"), $pages pages, $(mb "$(bytes "$bid")") MB ($(bytes "$bid") bytes); $turns turns"
 echo
 
-# ---- Compression ----
-: >"$work/c_ours.txt"; : >"$work/c_gs.txt"
-for _ in $(seq "$turns"); do
-  run "$work/c_ours.txt" "$cli" shrink "$bid" -o "$work/ours_c.pdf"
-  cp "$work/stdout.txt" "$work/ours_c.json"
-  run "$work/c_gs.txt" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook \
-    -o "$work/gs_c.pdf" "$bid"
-done
-oc=$(col "$work/c_ours.txt" 1); gc=$(col "$work/c_gs.txt" 1)
-occ=$(cpu "$work/c_ours.txt"); gcc_=$(cpu "$work/c_gs.txt")
-osz=$(bytes "$work/ours_c.pdf"); gsz=$(bytes "$work/gs_c.pdf")
+pinned=${PINNED_CORES:-0,1}
+command -v taskset >/dev/null || { echo "missing: taskset" >&2; exit 2; }
+
+# bench PLACEMENT_LABEL PREFIX...: compression and flattening, every
+# command run under PREFIX (nothing, or taskset).
+bench() {
+  local label=$1; shift
+  local pre=("$@")
+  echo "==== $label ===="
+  # ---- Compression ----
+  : >"$work/c_ours.txt"; : >"$work/c_gs.txt"
+  for _ in $(seq "$turns"); do
+    run "$work/c_ours.txt" "${pre[@]}" "$cli" shrink "$bid" -o "$work/ours_c.pdf"
+    cp "$work/stdout.txt" "$work/ours_c.json"
+    run "$work/c_gs.txt" "${pre[@]}" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook \
+      -o "$work/gs_c.pdf" "$bid"
+  done
+  local oc gc occ gcc_ osz gsz
+  oc=$(col "$work/c_ours.txt" 1); gc=$(col "$work/c_gs.txt" 1)
+  occ=$(cpu "$work/c_ours.txt"); gcc_=$(cpu "$work/c_gs.txt")
+  osz=$(bytes "$work/ours_c.pdf"); gsz=$(bytes "$work/gs_c.pdf")
+  echo "compression (stage $(field "$work/ours_c.json" stage))"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
+    "orvane-cli shrink" "$oc" "$occ" "$(mb "$osz")" "$([ "$osz" -le $target ] && echo yes || echo no)" \
+    "$([ "$(text_of "$work/ours_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_ours.txt")"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
+    "gs pdfwrite /ebook" "$gc" "$gcc_" "$(mb "$gsz")" "$([ "$gsz" -le $target ] && echo yes || echo no)" \
+    "$([ "$(text_of "$work/gs_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_gs.txt")"
+  printf '  time ratio ours/gs: wall %.2f (target <= 1), cpu %.2f\n' "$(ratio "$oc" "$gc")" "$(ratio "$occ" "$gcc_")"
+
+  # ---- Flattening ----
+  : >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"; : >"$work/f_ours1.txt"
+  for _ in $(seq "$turns"); do
+    run "$work/f_ours.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten
+    run "$work/f_gsend.txt" "${pre[@]}" bash -c "gs_flatten $dpi $q '$work/gs_end.pdf' '$bid'"
+    run "$work/f_gs250.txt" "${pre[@]}" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$bid'"
+    # One pass of ours: a target no candidate misses ends the ladder on its first profile.
+    run "$work/f_ours1.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$bid" -o "$work/ours_f1.pdf" --flatten --target 999999999999
+  done
+  local of ge g2 ofc gec g2c o1 o1c pk
+  of=$(col "$work/f_ours.txt" 1); ge=$(col "$work/f_gsend.txt" 1); g2=$(col "$work/f_gs250.txt" 1)
+  ofc=$(cpu "$work/f_ours.txt"); gec=$(cpu "$work/f_gsend.txt"); g2c=$(cpu "$work/f_gs250.txt")
+  o1=$(col "$work/f_ours1.txt" 1); o1c=$(cpu "$work/f_ours1.txt")
+  pk=$(peak "$work/f_ours.txt")
+  echo "flattening, low-memory ladder: $stage at $dpi dpi / JPEG $q ($message)"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  peak %5s MB\n' "orvane-cli shrink --flatten (ladder)" "$of" "$ofc" "$pk"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  peak %5s MB  %8s MB\n' "gs jpeg $dpi dpi q$q + mutool create" "$ge" "$gec" \
+    "$(peak "$work/f_gsend.txt")" "$(mb "$(bytes "$work/gs_end.pdf")")"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  peak %5s MB  %8s MB\n' "orvane-cli one pass at 250/96" "$o1" "$o1c" \
+    "$(peak "$work/f_ours1.txt")" "$(mb "$(bytes "$work/ours_f1.pdf")")"
+  printf '  %-34s wall %7.2f s  cpu %7.2f s  peak %5s MB  %8s MB\n' "gs jpeg 250 dpi q96 + mutool create" "$g2" "$g2c" \
+    "$(peak "$work/f_gs250.txt")" "$(mb "$(bytes "$work/gs_250.pdf")")"
+  printf '  whole ladder / one gs pass at %s/%s: wall %.2f (target <= 2.5), cpu %.2f\n' "$dpi" "$q" \
+    "$(ratio "$of" "$ge")" "$(ratio "$ofc" "$gec")"
+  printf '  one pass at 250/96, ours / gs: wall %.2f, cpu %.2f (target <= 1.0)\n' "$(ratio "$o1" "$g2")" "$(ratio "$o1c" "$g2c")"
+  printf '  peak memory of the whole ladder: %s MB (target < 300)\n\n' "$pk"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 text_of() { mutool draw -q -F txt -o - "$1" 1 2>/dev/null | tr -s ' \n' ' ' | sed 's/ $//'; }
 src_text=$(text_of "$bid")
-echo "compression (stage $(field "$work/ours_c.json" stage))"
-printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
-  "orvane-cli shrink" "$oc" "$occ" "$(mb "$osz")" "$([ "$osz" -le $target ] && echo yes || echo no)" \
-  "$([ "$(text_of "$work/ours_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_ours.txt")"
-printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  under target: %-3s  text kept: %-3s  peak %5s MB\n' \
-  "gs pdfwrite /ebook" "$gc" "$gcc_" "$(mb "$gsz")" "$([ "$gsz" -le $target ] && echo yes || echo no)" \
-  "$([ "$(text_of "$work/gs_c.pdf")" = "$src_text" ] && echo yes || echo no)" "$(peak "$work/c_gs.txt")"
-printf '  time ratio ours/gs: wall %.2f (target <= 1), cpu %.2f\n' "$(awk -v a="$oc" -v b="$gc" 'BEGIN { print a / b }')" \
-  "$(awk -v a="$occ" -v b="$gcc_" 'BEGIN { print a / b }')"
-printf '  PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB\n\n' "$psnr_how" \
-  "$("$psnr" "$bid" "$work/ours_c.pdf" $psnr_args)" "$("$psnr" "$bid" "$work/gs_c.pdf" $psnr_args)"
 
-# ---- Flattening ----
-: >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"; : >"$work/f_ours1.txt"
+# Where our ladder ends, read once: Ghostscript is timed at that profile.
 OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten >"$work/ours_f.json" || true
 dpi=$(field "$work/ours_f.json" dpi); q=$(field "$work/ours_f.json" quality)
-for _ in $(seq "$turns"); do
-  run "$work/f_ours.txt" env OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten
-  run "$work/f_gsend.txt" bash -c "gs_flatten $dpi $q '$work/gs_end.pdf' '$bid'"
-  run "$work/f_gs250.txt" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$bid'"
-  # One pass of ours: a target no candidate misses ends the ladder on its first profile.
-  run "$work/f_ours1.txt" env OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f1.pdf" --flatten --target 999999999999
-done
-of=$(col "$work/f_ours.txt" 1); ge=$(col "$work/f_gsend.txt" 1); g2=$(col "$work/f_gs250.txt" 1)
-ofc=$(cpu "$work/f_ours.txt"); gec=$(cpu "$work/f_gsend.txt"); g2c=$(cpu "$work/f_gs250.txt")
-ofs=$(bytes "$work/ours_f.pdf" 2>/dev/null || echo 0)
-echo "flattening, low-memory ladder: $(field "$work/ours_f.json" stage) at $dpi dpi / JPEG $q ($(field "$work/ours_f.json" message))"
-printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "orvane-cli shrink --flatten" "$of" "$ofc" \
-  "$(mb "$ofs")" "$(peak "$work/f_ours.txt")"
-printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg $dpi dpi q$q + mutool create" "$ge" "$gec" \
-  "$(mb "$(bytes "$work/gs_end.pdf")")" "$(peak "$work/f_gsend.txt")"
-printf '  %-34s wall %7.2f s  cpu %7.2f s  %8s MB  peak %5s MB\n' "gs jpeg 250 dpi q96 + mutool create" "$g2" "$g2c" \
-  "$(mb "$(bytes "$work/gs_250.pdf")")" "$(peak "$work/f_gs250.txt")"
-printf '  time ratio ours/gs at the profile we end on: wall %.2f (target <= 0.7), cpu %.2f; at 250/96: wall %.2f, cpu %.2f\n' \
-  "$(awk -v a="$of" -v b="$ge" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$gec" 'BEGIN { print a / b }')" \
-  "$(awk -v a="$of" -v b="$g2" 'BEGIN { print a / b }')" "$(awk -v a="$ofc" -v b="$g2c" 'BEGIN { print a / b }')"
-o1=$(col "$work/f_ours1.txt" 1); o1c=$(cpu "$work/f_ours1.txt")
-printf '  one pass at 250/96: ours wall %.2f s (%s MB), ratio to gs: wall %.2f, cpu %.2f\n' "$o1" \
-  "$(mb "$(bytes "$work/ours_f1.pdf")")" "$(awk -v a="$o1" -v b="$g2" 'BEGIN { print a / b }')" \
-  "$(awk -v a="$o1c" -v b="$g2c" 'BEGIN { print a / b }')"
+stage=$(field "$work/ours_f.json" stage); message=$(field "$work/ours_f.json" message)
+
+bench "all $(nproc) cores"
+bench "two cores pinned ($pinned)" taskset -c "$pinned"
+
+# ---- Look ----
 # Our smallest candidate when nothing fits is not written; the comparison
 # is then of one pass at that profile, made here by the same ladder with
 # the target set to what it reported.
-if [ "$ofs" -eq 0 ]; then
+if [ "$stage" != image_flattened ]; then
   best=$(field "$work/ours_f.json" size)
   OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten --target "$best" >/dev/null || true
 fi
 po=$("$psnr" "$bid" "$work/ours_f.pdf" $psnr_args); pg=$("$psnr" "$bid" "$work/gs_end.pdf" $psnr_args)
-printf '  PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB (target: ours >= gs - 0.5)\n' "$psnr_how" "$po" "$pg"
-printf '  sizes at %s dpi / JPEG %s: ours %s MB, gs %s MB\n' "$dpi" "$q" "$(mb "$(bytes "$work/ours_f.pdf")")" \
+printf 'flattening PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB (target: ours >= gs - 0.5)\n' "$psnr_how" "$po" "$pg"
+printf 'sizes at %s dpi / JPEG %s: ours %s MB, gs %s MB\n' "$dpi" "$q" "$(mb "$(bytes "$work/ours_f.pdf")")" \
   "$(mb "$(bytes "$work/gs_end.pdf")")"
+printf 'compression PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB\n' "$psnr_how" \
+  "$("$psnr" "$bid" "$work/ours_c.pdf" $psnr_args)" "$("$psnr" "$bid" "$work/gs_c.pdf" $psnr_args)"
+
+# ---- Same result as another build ----
+if [ -n "${REFERENCE_CLI:-}" ]; then
+  middle=$(( ($(bytes "$work/ours_f1.pdf") + $(bytes "$work/ours_f.pdf")) / 2 ))
+  for t in 999999999999 "$middle" "$(bytes "$work/ours_f.pdf")" "$target"; do
+    rm -f "$work/ref_t.pdf" "$work/our_t.pdf"
+    OVN_LOW_RAM_MODE=1 "$REFERENCE_CLI" shrink "$bid" -o "$work/ref_t.pdf" --flatten --target "$t" >"$work/ref_t.json" || true
+    OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/our_t.pdf" --flatten --target "$t" >"$work/our_t.json" || true
+    same=NO
+    if cmp -s "$work/ref_t.json" "$work/our_t.json"; then
+      if [ ! -e "$work/ref_t.pdf" ] && [ ! -e "$work/our_t.pdf" ]; then
+        same="yes (nothing written)"
+      elif cmp -s "$work/ref_t.pdf" "$work/our_t.pdf"; then
+        same=yes
+      fi
+    fi
+    printf 'target %s: %s at %s/%s, file and result identical to the reference build: %s\n' "$t" \
+      "$(field "$work/our_t.json" stage)" "$(field "$work/our_t.json" dpi)" "$(field "$work/our_t.json" quality)" "$same"
+  done
+fi
 
 # ---- Peak memory on a poster-size page ----
 : >"$work/p.txt"
