@@ -410,8 +410,12 @@ FinishMessages finish_messages(const RunResult& r) {
     if (!r.fallbacks.empty()) {
         std::vector<std::string> lines, blank_ix;
         for (const FallbackUse& f : r.fallbacks) {
+            // Why the bid's own RFP gave way, so that the operator can judge
+            // whether to fix the RFP and run again.
             if (lines.size() < 12)
-                lines.push_back("- " + bid_label(f.district, f.lsk, f.rfp_file));
+                lines.push_back("- " + bid_label(f.district, f.lsk, f.rfp_file) +
+                                (f.first_failure.empty() ? std::string()
+                                                         : "\n  Own RFP: " + f.first_failure));
             if (f.ix_source != "target" && blank_ix.size() < 12)
                 blank_ix.push_back("- " + bid_label(f.district, f.lsk, f.rfp_file));
         }

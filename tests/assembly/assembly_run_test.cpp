@@ -171,7 +171,9 @@ TEST(GenerationRun, AnRfpThatCannotBeProcessedIsMadeFromTheModel) {
     ASSERT_TRUE(m.fallback);
     EXPECT_EQ(*m.fallback,
               "The Bhopal base RFP was used as a fallback template for 1 tender(s) whose own RFP could "
-              "not be processed directly:\n\n- SEHORE - ASHTA\n\nIMPORTANT: For the following, this "
+              "not be processed directly:\n\n- SEHORE - ASHTA\n  Own RFP: " +
+                  r.made[0].fallback->first_failure +
+                  "\n\nIMPORTANT: For the following, this "
               "district's own Annexure IX (Jurisdiction of Lok Seva Kendra / village-ward list) could "
               "not be found either, so it was left BLANK (the Bhopal base RFP has no real village/ward "
               "data to borrow - filling it in would be guessing). Please fill Annexure IX by hand in "
@@ -274,7 +276,10 @@ TEST(GenerationRun, BidLabels) {
     r.fallbacks.push_back(FallbackUse{"SATNA", "", "broken", "target", "target", "rfp_8.pdf"});
     const FinishMessages m = finish_messages(r);
     ASSERT_TRUE(m.fallback);
-    EXPECT_TRUE(has(*m.fallback, "directly:\n\n- rfp_9.pdf\n- SATNA\n\nIMPORTANT:")) << *m.fallback;
+    EXPECT_TRUE(has(*m.fallback,
+                    "directly:\n\n- rfp_9.pdf\n  Own RFP: broken\n- SATNA\n  Own RFP: broken\n\n"
+                    "IMPORTANT:"))
+        << *m.fallback;
     EXPECT_TRUE(m.fallback->ends_with("submission:\n\n- rfp_9.pdf")) << *m.fallback;
 }
 

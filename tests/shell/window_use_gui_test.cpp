@@ -41,6 +41,7 @@
 
 #include "app/common/gui/status_label.h"
 #include "app/profiles/gui/profile_row.h"
+#include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
 #include "app/shell/gui/link_label.h"
@@ -362,6 +363,26 @@ TEST_F(WindowUse, EnterAnswersNoToGenerateDraftAnyway) {
                                                                 "Generate DRAFT anyway?")),
                   !enter);
     }
+}
+
+TEST_F(WindowUse, AboutBoxShowsEveryLineWhole) {
+    auto app = shown_app();
+    AboutBox* about = app->show_about();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    for (const QString& c : cut_controls(about))
+        ADD_FAILURE() << c.toStdString();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(about->frameGeometry()));
+    // The last line, the build line, is there whole.
+    bool build_line = false;
+    for (const QLabel* l : about->findChildren<QLabel*>()) {
+        if (l->text().startsWith(QStringLiteral("Version ")) && l->text().contains("Build: ")) {
+            build_line = true;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+        }
+    }
+    EXPECT_TRUE(build_line);
+    about->close();
 }
 
 }  // namespace

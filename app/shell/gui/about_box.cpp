@@ -29,6 +29,8 @@ QLabel* wrapped(const QString& text, const char* style, QWidget* parent) {
     auto* l = new gui::WrappedLabel(text, 390, parent);
     if (style != nullptr)
         gui::set_label_style(l, style);
+    // Centred by its own alignment: a label the layout aligns gets its one-line
+    // height, and its second line is cut.
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }
@@ -63,8 +65,7 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
         wrapped(
             QStringLiteral("Designed for professional preparation of Lok Seva Kendra Technical Bid "
                            "Documents."),
-            nullptr, this),
-        0, Qt::AlignHCenter);
+            nullptr, this));
     box->addSpacing(12);
     auto* contact = new QLabel(to_qstring(OVN_CONTACT_NAME), this);
     contact->setFont(ui_font(9, true));
@@ -96,8 +97,7 @@ AboutBox::AboutBox(QWidget* main_window, const std::filesystem::path& asset_dir)
     box->addSpacing(6);
     box->addWidget(wrapped(QStringLiteral("Version %1  |  Build: %2")
                                .arg(to_qstring(VERSION), to_qstring(BUILD_STAMP)),
-                           gui::BRAND_SUB, this),
-                   0, Qt::AlignHCenter);
+                           gui::BRAND_SUB, this));
     box->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
