@@ -4,6 +4,7 @@
 
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::annexures {
 
@@ -24,15 +25,16 @@ void fill_annexure_iii(pdfedit::EditSession& session, const PageList& pages, int
         return;
     }
     const auto lines = pdfedit::wrap_lines(NOTE, MAX_CHARS);
-    double right = X;
+    double width = 0;
     for (const auto& l : lines) {
-        right = std::max(right, X + pdfedit::text_width(l, SIZE, true));
+        width = std::max(width, pdfedit::text_width(l, SIZE, true));
     }
-    const double lowest = Y - LEADING * static_cast<double>(lines.size() - 1);
-    detail::require_blank(session, *page, {X, lowest - 0.22 * SIZE, right, Y + 0.72 * SIZE},
-                          "ANNEXURE-III note place holds printed text on this RFP page. Manual "
-                          "review required.");
-    pdfedit::add_multiline(session, *page, X, Y, NOTE, {.size = SIZE, .color = pdfedit::BLUE},
+    const double below_first = LEADING * static_cast<double>(lines.size() - 1);
+    const detail::Box at = detail::place_note(
+        session, *page, width, below_first + 0.94 * SIZE, X, Y - below_first - 0.22 * SIZE,
+        "ANNEXURE-III note place holds printed text on this RFP page. Manual review required.");
+    pdfedit::add_multiline(session, *page, at.x0, at.y0 + 0.22 * SIZE + below_first, NOTE,
+                           {.size = SIZE, .color = pdfedit::BLUE},
                            {.leading = LEADING, .max_chars = MAX_CHARS});
     signatures::add_small_initial(session, *page, sig);
 }

@@ -1,6 +1,7 @@
 // Annexure IV: the financial bid format; the bid itself is uploaded apart.
 #include "app/annexures/annexures_p.h"
 #include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_font.h"
 #include "app/signatures/placement.h"
 #include "app/signatures/signature_draw.h"
 
@@ -19,10 +20,11 @@ void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int 
     if (!page) {
         return;
     }
-    detail::require_blank(session, *page, detail::text_box(X, Y, NOTE, SIZE),
-                          "ANNEXURE-IV note place holds printed text on this RFP page. Manual "
-                          "review required.");
-    pdfedit::add_text(session, *page, X, Y, NOTE, {.size = SIZE, .color = pdfedit::BLUE});
+    const detail::Box at = detail::place_note(
+        session, *page, pdfedit::text_width(NOTE, SIZE, true), 0.94 * SIZE, X, Y - 0.22 * SIZE,
+        "ANNEXURE-IV note place holds printed text on this RFP page. Manual review required.");
+    pdfedit::add_text(session, *page, at.x0, at.y0 + 0.22 * SIZE, NOTE,
+                      {.size = SIZE, .color = pdfedit::BLUE});
     if (sig) {
         if (const auto at =
                 signatures::free_signature_position_near(session, *page, *sig, {345, 320})) {

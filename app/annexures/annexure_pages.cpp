@@ -4,6 +4,7 @@
 
 #include "app/pdf/context.h"
 #include "app/pdf/handles.h"
+#include "app/pdfedit/free_space.h"
 #include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_geometry.h"
@@ -174,6 +175,18 @@ void require_blank(EditSession& session, const PdfPage& page, const Box& box,
     if (words.empty() && ink_share(session, page, box) > 0.02) {
         throw pdfedit::LayoutError(message);
     }
+}
+
+Box place_note(EditSession& session, const PdfPage& page, double w, double h, double x, double y,
+               const std::string& message) {
+    if (!page_words(session, page).empty() && session.measured_page(page)) {
+        if (const auto free = pdfedit::free_box_near(session, page, w, h, x, y))
+            return {free->x0, free->y0, free->x1, free->y1};
+        throw pdfedit::LayoutError(message);
+    }
+    const Box fixed{x, y, x + w, y + h};
+    require_blank(session, page, fixed, message);
+    return fixed;
 }
 
 std::string quoted_words(const std::vector<Word>& words, size_t limit) {

@@ -2,6 +2,7 @@
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
 #include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::annexures {
 
@@ -31,10 +32,12 @@ void fill_annexure_v(pdfedit::EditSession& session, const PageList& pages, int p
     }
     const std::string note = power_of_attorney_note(firm);
     if (!note.empty()) {
-        detail::require_blank(session, *page, detail::text_box(X, Y, note, SIZE),
-                              "ANNEXURE-V note place holds printed text on this RFP page. Manual "
-                              "review required.");
-        pdfedit::add_text(session, *page, X, Y, note, {.size = SIZE, .color = pdfedit::BLUE});
+        const detail::Box at = detail::place_note(
+            session, *page, pdfedit::text_width(note, SIZE, true), 0.94 * SIZE, X,
+            Y - 0.22 * SIZE,
+            "ANNEXURE-V note place holds printed text on this RFP page. Manual review required.");
+        pdfedit::add_text(session, *page, at.x0, at.y0 + 0.22 * SIZE, note,
+                          {.size = SIZE, .color = pdfedit::BLUE});
     }
     signatures::add_small_initial(session, *page, sig);
 }

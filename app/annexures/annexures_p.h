@@ -40,6 +40,14 @@ struct Box {
 };
 Box text_box(double x, double y, std::string_view text, double size);
 
+// Where a note `w` x `h` whose lower-left corner the form puts at (x, y)
+// goes: that spot when nothing is printed there (no word, rule, cell
+// border or picture), else the nearest free spot; on a page without a text
+// layer only the spot itself, when it shows no ink. Throws
+// LayoutError(message) when there is none.
+Box place_note(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double w, double h,
+               double x, double y, const std::string& message);
+
 // Throws LayoutError(message) when printed letters or digits lie in the box.
 void require_blank(pdfedit::EditSession& session, const pdfedit::PdfPage& page, const Box& box,
                    const std::string& message);

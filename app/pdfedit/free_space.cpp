@@ -24,11 +24,18 @@ std::vector<PageBox> printed_boxes(EditSession& session, const PdfPage& page) {
         }
         const double W = page_width(page);
         for (const DrawingItem& d : mp->drawings()) {
+            const fz_rect& r = d.rect;
             if (d.kind == DrawingItem::Line) {
                 add(d.a.x, d.a.y, d.b.x, d.b.y);
-            } else if ((d.rect.x1 - d.rect.x0) < 0.9 * W || (d.rect.y1 - d.rect.y0) < 0.9 * H) {
-                // A frame round the whole page leaves its inside free.
-                add(d.rect.x0, d.rect.y0, d.rect.x1, d.rect.y1);
+            } else if (!d.filled || ((r.x1 - r.x0) > 0.9 * W && (r.y1 - r.y0) > 0.9 * H)) {
+                // A stroked box is its border: a cell's inside is free, and
+                // so is the inside of a frame or background round the page.
+                add(r.x0, r.y0, r.x1, r.y0);
+                add(r.x0, r.y1, r.x1, r.y1);
+                add(r.x0, r.y0, r.x0, r.y1);
+                add(r.x1, r.y0, r.x1, r.y1);
+            } else {
+                add(r.x0, r.y0, r.x1, r.y1);
             }
         }
         for (const fz_rect& r : mp->objects().images) {
@@ -56,10 +63,12 @@ std::optional<PageBox> free_box_near(EditSession& session, const PdfPage& page, 
     const double W = page_width(page), H = page_height(page), margin = 24;
     std::optional<PageBox> best;
     double best_d = reach;
-    for (double dy = -reach; dy <= reach; dy += 3) {
-        for (double dx = -reach; dx <= reach; dx += 3) {
+    const int steps = static_cast<int>(reach / 3);
+    for (int ky = -steps; ky <= steps; ++ky) {
+        for (int kx = -steps; kx <= steps; ++kx) {
+            const double dx = 3.0 * kx, dy = 3.0 * ky;
             const double d = std::hypot(dx, dy);
-            if (d > best_d) {
+            if (d > best_d || (best && d == best_d)) {
                 continue;
             }
             const PageBox b{x + dx, y + dy, x + dx + w, y + dy + h};

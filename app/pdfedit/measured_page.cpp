@@ -40,6 +40,7 @@ std::string clean_font_name(const char* name) {
 // Path collection: segments and rectangles of every filled or stroked path.
 struct PathWalk {
     std::vector<DrawingItem>* out;
+    bool filled;
     fz_matrix ctm;
     fz_point start{}, cur{};
     std::vector<fz_point> pts;  // points of the current subpath (user frame)
@@ -69,6 +70,7 @@ void flush_subpath(PathWalk* w) {
                 DrawingItem item;
                 item.kind = DrawingItem::Rect;
                 item.rect = r;
+                item.filled = w->filled;
                 w->out->push_back(item);
                 p.clear();
                 return;
@@ -79,6 +81,7 @@ void flush_subpath(PathWalk* w) {
         DrawingItem item;
         item.a = p[i - 1];
         item.b = p[i];
+        item.filled = w->filled;
         w->out->push_back(item);
     }
     if (w->closed && p.size() > 2 &&
@@ -87,6 +90,7 @@ void flush_subpath(PathWalk* w) {
         DrawingItem item;
         item.a = p.back();
         item.b = p.front();
+        item.filled = w->filled;
         w->out->push_back(item);
     }
     p.clear();
@@ -140,21 +144,22 @@ struct PathDevice {
     std::vector<DrawingItem>* out;
 };
 
-void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm) {
+void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm,
+                  bool filled) {
     static const fz_path_walker walker = {pw_moveto, pw_lineto, pw_curveto, pw_closepath,
                                           nullptr,   nullptr,   nullptr,    pw_rectto};
-    PathWalk w{reinterpret_cast<PathDevice*>(dev)->out, ctm, {}, {}, {}, false};
+    PathWalk w{reinterpret_cast<PathDevice*>(dev)->out, filled, ctm, {}, {}, {}, false};
     fz_walk_path(ctx, path, &walker, &w);
     flush_subpath(&w);
 }
 
 void pd_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
                   fz_colorspace*, const float*, float, fz_color_params) {
-    collect_path(ctx, dev, path, ctm);
+    collect_path(ctx, dev, path, ctm, true);
 }
 void pd_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
                     fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-    collect_path(ctx, dev, path, ctm);
+    collect_path(ctx, dev, path, ctm, false);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct DrawingItem {
     enum Kind { Line, Rect } kind = Line;
     fz_point a{}, b{};  // a line's ends
     fz_rect rect{};     // a rectangle
+    bool filled = false;  // drawn by a fill (else a stroke: its outline only)
 };
 
 class MeasuredPage {

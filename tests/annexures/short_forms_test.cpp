@@ -10,6 +10,7 @@
 
 #include "annexure_rfp.h"
 #include "app/pdfedit/overlay.h"
+#include "app/pdfedit/page_check.h"
 #include "app/pdfedit/text_geometry.h"
 
 namespace ovn::annexures {
@@ -44,10 +45,14 @@ TEST(AnnexureIV, NoteAndSignatureAtTheirPlaces) {
     EXPECT_DOUBLE_EQ(note->x, 190);
     EXPECT_DOUBLE_EQ(note->y, 485);
     EXPECT_DOUBLE_EQ(note->size, 10);
+    // The signature at the form's spot, or just above it where its caption
+    // reaches into the spot; over nothing printed.
     const auto sigs = rfp.signatures(p4);
     ASSERT_EQ(sigs.size(), 1u);
     EXPECT_DOUBLE_EQ(sigs[0].x, 345);
-    EXPECT_DOUBLE_EQ(sigs[0].y, 320);
+    EXPECT_GE(sigs[0].y, 320);
+    EXPECT_LE(sigs[0].y, 380);
+    EXPECT_EQ(pdfedit::words_drawn_over(rfp.session(), rfp.page(p4)), std::vector<std::string>{});
     rfp.render(p4, "annexure_iv_model");
 }
 
@@ -82,28 +87,26 @@ TEST(AnnexureV, NoteFollowsTheBiddersRole) {
     }
 }
 
-TEST(ShortForms, NotePlaceThatThePagePrintsOnStops) {
+// Where the page prints something at a note's place, the note goes to the
+// nearest place where nothing is printed, never over the page's text.
+TEST(ShortForms, NotePlaceThatThePagePrintsOnMovesToFreeSpace) {
     AnnexureRfp rfp("annexures/notes_blocked.pdf");
     const auto firm = testing::proprietor();
-    EXPECT_EQ(failure_of([&] {
-                  fill_annexure_iii(rfp.session(), rfp.pages(), rfp.annexure(3), firm,
-                                    &testing::signature());
-              }),
-              "ANNEXURE-III note place holds printed text on this RFP page. Manual review "
-              "required.");
-    EXPECT_EQ(failure_of([&] {
-                  fill_annexure_iv(rfp.session(), rfp.pages(), rfp.annexure(4), &testing::signature());
-              }),
-              "ANNEXURE-IV note place holds printed text on this RFP page. Manual review "
-              "required.");
-    EXPECT_EQ(failure_of([&] {
-                  fill_annexure_v(rfp.session(), rfp.pages(), rfp.annexure(5), firm,
-                                  &testing::signature());
-              }),
-              "ANNEXURE-V note place holds printed text on this RFP page. Manual review "
-              "required.");
-    for (int n : {3, 4, 5})
-        EXPECT_TRUE(rfp.overlay(rfp.annexure(n)).empty()) << n;
+    fill_annexure_iii(rfp.session(), rfp.pages(), rfp.annexure(3), firm, &testing::signature());
+    fill_annexure_iv(rfp.session(), rfp.pages(), rfp.annexure(4), &testing::signature());
+    fill_annexure_v(rfp.session(), rfp.pages(), rfp.annexure(5), firm, &testing::signature());
+    const std::pair<int, const char*> notes[] = {
+        {3, "Original copy of Annexure-III is attached with the bid"},
+        {4, "UPLOADED IN FINANCIAL BID (in Excel Sheet)"},
+        {5, "NOT APPLICABLE"}};
+    for (const auto& [n, text] : notes) {
+        SCOPED_TRACE(n);
+        const int p = rfp.annexure(n);
+        EXPECT_TRUE(rfp.drawn_text(p, text));
+        EXPECT_EQ(pdfedit::words_drawn_over(rfp.session(), rfp.page(p)),
+                  std::vector<std::string>{});
+        rfp.render(p, "notes_moved_" + std::to_string(n));
+    }
 }
 
 TEST(ShortForms, ScannedBodyPageWithInkAtTheNotePlaceStops) {
