@@ -17,6 +17,8 @@ target_include_directories(ovn_mupdf_lib SYSTEM INTERFACE ${MUPDF_STATIC_INCLUDE
 target_link_directories(ovn_mupdf_lib INTERFACE ${MUPDF_STATIC_LIBRARY_DIRS})
 # Debian's archive uses HarfBuzz (text shaping) but its .pc file does not list it.
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+# The overlay embeds subsets of its Unicode font.
+pkg_check_modules(HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
 target_link_libraries(ovn_mupdf_lib INTERFACE ${MUPDF_STATIC_LIBRARIES} PkgConfig::HARFBUZZ Threads::Threads)
 add_library(ovn::mupdf ALIAS ovn_mupdf_lib)
 

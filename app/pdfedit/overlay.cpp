@@ -12,24 +12,35 @@ namespace ovn::pdfedit {
 
 namespace {
 
-std::string color_op(Rgb c) {
-    return fixed(c.r, 3) + " " + fixed(c.g, 3) + " " + fixed(c.b, 3) + " rg";
+std::string components(Rgb c) {
+    return fixed(c.r, 3) + " " + fixed(c.g, 3) + " " + fixed(c.b, 3);
 }
 
-// Stream bytes of one text draw; a set `hscale` is written as the text
-// matrix's horizontal scale.
-std::string text_stream(const std::string& font, const TextStyle& style,
-                        std::optional<double> hscale, double x, double y, std::string_view text) {
-    std::string s =
-        "q " + color_op(style.color) + " BT /" + font + " " + fixed(style.size, 2) + " Tf ";
-    s += hscale ? fixed(*hscale, 4) : std::string("1");
-    s += " 0 0 1 " + fixed(x, 2) + " " + fixed(y, 2) + " Tm (" + pdf_escape(text) + ") Tj ET Q\n";
-    return s;
+std::string color_op(Rgb c) {
+    return components(c) + " rg";
 }
 
 std::string overlay_font(EditSession& session, const PdfPage& page, bool bold) {
     return bold ? ensure_font(session, page, "OVNB", "Helvetica-Bold")
                 : ensure_font(session, page, "OVN", "Helvetica");
+}
+
+// Stream bytes of one text draw; a set `hscale` is written as the text
+// matrix's horizontal scale. Text Windows-1252 cannot hold is shaped in the
+// Unicode font when it can be read; else it shows "?" in Helvetica.
+std::string text_stream(EditSession& session, const PdfPage& page, const TextStyle& style,
+                        std::optional<double> hscale, double x, double y, std::string_view text) {
+    const std::string matrix = (hscale ? fixed(*hscale, 4) : std::string("1")) + " 0 0 1 " +
+                               fixed(x, 2) + " " + fixed(y, 2) + " Tm ";
+    if (needs_unicode_font(text) && unicode_font_available()) {
+        return "q " + color_op(style.color) + " BT " + matrix +
+               unicode_text_ops(session, page, text, style.size, style.bold,
+                                components(style.color)) +
+               " ET Q\n";
+    }
+    const std::string font = overlay_font(session, page, style.bold);
+    return "q " + color_op(style.color) + " BT /" + font + " " + fixed(style.size, 2) + " Tf " +
+           matrix + "(" + pdf_escape(text) + ") Tj ET Q\n";
 }
 
 double fitted_hscale(std::string_view text, const TextStyle& style, double* width) {
@@ -177,8 +188,7 @@ void add_text(EditSession& session, const PdfPage& page, double x, double y, std
     if (text.empty()) {
         return;
     }
-    const std::string font = overlay_font(session, page, style.bold);
-    append_stream(session, page, text_stream(font, style, std::nullopt, x, y, text));
+    append_stream(session, page, text_stream(session, page, style, std::nullopt, x, y, text));
 }
 
 double approx_text_width(std::string_view text, double size) {
@@ -206,8 +216,7 @@ void add_text_fitted(EditSession& session, const PdfPage& page, double x, double
         return;
     }
     const double hscale = fitted_hscale(text, style, nullptr);
-    const std::string font = overlay_font(session, page, style.bold);
-    append_stream(session, page, text_stream(font, style, hscale, x, y, text));
+    append_stream(session, page, text_stream(session, page, style, hscale, x, y, text));
 }
 
 void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, double y,
@@ -218,9 +227,8 @@ void add_text_right_fitted(EditSession& session, const PdfPage& page, double x, 
     double tw = 0;
     const double hscale = fitted_hscale(text, style, &tw);
     const double drawn = std::min(style.max_width, tw * hscale);
-    const std::string font = overlay_font(session, page, style.bold);
     append_stream(session, page,
-                  text_stream(font, style, hscale, x + style.max_width - drawn, y, text));
+                  text_stream(session, page, style, hscale, x + style.max_width - drawn, y, text));
 }
 
 std::vector<std::string> wrap_lines(std::string_view text, int max_chars) {

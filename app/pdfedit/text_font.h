@@ -1,20 +1,59 @@
 #pragma once
 
 // The fonts the overlay writes with and the widths it measures by.
-// Helvetica and Helvetica-Bold are referenced, not embedded, and encoded in
-// Windows-1252; their widths are the standard ones, read from the base-14
-// fonts MuPDF carries. Generation thread only; may throw ovn::pdf::PdfError.
+//
+// Text whose characters all exist in Windows-1252 is drawn with Helvetica
+// and Helvetica-Bold, referenced, not embedded; their widths are the
+// standard ones, read from the base-14 fonts MuPDF carries. Any other text
+// (a Devanagari address) is shaped with HarfBuzz and drawn with the shipped
+// Unicode font, embedded as a subset of the glyphs the output uses, with a
+// ToUnicode map so the text can be searched and copied. Drawing and
+// measuring: generation thread only; may throw ovn::pdf::PdfError.
 
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovn::pdfedit {
+
+class EditSession;
+struct PdfPage;
 
 // The Windows-1252 byte of `c`, or '?' when the code page lacks it.
 char to_cp1252(char32_t c);
 bool in_cp1252(char32_t c);
 
-// The advance of `text` in points when drawn at `size` in the overlay font
-// (Helvetica-Bold when `bold`); no kerning, as a Tj draws it.
+// True when `text` holds a character Windows-1252 lacks.
+bool needs_unicode_font(std::string_view text);
+
+// The shipped Unicode font's file name inside the assets folder.
+inline constexpr const char* UNICODE_FONT_FILE = "fonts/Lohit-Devanagari.ttf";
+
+// Where the Unicode font is read from: the file set here (start-up sets
+// the assets folder's), else UNICODE_FONT_FILE in the assets folder beside
+// the program. Thread-safe.
+void set_unicode_font_file(const std::filesystem::path& file);
+std::filesystem::path unicode_font_file();
+
+// True when the Unicode font can be read. Thread-safe.
+bool unicode_font_available();
+
+// The characters of `text` that cannot be drawn as themselves: outside
+// Windows-1252 and missing from the Unicode font (all of those when the
+// font cannot be read). Each once, in order of appearance. Thread-safe.
+std::u32string undrawable_characters(std::string_view text);
+
+// The advance of `text` in points when drawn at `size` as the overlay draws
+// it: Helvetica(-Bold) widths, no kerning, or the shaped Unicode advance.
 double text_width(std::string_view text, double size, bool bold);
+
+// The operators that show `text` in the Unicode font inside a text object
+// whose matrix is already set, registering the font on the page: font
+// selection, the shaped glyphs with their positions, and the text itself as
+// ActualText. `bold` strokes the outlines in the fill colour `rgb` (the
+// font has one weight). Characters the font lacks are shown as "?".
+std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::string_view text,
+                             double size, bool bold, const std::string& rgb);
 
 }  // namespace ovn::pdfedit
