@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/analysis/gui/rfp_list_panel.h"
 #include "app/common/gui/status_label.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/shell/gui/about_box.h"
@@ -188,9 +189,38 @@ TEST_F(WindowUse, OpensInsideTheScreenWithNothingCut) {
         for (int i = 0; i < rfps->columnCount(); ++i)
             columns += rfps->columnWidth(i);
         EXPECT_LE(columns, rfps->viewport()->width());
+        const QFontMetrics heading(rfps->header()->font());
+        for (int i = 0; i < rfps->columnCount(); ++i) {
+            const QString text = rfps->headerItem()->text(i);
+            EXPECT_GE(rfps->columnWidth(i), heading.horizontalAdvance(text) + 8) << text.toStdString();
+        }
     }
     if (const QByteArray shot = qgetenv("OVN_WINDOW_SHOT"); !shot.isEmpty())
         app->grab().save(QString::fromLocal8Bit(shot));
+}
+
+TEST(RfpColumns, GiveWayInProportionDownToTheirHeadings) {
+    const struct {
+        int available;
+        std::vector<int> narrowest;
+        std::vector<int> want;
+    } cases[] = {
+        {728, {}, {58, 95, 175, 170, 80, 150}},           // the standard widths fit exactly
+        {1200, {}, {58, 95, 175, 170, 80, 150}},          // more room: still the standard ones
+        {544, {}, {58, 95, 109, 106, 80, 94}},            // 311 pixels for three columns
+        {544, {0, 0, 80, 90, 0, 115}, {58, 95, 90, 106, 80, 115}},  // the receipt heading, from the LSK
+        {300, {}, {58, 95, 60, 60, 80, 60}},              // never below 60: the list scrolls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available);
+        const std::vector<int> got = analysis::gui::rfp_column_widths(c.available, c.narrowest);
+        EXPECT_EQ(got, c.want);
+        int sum = 0;
+        for (int w : got)
+            sum += w;
+        if (c.available >= 233 + 3 * 60 + 120)
+            EXPECT_LE(sum, c.available);
+    }
 }
 
 TEST_F(WindowUse, LongStatusLeavesTheProfileRowInPlace) {

@@ -88,7 +88,7 @@ QTreeWidget* make_rfp_tree(QWidget* parent) {
 
 }  // namespace
 
-std::vector<int> rfp_column_widths(int available) {
+std::vector<int> rfp_column_widths(int available, const std::vector<int>& narrowest) {
     std::vector<int> widths;
     int total = 0;
     int flexible = 0;
@@ -99,16 +99,39 @@ std::vector<int> rfp_column_widths(int available) {
     }
     if (total <= available)
         return widths;
+    auto least = [&narrowest](std::size_t i) {
+        return std::max(NARROWEST_COLUMN, i < narrowest.size() ? narrowest[i] : 0);
+    };
     const int room = std::max(0, available - (total - flexible));
+    int used = 0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         if (!COLUMNS[i].fixed)
-            widths[i] = std::max(NARROWEST_COLUMN, widths[i] * room / flexible);
+            widths[i] = std::max(least(i), widths[i] * room / flexible);
+        used += widths[i];
+    }
+    // A column held at its narrowest takes from the widest of the others.
+    for (int excess = used - available; excess > 0;) {
+        std::size_t widest = widths.size();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (!COLUMNS[i].fixed && widths[i] > least(i) &&
+                (widest == widths.size() || widths[i] - least(i) > widths[widest] - least(widest)))
+                widest = i;
+        }
+        if (widest == widths.size())
+            break;
+        const int take = std::min(excess, widths[widest] - least(widest));
+        widths[widest] -= take;
+        excess -= take;
     }
     return widths;
 }
 
 void RfpListPanel::fit_columns() {
-    const std::vector<int> widths = rfp_column_widths(tree_->viewport()->width());
+    std::vector<int> headings;
+    const QFontMetrics fm(tree_->header()->font());
+    for (int i = 0; i < tree_->columnCount(); ++i)
+        headings.push_back(fm.horizontalAdvance(tree_->headerItem()->text(i)) + 16);
+    const std::vector<int> widths = rfp_column_widths(tree_->viewport()->width(), headings);
     for (int i = 0; i < static_cast<int>(widths.size()); ++i)
         tree_->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
 }

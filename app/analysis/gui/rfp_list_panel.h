@@ -16,9 +16,10 @@ namespace ovn::analysis::gui {
 
 // The RFP list's column widths for `available` pixels: the standard widths
 // (58, 95, 175, 170, 80, 150) when they fit; otherwise the LSK, reference
-// and receipt columns give way in proportion, down to 60 pixels each, so
-// that every column stays in sight.
-std::vector<int> rfp_column_widths(int available);
+// and receipt columns give way in proportion, each down to its entry in
+// `narrowest` (its heading's width; 60 pixels when absent), so that every
+// column and heading stays in sight.
+std::vector<int> rfp_column_widths(int available, const std::vector<int>& narrowest = {});
 
 class RfpListPanel : public QWidget {
     Q_OBJECT
