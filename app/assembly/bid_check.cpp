@@ -516,9 +516,11 @@ std::vector<std::string> lines_above_title(const PageInfo& p, std::size_t k) {
     std::vector<std::string> out;
     if (!heading)
         return out;
+    // Page numbers and form captions above the title are no letterhead.
+    static const Regex NOT_A_HEAD("^(?:page\\s*\\d+.*|\\d+|.*\\bannexure\\b.*|.*\\bformat\\b.*)$");
     for (const pdf::TextLine& line : p.lines)
         if (line.bbox.y1 <= heading->bbox.y0 + 1.0f)
-            if (std::string t = norm(line.text()); squash(t).size() >= 2)
+            if (std::string t = norm(line.text()); squash(t).size() >= 2 && !NOT_A_HEAD.found_in(t))
                 out.push_back(std::move(t));
     return out;
 }

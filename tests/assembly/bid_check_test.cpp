@@ -19,6 +19,8 @@
 #include "app/profiles/profile_store.h"
 #include "assembly_fixtures.h"
 #include "bid_fixtures.h"
+#include "fixture_doc.h"
+#include "page_layout.h"
 
 namespace ovn::assembly {
 namespace {
@@ -272,6 +274,21 @@ TEST(BidCheck, TheFormsAreReadAgainstTheCertificatesInTheBid) {
                            "Annexure II (\"Sharma Seva Services\").")) << f;
         EXPECT_TRUE(has(f, "(Annexure X): the letterhead reads \"VERMA TRADERS\"")) << f;
         EXPECT_EQ(c.findings.size(), 4u) << f;
+    }
+}
+
+TEST(BidCheck, UnwrittenCharactersAreFound) {
+    const fs::path dir = temp_dir("check_unwritten");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Name of Bidder: ????? ?????", true},
+        {"Address: \xEF\xBF\xBD\xEF\xBF\xBD Road", true},
+        {"Is the bidder registered? Yes.", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const fs::path p = dir / ("page" + std::to_string(i) + ".pdf");
+        fixtures::save_file(p, fixtures::build_pdf({fixtures::text_page({cases[i].first})}));
+        const std::string f = all_findings(check_bid(p));
+        EXPECT_EQ(has(f, "stands where text should be"), cases[i].second) << cases[i].first << "\n" << f;
     }
 }
 
