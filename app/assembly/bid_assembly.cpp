@@ -15,6 +15,7 @@
 #include "app/common/text.h"
 #include "app/common/utf8.h"
 #include "app/pdf/document.h"
+#include "app/pdf/document_budget.h"
 #include "app/pdf/page_copy.h"
 #include "app/pdf/page_repair.h"
 #include "app/pdfedit/page_check.h"
@@ -195,6 +196,10 @@ public:
             const pdf::Document source = pdf::Document::open(item.path);
             if (!source.pdf())
                 throw pdf::PdfError("not a PDF file");
+            if (std::string why = pdf::document_budget_problem(source); !why.empty()) {
+                left_out.push_back({item.path, role_name, 0, std::move(why)});
+                return;
+            }
             const int count = source.page_count();
             pdf::PageCopier copier(ctx_, doc_.get(), source.pdf());
             for (int n = 0; n < count; ++n) {
@@ -303,6 +308,9 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
     const pdf::Document base = pdf::Document::open(in.base_rfp);
     if (!base.pdf())
         throw pdf::PdfError("The RFP file is not a PDF document.");
+    if (const std::string why = pdf::document_budget_problem(base); !why.empty())
+        throw BidError("The RFP " + in.base_rfp.filename().string() + " cannot be used: " + why +
+                       ". Manual review required.");
     const int page_count = base.page_count();
     analysis::PageTextReader reader = analysis::PageTextReader::open(in.base_rfp);
     const AnnexurePages p = locate_annexures(reader);

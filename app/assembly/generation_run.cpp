@@ -473,7 +473,7 @@ FinishMessages finish_messages(const RunResult& r) {
                                (f.pages_kept > 0 ? ", only its first " + std::to_string(f.pages_kept) +
                                                        " page(s)"
                                                  : "") +
-                               ")");
+                               (f.reason.empty() ? "" : ": " + f.reason) + ")");
         for (const std::string& f : b.positional_receipts)
             positional.push_back(base_name(b.path) + ": " + f);
     }

@@ -119,7 +119,8 @@ nlohmann::ordered_json result_json(const RunResult& r, const std::optional<std::
         f["removed_blank_pages"] = b.report.removed_blank_pages;
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
         for (const LeftOutFile& l : b.report.left_out)
-            warnings.push_back("Left out (could not be read): " + l.path + " (" + l.role + ")");
+            warnings.push_back("Left out (could not be read): " + l.path + " (" + l.role +
+                               (l.reason.empty() ? "" : ": " + l.reason) + ")");
         for (const std::string& p : b.positional_receipts)
             warnings.push_back("Payment receipt matched by position, verify it: " + p);
         if (b.report.reference_unprinted)

@@ -10,6 +10,7 @@
 #include "app/cli/command_registry.h"
 #include "app/common/atomic_file.h"
 #include "app/pdf/document.h"
+#include "app/pdf/document_budget.h"
 #include "app/pdf/output_check.h"
 #include "app/pdf/page_copy.h"
 #include "app/pdf/save.h"
@@ -111,7 +112,16 @@ int run_shrink(const ParsedArgs& args) {
         };
     }
     assembly::SizeResult result;
-    if (flatten) {
+    std::string over_budget;
+    try {
+        over_budget = pdf::document_budget_problem(pdf::Document::open(in));
+    } catch (const pdf::PdfError&) {
+        // Judged below, as an input that cannot be read.
+    }
+    if (!over_budget.empty()) {
+        result.stage = "error";
+        result.message = over_budget;
+    } else if (flatten) {
         result = assembly::flatten_pdf_to_image_pdf(in, out, target, options);
     } else {
         // Compression works in place: the output starts as a copy of the

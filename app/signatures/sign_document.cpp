@@ -9,6 +9,7 @@
 #include "app/common/atomic_file.h"
 #include "app/pdf/save.h"
 #include "app/pdf/document.h"
+#include "app/pdf/document_budget.h"
 #include "app/pdf/handles.h"
 #include "app/pdf/output_check.h"
 #include "app/pdf/page_copy.h"
@@ -129,6 +130,8 @@ SignReport sign_pdf_file(const std::filesystem::path& input,
         throw SignatureError(problem);
 
     pdf::Document doc = open_input(input);
+    if (const std::string why = pdf::document_budget_problem(doc); !why.empty())
+        throw pdf::PdfError(input.filename().string() + " is not signed: " + why + ".");
     report.page_count = doc.page_count();
     if (report.page_count <= 0)
         throw pdf::PdfError("The PDF has no pages: " + input.filename().string());

@@ -16,6 +16,8 @@
 #include "assembly_fixtures.h"
 #include "bid_fixtures.h"
 #include "fixture_doc.h"
+#include "hostile_pdfs.h"
+#include "pdf_writer.h"
 
 namespace ovn::assembly {
 namespace {
@@ -205,6 +207,40 @@ TEST(GenerateExact, UnreadableFilesAreNamedAndGiantScansBroughtToA4) {
     const fz_rect scan = out.media_box(out.page_count() - 1);
     EXPECT_NEAR(scan.x1 - scan.x0, 595.28, 0.01);
     EXPECT_NEAR(scan.y1 - scan.y0, 841.89, 0.01);
+}
+
+// Outside files that cost far more than any document may are left out of
+// the bid and named with the reason; the rest of the bid is made.
+TEST(GenerateExact, DocumentsOverTheirBudgetAreLeftOutAndNamed) {
+    const fs::path dir = temp_dir("over_budget_bid");
+    const fs::path forms = dir / "Nested_Forms.pdf";
+    fixtures::save_file(forms, fixtures::nested_forms_pdf(8));
+    // A stream whose /Length refers to the stream itself.
+    const fs::path self = dir / "Self_Length.pdf";
+    {
+        fixtures::PdfWriter w;
+        const int tree = w.reserve();
+        const int stream = w.reserve();
+        w.set_object(stream, "<< /Length " + fixtures::ref(stream) + " >>\nstream\n0 0 m 9 9 l S\nendstream");
+        const int page = w.add_object("<< /Type /Page /Parent " + fixtures::ref(tree) +
+                                      " /MediaBox [0 0 595 842] /Contents " + fixtures::ref(stream) + " >>");
+        w.set_object(tree, "<< /Type /Pages /Kids [" + fixtures::ref(page) + "] /Count 1 >>");
+        fixtures::save_file(self, w.finish(w.add_object("<< /Type /Catalog /Pages " + fixtures::ref(tree) + " >>")));
+    }
+    BidInputs in = inputs(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"), dir / "bid.pdf");
+    in.items = {item(forms, analysis::SOURCE_TENDER), item(self, analysis::SOURCE_BIDDER, 0),
+                item(fixture("bid/bidder/PAN.pdf"), analysis::SOURCE_BIDDER, 1)};
+    auto log = std::make_shared<testing::StepLog>();
+    const BidReport report = generate_exact(in, testing::stand_in_steps(log));
+    ASSERT_EQ(report.left_out.size(), 2u);
+    std::map<std::string, std::string> why;
+    for (const LeftOutFile& f : report.left_out)
+        why[fs::path(f.path).filename().string()] = f.reason;
+    EXPECT_NE(why["Nested_Forms.pdf"].find("page 2 draws far more"), std::string::npos) << why["Nested_Forms.pdf"];
+    EXPECT_NE(why["Self_Length.pdf"].find("length refers to a stream"), std::string::npos) << why["Self_Length.pdf"];
+    const auto pages = testing::page_texts(in.out_path);
+    for (const std::string& p : pages)
+        EXPECT_FALSE(has(p, "FIRST PAGE READS FINE"));
 }
 
 TEST(GenerateExact, PagesPublishedAfterAnnexureXAreSignedAsPublished) {
