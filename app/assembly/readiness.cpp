@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/assembly/document_checks.h"
+#include "app/assembly/printable_values.h"
 #include "app/assembly/review_session.h"
 #include "app/common/text.h"
 #include "app/profiles/money.h"
@@ -160,6 +161,8 @@ std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
         bad("ERROR: Missing manual profile fields: " + join(missing, ", "));
     else
         ok("OK: " + type + " profile has all core fields needed for Annexure filling.");
+    for (std::string line : unprintable_value_lines(s.firm, ticked))
+        bad(std::move(line));
     for (std::string line : signatures::signature_readiness_lines(s.signature)) {
         if (line.starts_with("OK: "))
             ok(std::move(line));

@@ -16,7 +16,8 @@ struct ReadinessLine {
     bool operator==(const ReadinessLine&) const = default;
 };
 
-// Reads the signature's file to see that it can be drawn; otherwise pure.
+// Reads the signature's file to see that it can be drawn and the Unicode
+// font to see which characters it holds; otherwise pure.
 std::vector<ReadinessLine> readiness_lines(const ReviewState& state);
 
 // "{i}. {district} | {lsk} | Ref: {ref} | Date: {date}[ | Category: {category}]".
