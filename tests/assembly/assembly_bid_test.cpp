@@ -243,6 +243,38 @@ TEST(GenerateExact, DocumentsOverTheirBudgetAreLeftOutAndNamed) {
         EXPECT_FALSE(has(p, "FIRST PAGE READS FINE"));
 }
 
+// A tender file whose page content never closes an array: the signature
+// drawn after it would be swallowed; the page is rewritten first.
+TEST(GenerateExact, APageWithDamagedContentStillShowsItsSignature) {
+    const fs::path dir = temp_dir("damaged_content_bid");
+    const fs::path minutes = dir / "Minutes.pdf";
+    {
+        fixtures::PdfWriter w;
+        const int tree = w.reserve();
+        const int font = w.add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const int stream = w.add_stream("", "BT /F1 14 Tf 72 760 Td (MINUTES OF THE MEETING) Tj ET\n[ 1 2 3", false);
+        const int page = w.add_object("<< /Type /Page /Parent " + fixtures::ref(tree) +
+                                      " /MediaBox [0 0 595 842] /Resources << /Font << /F1 " + fixtures::ref(font) +
+                                      " >> >> /Contents " + fixtures::ref(stream) + " >>");
+        w.set_object(tree, "<< /Type /Pages /Kids [" + fixtures::ref(page) + "] /Count 1 >>");
+        fixtures::save_file(minutes, w.finish(w.add_object("<< /Type /Catalog /Pages " + fixtures::ref(tree) + " >>")));
+    }
+    BidInputs in = inputs(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"), dir / "bid.pdf");
+    in.items = {item(minutes, analysis::SOURCE_TENDER)};
+    auto log = std::make_shared<testing::StepLog>();
+    const BidReport report = generate_exact(in, testing::stand_in_steps(log));
+    EXPECT_TRUE(report.left_out.empty());
+    const auto pages = testing::page_texts(in.out_path);
+    int found = 0;
+    for (const std::string& p : pages) {
+        if (!has(p, "MINUTES OF THE MEETING"))
+            continue;
+        ++found;
+        EXPECT_TRUE(has(p, "SIGNATURE ")) << p;
+    }
+    EXPECT_EQ(found, 1);
+}
+
 TEST(GenerateExact, PagesPublishedAfterAnnexureXAreSignedAsPublished) {
     const fs::path dir = temp_dir("rampur_bid");
     BidInputs in = inputs(fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf"),
