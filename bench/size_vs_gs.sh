@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Output size control against Ghostscript on a generated 130-page bid of
-# scanned 300 dpi A4 pages (about 80 MB), whole processes side by side,
+# Output size control against Ghostscript on generated bids of scanned
+# 300 dpi A4 pages (about 77 MB: 130 scans for compression; 26 pages of
+# annexure text then 131 scans for flattening), whole processes side by side,
 # once on all cores and once with both programs pinned to the same two
 # cores (a bidder's laptop):
 #
@@ -52,8 +53,10 @@ psnr_how="50 dpi from 400 dpi renders"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" "$work" scan/SCANNED_BID_130P.pdf 2>/dev/null
+"$gen" "$work" scan/SCANNED_BID_157P.pdf 2>/dev/null
 "$gen" "$work" scan/GIANT_POSTER_SCAN.pdf 2>/dev/null
 bid="$work/scan/SCANNED_BID_130P.pdf"
+flat="$work/scan/SCANNED_BID_157P.pdf"
 poster="$work/scan/GIANT_POSTER_SCAN.pdf"
 pages=$(mutool info "$bid" 2>/dev/null | sed -n 's/^Pages: //p')
 bytes() { stat -c %s "$1"; }
@@ -92,10 +95,11 @@ export -f gs_flatten
 export work
 
 # Page sizes in points, for the joined pages.
-mutool pages "$bid" 2>/dev/null | sed -n 's/.*<MediaBox l="\([^"]*\)" b="\([^"]*\)" r="\([^"]*\)" t="\([^"]*\)".*/\1 \2 \3 \4/p' |
+mutool pages "$flat" 2>/dev/null | sed -n 's/.*<MediaBox l="\([^"]*\)" b="\([^"]*\)" r="\([^"]*\)" t="\([^"]*\)".*/\1 \2 \3 \4/p' |
   awk '{ printf "%s %s\n", $3 - $1, $4 - $2 }' >"$work/page_sizes.txt"
 
-echo "bid: $(basename "$bid"), $pages pages, $(mb "$(bytes "$bid")") MB ($(bytes "$bid") bytes); $turns turns"
+echo "compression bid: $(basename "$bid"), $pages pages, $(mb "$(bytes "$bid")") MB ($(bytes "$bid") bytes); $turns turns"
+echo "flattening bid: $(basename "$flat"), $(mutool info "$flat" 2>/dev/null | sed -n 's/^Pages: //p') pages, $(mb "$(bytes "$flat")") MB"
 echo
 
 pinned=${PINNED_CORES:-0,1}
@@ -131,11 +135,11 @@ bench() {
   # ---- Flattening ----
   : >"$work/f_ours.txt"; : >"$work/f_gs250.txt"; : >"$work/f_gsend.txt"; : >"$work/f_ours1.txt"
   for _ in $(seq "$turns"); do
-    run "$work/f_ours.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten
-    run "$work/f_gsend.txt" "${pre[@]}" bash -c "gs_flatten $dpi $q '$work/gs_end.pdf' '$bid'"
-    run "$work/f_gs250.txt" "${pre[@]}" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$bid'"
+    run "$work/f_ours.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$flat" -o "$work/ours_f.pdf" --flatten
+    run "$work/f_gsend.txt" "${pre[@]}" bash -c "gs_flatten $dpi $q '$work/gs_end.pdf' '$flat'"
+    run "$work/f_gs250.txt" "${pre[@]}" bash -c "gs_flatten 250 96 '$work/gs_250.pdf' '$flat'"
     # One pass of ours: a target no candidate misses ends the ladder on its first profile.
-    run "$work/f_ours1.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$bid" -o "$work/ours_f1.pdf" --flatten --target 999999999999
+    run "$work/f_ours1.txt" env OVN_LOW_RAM_MODE=1 "${pre[@]}" "$cli" shrink "$flat" -o "$work/ours_f1.pdf" --flatten --target 999999999999
   done
   local of ge g2 ofc gec g2c o1 o1c pk
   of=$(col "$work/f_ours.txt" 1); ge=$(col "$work/f_gsend.txt" 1); g2=$(col "$work/f_gs250.txt" 1)
@@ -161,7 +165,7 @@ text_of() { mutool draw -q -F txt -o - "$1" 1 2>/dev/null | tr -s ' \n' ' ' | se
 src_text=$(text_of "$bid")
 
 # Where our ladder ends, read once: Ghostscript is timed at that profile.
-OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten >"$work/ours_f.json" || true
+OVN_LOW_RAM_MODE=1 "$cli" shrink "$flat" -o "$work/ours_f.pdf" --flatten >"$work/ours_f.json" || true
 dpi=$(field "$work/ours_f.json" dpi); q=$(field "$work/ours_f.json" quality)
 stage=$(field "$work/ours_f.json" stage); message=$(field "$work/ours_f.json" message)
 
@@ -174,9 +178,9 @@ bench "two cores pinned ($pinned)" taskset -c "$pinned"
 # the target set to what it reported.
 if [ "$stage" != image_flattened ]; then
   best=$(field "$work/ours_f.json" size)
-  OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/ours_f.pdf" --flatten --target "$best" >/dev/null || true
+  OVN_LOW_RAM_MODE=1 "$cli" shrink "$flat" -o "$work/ours_f.pdf" --flatten --target "$best" >/dev/null || true
 fi
-po=$("$psnr" "$bid" "$work/ours_f.pdf" $psnr_args); pg=$("$psnr" "$bid" "$work/gs_end.pdf" $psnr_args)
+po=$("$psnr" "$flat" "$work/ours_f.pdf" $psnr_args); pg=$("$psnr" "$flat" "$work/gs_end.pdf" $psnr_args)
 printf 'flattening PSNR vs source (every 10th page, %s): ours %s dB, gs %s dB (target: ours >= gs - 0.5)\n' "$psnr_how" "$po" "$pg"
 printf 'sizes at %s dpi / JPEG %s: ours %s MB, gs %s MB\n' "$dpi" "$q" "$(mb "$(bytes "$work/ours_f.pdf")")" \
   "$(mb "$(bytes "$work/gs_end.pdf")")"
@@ -188,8 +192,8 @@ if [ -n "${REFERENCE_CLI:-}" ]; then
   middle=$(( ($(bytes "$work/ours_f1.pdf") + $(bytes "$work/ours_f.pdf")) / 2 ))
   for t in 999999999999 "$middle" "$(bytes "$work/ours_f.pdf")" "$target"; do
     rm -f "$work/ref_t.pdf" "$work/our_t.pdf"
-    OVN_LOW_RAM_MODE=1 "$REFERENCE_CLI" shrink "$bid" -o "$work/ref_t.pdf" --flatten --target "$t" >"$work/ref_t.json" || true
-    OVN_LOW_RAM_MODE=1 "$cli" shrink "$bid" -o "$work/our_t.pdf" --flatten --target "$t" >"$work/our_t.json" || true
+    OVN_LOW_RAM_MODE=1 "$REFERENCE_CLI" shrink "$flat" -o "$work/ref_t.pdf" --flatten --target "$t" >"$work/ref_t.json" || true
+    OVN_LOW_RAM_MODE=1 "$cli" shrink "$flat" -o "$work/our_t.pdf" --flatten --target "$t" >"$work/our_t.json" || true
     same=NO
     if cmp -s "$work/ref_t.json" "$work/our_t.json"; then
       if [ ! -e "$work/ref_t.pdf" ] && [ ! -e "$work/our_t.pdf" ]; then

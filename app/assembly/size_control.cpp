@@ -391,66 +391,45 @@ public:
           bounds_(bounds), options_(options), target_(target) {}
 
     // Every rung from the first page on, page after page, each page
-    // decoded once for all of them. A rung stops once it is clear it will
-    // not be the answer: its pages outweigh the target, or a rung before it
-    // looks sure to fit, or (when none looks like fitting) it outweighs
-    // what the smallest looks like ending at. The looks are projections
-    // with a margin that narrows as pages come; they only decide where
-    // work stops, never the result: a rung stopped too early is taken up
-    // again by advance.
+    // decoded once for all of them, as far as the fitting policy below
+    // lets each go.
     void first_pass(std::vector<Rung>& rungs) {
         std::vector<Rung*> active;
         for (Rung& r : rungs)
             active.push_back(&r);
-        const double target = static_cast<double>(target_);
-        render_pages(0, active, [&](int done, std::vector<char>& live) {
-            const double share = static_cast<double>(done) / pages_;
-            const double margin = 0.05 + 0.25 * (1 - share);
-            const auto projected = [&](size_t k) {
-                return static_cast<double>(active[k]->bytes) / share;
-            };
-            size_t sure = active.size(), likely = active.size();
-            double smallest = std::numeric_limits<double>::infinity();
-            for (size_t k = 0; k < active.size(); ++k) {
-                if (!live[k])
-                    continue;
-                const double p = projected(k);
-                if (sure == active.size() && p <= target * (1 - margin))
-                    sure = k;
-                if (likely == active.size() && p <= target)
-                    likely = k;
-                smallest = std::min(smallest, p);
-            }
-            for (size_t k = 0; k < active.size(); ++k) {
-                if (!live[k])
-                    continue;
-                const double bytes = static_cast<double>(active[k]->bytes);
-                bool keep;
-                if (sure < active.size())
-                    keep = k <= sure && bytes <= target;
-                else if (likely < active.size())
-                    keep = k <= likely + 1 && bytes <= target;
-                else
-                    keep = bytes <= target || bytes <= smallest * (1 + margin);
-                if (!keep)
-                    live[k] = 0;
-            }
-        });
+        render_pages(active, [&](std::vector<char>& live) { fitting_policy(active, nullptr, 0, live); });
     }
 
     // Renders the rung's remaining pages until it is complete or its JPEG
     // bytes exceed `give_up_above` (then it cannot end at or below that
     // many bytes). A complete rung is saved as a candidate and verified.
-    void advance(Rung& rung, long long give_up_above) {
-        const auto over = [&] { return give_up_above >= 0 && rung.bytes > give_up_above; };
+    // The `companions` (incomplete rungs the ladder may ask for next) are
+    // rendered in the same pass, each page decoded once for all: while
+    // looking for the first that fits, as far as the fitting policy lets
+    // them; while looking for the smallest, each until it outweighs
+    // `give_up_above` too.
+    void advance(Rung& rung, long long give_up_above, const std::vector<Rung*>& companions,
+                 bool fitting) {
+        const auto over = [&](const Rung& r) {
+            return give_up_above >= 0 && r.bytes > give_up_above;
+        };
         if (!rung.complete) {
-            if (rung.done() < pages_ && !over()) {
-                render_pages(rung.done(), {&rung}, [&](int, std::vector<char>& live) {
-                    if (over())
-                        live[0] = 0;
+            if (rung.done() < pages_ && !over(rung)) {
+                std::vector<Rung*> active = {&rung};
+                for (Rung* c : companions)
+                    if (c != &rung && !c->complete && c->done() < pages_ && !over(*c))
+                        active.push_back(c);
+                render_pages(active, [&](std::vector<char>& live) {
+                    if (fitting)
+                        fitting_policy(active, &rung, give_up_above, live);
+                    for (size_t k = 0; k < active.size(); ++k)
+                        if (over(*active[k]) || (!fitting && active[k]->done() == pages_))
+                            live[k] = 0;
+                    if (active[0]->done() < pages_ && !over(*active[0]))
+                        live[0] = 1;
                 });
             }
-            if (rung.done() < pages_ || over()) {
+            if (rung.done() < pages_ || over(rung)) {
                 report(options_, {rung.tag, rung.bytes, false, true});
                 return;
             }
@@ -460,14 +439,71 @@ public:
     }
 
 private:
-    // Renders pages `from`, `from` + 1, ... for the rungs of `active`, all
-    // `from` pages done, as jobs spread over the workers: each page is
-    // looked at and decoded once for all the rungs still running when its
-    // job starts. After each page, `decide(pages done, live)` clears the
-    // flags of the rungs that go no further; the pass ends when none is left.
-    void render_pages(int from, const std::vector<Rung*>& active,
-                      const std::function<void(int, std::vector<char>&)>& decide) {
+    // Which of the running rungs of `active` (in ladder order) go on. A
+    // rung stops once it is clear it will not be the answer: its pages
+    // outweigh the target, or a rung before it looks sure to fit, or (when
+    // none looks like fitting) it outweighs what the smallest looks like
+    // ending at. The looks are projections of the pages done onto the
+    // whole file, with a margin that narrows as pages come; they only
+    // decide where work stops, never the result: a rung stopped too early
+    // is taken up again by advance. `required` (when given) goes on while
+    // it is at or below `bound`.
+    void fitting_policy(const std::vector<Rung*>& active, const Rung* required, long long bound,
+                        std::vector<char>& live) const {
+        const double target = static_cast<double>(target_);
+        const auto share = [&](size_t k) {
+            return static_cast<double>(active[k]->done()) / pages_;
+        };
+        const auto margin = [&](size_t k) { return 0.05 + 0.25 * (1 - share(k)); };
+        const auto projected = [&](size_t k) {
+            return active[k]->done() > 0 ? static_cast<double>(active[k]->bytes) / share(k)
+                                         : std::numeric_limits<double>::infinity();
+        };
+        size_t sure = active.size(), likely = active.size();
+        double smallest = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < active.size(); ++k) {
+            if (!live[k])
+                continue;
+            const double p = projected(k);
+            if (sure == active.size() && p <= target * (1 - margin(k)))
+                sure = k;
+            if (likely == active.size() && p <= target)
+                likely = k;
+            smallest = std::min(smallest, p);
+        }
+        for (size_t k = 0; k < active.size(); ++k) {
+            if (!live[k])
+                continue;
+            const Rung& r = *active[k];
+            const double bytes = static_cast<double>(r.bytes);
+            bool keep;
+            if (&r == required)
+                keep = bound < 0 || r.bytes <= bound;
+            else if (sure < active.size())
+                keep = k <= sure && bytes <= target;
+            else if (likely < active.size())
+                keep = k <= likely + 1 && bytes <= target;
+            else
+                keep = bytes <= target || bytes <= smallest * (1 + margin(k));
+            if (!keep || r.done() == pages_)
+                live[k] = 0;
+        }
+    }
+
+    // Renders pages for the rungs of `active`, each from where it stands,
+    // as jobs spread over the workers: each page is looked at and decoded
+    // once for all the rungs that have reached it and still run when its
+    // job starts. After each page, `decide(live)` clears the flags of the
+    // rungs that go no further; the pass ends when none is left.
+    void render_pages(const std::vector<Rung*>& active,
+                      const std::function<void(std::vector<char>&)>& decide) {
         const size_t n = active.size();
+        int from = pages_;
+        std::vector<int> start(n);
+        for (size_t k = 0; k < n; ++k) {
+            start[k] = active[k]->done();
+            from = std::min(from, start[k]);
+        }
         std::vector<char> live(n, 1);
         // What the jobs see: a rung stopped after a job began is dropped from
         // its result.
@@ -496,11 +532,11 @@ private:
             pdf::use_private_context(store_bytes);
             auto doc = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
             auto scratch = std::make_shared<pdf::ScanScratch>();
-            return [doc, scratch, from, n, &active, &running, &options](int i) {
+            return [doc, scratch, from, n, &active, &running, &start, &options](int i) {
                 PageResult res;
                 std::vector<FlattenProfile> profiles;
                 for (size_t k = 0; k < n; ++k) {
-                    if (running[k].load()) {
+                    if (start[k] <= from + i && running[k].load()) {
                         res.which.push_back(static_cast<int>(k));
                         profiles.push_back(active[k]->profile);
                     }
@@ -531,7 +567,7 @@ private:
                     if (live[k] && active[k]->done() == page)
                         append(*active[k], res.jpegs[j]);
                 }
-                decide(page + 1, live);
+                decide(live);
                 bool any = false;
                 for (size_t k = 0; k < n; ++k) {
                     if (!live[k])
@@ -719,8 +755,12 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
         Ladder ladder(*source, source_path, work.path(), pages, bounds, options, target_bytes);
         ladder.first_pass(rungs);
         Rung* fit = nullptr;
-        for (Rung& rung : rungs) {
-            ladder.advance(rung, target_bytes);
+        for (size_t i = 0; i < rungs.size(); ++i) {
+            std::vector<Rung*> later;
+            for (size_t j = i + 1; j < rungs.size(); ++j)
+                later.push_back(&rungs[j]);
+            Rung& rung = rungs[i];
+            ladder.advance(rung, target_bytes, later, true);
             if (rung.complete && rung.verified && rung.size <= target_bytes) {
                 fit = &rung;
                 break;
@@ -739,7 +779,10 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
             for (auto it = rungs.rbegin(); it != rungs.rend(); ++it) {
                 if (it->complete)
                     continue;
-                ladder.advance(*it, best ? best->size : -1);
+                std::vector<Rung*> rest;
+                for (auto jt = std::next(it); jt != rungs.rend(); ++jt)
+                    rest.push_back(&*jt);
+                ladder.advance(*it, best ? best->size : -1, rest, false);
                 if (better(*it))
                     best = &*it;
             }

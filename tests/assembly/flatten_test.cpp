@@ -244,16 +244,35 @@ std::string mixed_small_bid() {
     return doc.bytes();
 }
 
+// Light pages first and heavy ones last: what the first pages promise,
+// the last ones break, and profiles stopped early are taken up again.
+std::string light_then_heavy_bid() {
+    fixtures::FixtureDoc doc;
+    fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
+    fixtures::PageOptions o;
+    o.width = 144;
+    o.height = 144;
+    for (int i = 0; i < 4; ++i)
+        doc.add_page(fixtures::Content().text(helv, 9, 10, 100, "Page " + std::to_string(i + 1)), o);
+    for (int i = 0; i < 2; ++i) {
+        const std::string img = doc.jpeg_image(
+            600, 600, 3, fixtures::scan_samples(600, 600, 3, 90 + i, fixtures::ScanLook::Photo), 90);
+        doc.add_page(fixtures::Content().image(img, 0, 0, 144, 144), o);
+    }
+    return doc.bytes();
+}
+
 TEST(Flatten, ChosenFileIsByteForByteThePlainLaddersFile) {
     const fs::path dir = temp_dir("flat-bytes");
-    const fs::path src = write_bytes(dir / "src.pdf", mixed_small_bid());
-    for (bool low_ram : {true, false}) {
-        SCOPED_TRACE(low_ram);
+    for (const auto& [src, low_ram] :
+         {std::pair{write_bytes(dir / "mixed.pdf", mixed_small_bid()), true},
+          std::pair{dir / "mixed.pdf", false},
+          std::pair{write_bytes(dir / "light_heavy.pdf", light_then_heavy_bid()), true}}) {
+        SCOPED_TRACE(src.filename().string() + (low_ram ? " low-memory" : ""));
         SizeOptions plain;
         plain.low_ram = low_ram;
         const std::vector<PlainCandidate> ladder = plain_ladder(src, plain);
-        // The first profile, one in the middle, the last, and one in the
-        // middle when nothing fits (its size only: nothing is written).
+        // The first profile, one in the middle and the last.
         for (size_t k : {size_t{0}, ladder.size() / 2, ladder.size() - 1}) {
             SCOPED_TRACE(ladder[k].tag);
             for (int workers : {1, 2}) {
@@ -272,6 +291,18 @@ TEST(Flatten, ChosenFileIsByteForByteThePlainLaddersFile) {
                 EXPECT_EQ(read_whole_file(out), read_whole_file(chosen.file));
             }
         }
+        // Nothing fits: the smallest, exactly, and nothing written.
+        long long smallest = LLONG_MAX;
+        for (const PlainCandidate& c : ladder)
+            smallest = std::min(smallest, c.size);
+        const SizeResult want = expected_for(ladder, smallest - 1);
+        const SizeResult r = flatten_pdf_to_image_pdf(src, dir / "none.pdf", smallest - 1,
+                                                      Recorder().options(low_ram, 2));
+        EXPECT_EQ(r.stage, "flatten_over_target");
+        EXPECT_EQ(r.size, want.size);
+        EXPECT_EQ(r.dpi, want.dpi);
+        EXPECT_EQ(r.quality, want.quality);
+        EXPECT_FALSE(fs::exists(dir / "none.pdf"));
     }
 }
 
