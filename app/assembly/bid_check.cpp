@@ -233,10 +233,6 @@ Layout find_layout(const std::vector<PageInfo>& pages, std::vector<std::string>&
     return l;
 }
 
-bool is_receipt(const PageInfo& p) {
-    return p.squashed.empty() || analysis::classify("", p.text) == analysis::TYPE_PAYMENT;
-}
-
 bool looks_like_cover(const PageInfo& p) {
     return p.squashed.empty() || has(p.squashed, "REQUESTFORPROPOSAL") || has(p.squashed, "RFP") ||
            has(p.squashed, "LOKSEVAKENDRA") || has(p.squashed, "TENDER");
@@ -268,12 +264,15 @@ void map_pages(const std::vector<PageInfo>& pages, BidCheck& out) {
     std::vector<std::string> part(pages.size());
 
     const int first_annexure = l.heading[0];
+    bool receipt_as_cover = false;
     if (first_annexure >= 0) {
         if (first_annexure == 0) {
             out.findings.emplace_back("The RFP cover is missing: the bid begins with Annexure I.");
         } else {
             const PageInfo& cover = pages[static_cast<std::size_t>(first_annexure - 1)];
-            if (!cover.squashed.empty() && analysis::classify("", cover.text) == analysis::TYPE_PAYMENT)
+            receipt_as_cover = !cover.squashed.empty() && !has(cover.squashed, "REQUESTFORPROPOSAL") &&
+                               analysis::classify("", cover.text) == analysis::TYPE_PAYMENT;
+            if (receipt_as_cover)
                 out.findings.push_back("The RFP cover is missing: page " + std::to_string(first_annexure) +
                                        ", before Annexure I, is a payment receipt.");
             else if (!looks_like_cover(cover))
@@ -281,12 +280,11 @@ void map_pages(const std::vector<PageInfo>& pages, BidCheck& out) {
                                        ", before Annexure I, does not read as the RFP cover.");
             part[static_cast<std::size_t>(first_annexure - 1)] = "RFP cover";
         }
-        bool receipt = false;
-        for (int i = 0; i + 1 < first_annexure; ++i) {
+        // A receipt is read as one by its file's name too, which the bid no
+        // longer has: every page before the cover counts as a receipt.
+        for (int i = 0; i + 1 < first_annexure; ++i)
             part[static_cast<std::size_t>(i)] = "payment receipt";
-            receipt = receipt || is_receipt(pages[static_cast<std::size_t>(i)]);
-        }
-        if (!receipt)
+        if (first_annexure == 1 && !receipt_as_cover)
             out.findings.emplace_back("No payment receipt comes before the RFP cover.");
     }
 

@@ -204,6 +204,22 @@ TEST(BidCheck, FindsEachPlantedFault) {
              return dir / "missing.pdf";
          },
          "Annexure V was not found after Annexure IV: a page is missing from the bid."},
+        {"the cover missing",
+         [&] {
+             Edit e(good);
+             pdf::call(e.ctx(), [&](fz_context* c) { pdf_delete_page(c, e.pdf(), 1); });
+             e.save(dir / "no_cover.pdf");
+             return dir / "no_cover.pdf";
+         },
+         "The RFP cover is missing: page 1, before Annexure I, is a payment receipt."},
+        {"no receipt",
+         [&] {
+             Edit e(good);
+             pdf::call(e.ctx(), [&](fz_context* c) { pdf_delete_page(c, e.pdf(), 0); });
+             e.save(dir / "no_receipt.pdf");
+             return dir / "no_receipt.pdf";
+         },
+         "No payment receipt comes before the RFP cover."},
         {"an over-size file",
          [&] {
              Edit e(good);
