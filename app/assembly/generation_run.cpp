@@ -369,9 +369,12 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
                 }
             }
             outcome.size_seconds = seconds_since(started);
-            if (!size.ok)
+            if (!size.ok) {
+                // A full disk shows here as a failed candidate write.
+                throw_if_output_fault(output, size.message);
                 throw BidError(size.message.empty() ? "Final PDF could not be created below 28 MB."
                                                     : size.message);
+            }
             if (const std::string problem = pdf::written_pdf_problem(output, expected);
                 !problem.empty()) {
                 std::error_code removed;

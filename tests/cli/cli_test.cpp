@@ -1,4 +1,5 @@
 // orvane-cli as a user runs it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "page_layout.h"
+#include "raster_writer.h"
 
 namespace ovn::cli {
 namespace {
@@ -272,6 +276,57 @@ TEST_F(CliTest, ShrinkRefusalsNameTheFileAndSayWhatToDo) {
         EXPECT_NE(message.find("Open it in a PDF reader"), std::string::npos) << message;
         EXPECT_FALSE(fs::exists(out)) << c.name;
     }
+}
+
+// Several signings of one file with one picture at the same time (two
+// windows, or the command line beside the window): each process works in a
+// folder of its own, and leaves nothing behind.
+TEST_F(CliTest, ParallelSigningsDoNotCollide) {
+    std::ofstream(dir_ / "in.pdf", std::ios::binary)
+        << fixtures::build_pdf({fixtures::text_page({"Tender notice", "Signed by the bidder"})});
+    fixtures::Raster seal(120, 60);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 10; x < 110; ++x)
+            std::fill(seal.at(x, y), seal.at(x, y) + 3, std::uint8_t{20});
+    std::ofstream(dir_ / "seal.png", std::ios::binary) << fixtures::png_file(seal);
+    const fs::path cache = dir_ / "cache";
+    fs::create_directories(cache);
+    constexpr int N = 8;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < N; ++i) {
+        std::vector<std::string> args = {OVN_CLI, "sign", (dir_ / "in.pdf").string(), (dir_ / "seal.png").string(),
+                                         "-o", (dir_ / ("out" + std::to_string(i) + ".pdf")).string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"HOME=" + dir_.string(), "XDG_CACHE_HOME=" + cache.string(),
+                                        "TMPDIR=" + dir_.string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, OVN_CLI, &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        pids.push_back(pid);
+    }
+    int succeeded = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        succeeded += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(succeeded, N);
+    for (int i = 0; i < N; ++i)
+        EXPECT_GT(fs::file_size(dir_ / ("out" + std::to_string(i) + ".pdf")), 0u) << i;
+    EXPECT_TRUE(fs::is_empty(cache)) << "every run's working folder is gone";
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_FALSE(e.path().filename().string().starts_with("OVN_SIG_")) << e.path();
 }
 
 TEST_F(CliTest, ImportOfANoteWithoutFieldsChangesNothing) {
