@@ -45,8 +45,11 @@ std::string blank_required_page_message(int page_number) {
 
 namespace {
 
+// A bid this program made before, final or draft, left among the inputs.
 bool earlier_output(const DocumentItem& item) {
-    return upper(base_name(item.path)).find("FINAL_TECHNICAL_BID") != std::string::npos;
+    const std::string name = upper(base_name(item.path));
+    return name.find("FINAL_TECHNICAL_BID") != std::string::npos ||
+           name.find("DRAFT_TECHNICAL_BID") != std::string::npos;
 }
 
 bool has(const std::string& text, const char* needle) {

@@ -100,10 +100,15 @@ FallbackResult build_base_rfp_fallback_source(const fs::path& target_path, const
             result.ix_source = "target";
         // What the district publishes after its Annexure X (NIT, corrigenda)
         // belongs to this tender whichever form pages are used.
-        const int target_x = analysis::find_headings(reader, {x}).at(x);
-        if (target_x >= 0)
+        // Counted from X's form: its title may stand at the foot of the IX page.
+        int target_x = analysis::find_headings(reader, {x}).at(x);
+        if (target_x >= 0) {
+            const auto x_anchors = analysis::ANNEXURE_BODY_ANCHORS.find(x);
+            if (x_anchors != analysis::ANNEXURE_BODY_ANCHORS.end())
+                target_x = analysis::resolve_body_page(reader, target_x, x_anchors->second);
             for (int p = target_x + 1; p < target_count; ++p)
                 tail_pages.push_back(p);
+        }
         result.target_tail_pages = static_cast<int>(tail_pages.size());
     }
 

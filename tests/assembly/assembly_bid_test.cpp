@@ -82,6 +82,8 @@ struct BargawanBid {
                                 {"Bank Response on Payment Details", "EMD deposited"})}));
         fixtures::save_file(receipts / "Old_FINAL_TECHNICAL_BID.pdf",
                             fixtures::build_pdf({fixtures::text_page({"EMD earlier output"})}));
+        fixtures::save_file(receipts / "SEHORE_ASHTA_DRAFT_TECHNICAL_BID.pdf",
+                            fixtures::build_pdf({fixtures::text_page({"Earlier draft bid"})}));
         const fs::path tender = dir / "tender";
         fixtures::save_file(tender / "Minutes.pdf",
                             fixtures::build_pdf({fixtures::text_page({"MINUTES OF THE MEETING", "Held."})}));
@@ -107,9 +109,11 @@ struct BargawanBid {
             item(receipts / "a_other.pdf", B),
             item(receipts / "Doc_Fee.pdf", T),
             item(receipts / "Old_FINAL_TECHNICAL_BID.pdf", T),
+            // A draft an earlier run left in the bidder folder.
+            item(receipts / "SEHORE_ASHTA_DRAFT_TECHNICAL_BID.pdf", B, 8),
         };
         in.items[11].type = analysis::TYPE_GST;  // a damaged certificate, named by its file
-        for (std::size_t i = 12; i < in.items.size(); ++i)
+        for (std::size_t i = 12; i + 1 < in.items.size(); ++i)
             in.items[i].type = analysis::TYPE_PAYMENT;  // as the receipt assignment hands them in
         report = generate_exact(in, testing::stand_in_steps(log));
         pages = page_texts(in.out_path);

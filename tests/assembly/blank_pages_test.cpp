@@ -180,6 +180,16 @@ TEST(ModelRfpFallback, KeepsTheDistrictsCoverAnnexureIxAndPublishedPages) {
     EXPECT_EQ(count_with(h.pages, "<LOCATION>"), 0);
 }
 
+// X's title at the foot of the IX page: the tail starts after X's form, so
+// the district's own unfilled X is not added after the model's.
+TEST(ModelRfpFallback, TailStartsAfterTheFormOfX) {
+    const Hybrid h = hybrid(fixture("annexures/x_title_at_ix_foot.pdf"), "x_at_foot");
+    EXPECT_EQ(h.result.target_tail_pages, 1);
+    ASSERT_FALSE(h.pages.empty());
+    EXPECT_TRUE(contains(h.pages.back(), "CORRIGENDUM No. 1"));
+    EXPECT_EQ(count_with(h.pages, "applied for"), 1);
+}
+
 TEST(ModelRfpFallback, ABrokenDistrictRfpGivesTheModelsPages) {
     // Annexures III to X lost: the cover is the district's, IX is the model's empty table.
     const Hybrid lost = hybrid(fixture("bid/fallback/SEHORE_ASHTA/RFP_ASHTA.pdf"), "ashta");
