@@ -96,6 +96,16 @@ std::string paragraph_html(const std::string& source_text, const profiles::Bidde
     std::vector<std::pair<std::string, std::string>> fills;
     for (const Hit& h : hits) {
         const std::string mark = std::string("\x01") + h.kind + "\x02";
+        // Nothing on record: the printed blank stays for the pen.
+        const std::string_view blank = std::string_view(para).substr(h.start, h.end - h.start);
+        const bool nothing = (h.kind == 'R' && norm(rfp.ref_no).empty()) ||
+                             (h.kind == 'D' && norm(rfp.rfp_date).empty()) ||
+                             (h.kind == 'F' && norm(profiles::annexure_firm_display(firm)).empty());
+        if (nothing) {
+            fills.emplace_back(mark, html_escape(blank));
+            para.replace(h.start, h.end - h.start, mark);
+            continue;
+        }
         std::string value;
         if (h.kind == 'R') {
             std::string blank;

@@ -514,7 +514,11 @@ int apply(const fs::path& out_path, const std::vector<int>& page_indices,
             pdfedit::replace_content(out.pdf(), page_obj, ops);
             ++done;
         }
-        work.save(out.pdf());
+        // Each strip grafts its page's pictures anew, each with its own soft
+        // mask: the first save merges the masks, the second the pictures, so
+        // the signature is embedded once however many strips show it.
+        work.save(out.pdf(), 4);
+        work.save(out.pdf(), 4);
     }
     work.replace_output();
     return done;

@@ -24,9 +24,9 @@ WorkingFile::~WorkingFile() {
     }
 }
 
-void WorkingFile::save(pdf_document* doc) {
+void WorkingFile::save(pdf_document* doc, int garbage) {
     pdf::SaveOptions o;
-    o.garbage = 3;
+    o.garbage = garbage;
     o.deflate = true;
     pdf::save_pdf(pdf::context(), doc, path_, o);
 }

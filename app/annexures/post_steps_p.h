@@ -21,8 +21,9 @@ public:
     WorkingFile(const WorkingFile&) = delete;
     WorkingFile& operator=(const WorkingFile&) = delete;
     const std::filesystem::path& path() const noexcept { return path_; }
-    // Saves `doc` here (garbage collection 3, deflate). Throws PdfError.
-    void save(pdf_document* doc);
+    // Saves `doc` here (deflate; garbage collection 3, or 4 to merge
+    // identical streams too). Throws PdfError.
+    void save(pdf_document* doc, int garbage = 3);
     // Moves the saved file over the output in one rename. Call after the
     // document read from the output is closed. Throws filesystem_error.
     void replace_output();

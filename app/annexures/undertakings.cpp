@@ -67,6 +67,22 @@ void fill_declaration(EditSession& session, const PdfPage& page, const profiles:
          profiles::annexure_firm_display(firm), 0.42);
 }
 
+// A count in the blank after its label, up to the next printed word.
+void fill_count(EditSession& session, const PdfPage& page, const std::vector<std::string>& labels,
+                const std::string& count) {
+    const auto blank = pdfedit::find_label_blank(session, page, labels);
+    if (!blank)
+        throw pdfedit::LayoutError("Required field anchor not found: " + labels.front() +
+                                   ". Manual review required.");
+    if (blank->holds_value())
+        return;
+    const double size = std::clamp(blank->label.size, 7.0, 10.6);
+    if (!pdfedit::fill_label_blank(session, page, *blank, count,
+                                   {.size = size, .min_size = std::min(size, 7.0), .min_hscale = 0.52}))
+        throw pdfedit::LayoutError("The blank after \"" + labels.front() +
+                                   "\" has no room for the count. Manual review required.");
+}
+
 void sign_declaration(EditSession& session, const PdfPage& page,
                       const signatures::SignatureAsset* sig) {
     if (!sig)
@@ -420,10 +436,8 @@ void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
     const auto rows = parse_existing_slas(existing_slas);
 
     fill_declaration(session, *page, firm, rfp);
-    pdfedit::smart_fill_annexure_same_size(
-        session, *page, "signed SLA(s) for",
-        rows.empty() ? std::string("Nil/None") : two_digits(static_cast<int>(rows.size())),
-        std::string("number"), fill_options(85, 0.55));
+    fill_count(session, *page, {"signed SLA(s) for", "signed SLA for"},
+               rows.empty() ? std::string("Nil/None") : two_digits(static_cast<int>(rows.size())));
 
     const pdfedit::LskTableGeometry g = pdfedit::lsk_table_geometry(session, *page);
     const double district_width = std::max(80.0, g.lx - g.dx - 10);
@@ -471,9 +485,7 @@ void fill_annexure_x(EditSession& session, const PageList& pages, int p10,
     const int count = static_cast<int>(all_same_district.size());
 
     fill_declaration(session, *page, firm, rfp);
-    pdfedit::smart_fill_annexure_same_size(session, *page, "have applied for",
-                                           applied_count_text(count), std::string("number of"),
-                                           fill_options(100, 0.52));
+    fill_count(session, *page, {"have applied for", "applied for"}, applied_count_text(count));
 
     const pdfedit::LskTableGeometry g = pdfedit::lsk_table_geometry(session, *page);
     pdfedit::ensure_lsk_table_rows(session, *page, g, count);

@@ -170,22 +170,24 @@ void extend_label(Span& label, const std::vector<PrintedWord>& words, double lo,
     }
 }
 
+// The first of `phrases` that a line inside the band prints, on its first
+// such line top down: a fuller wording is preferred wherever it stands.
 std::optional<std::pair<SemanticLine, Span>> find_label(EditSession& session, const PdfPage& page,
                                                         const std::vector<std::string>& phrases,
                                                         const LabelBand& band) {
-    for (auto& line : semantic_lines(session, page)) {
-        if (line.y < band.bottom || line.y > band.top) {
-            continue;
-        }
-        for (const auto& phrase : phrases) {
+    std::vector<SemanticLine> lines = semantic_lines(session, page);
+    for (const auto& phrase : phrases) {
+        for (auto& line : lines) {
+            if (line.y < band.bottom || line.y > band.top) {
+                continue;
+            }
             auto span = phrase_span_in_line(line, phrase);
-            if (span && band.line_start && !line.runs.empty() &&
-                span->x0 > line.runs.front().x + 0.5 * span->size) {
-                // Text before it on the line: the first non-blank run begins
+            if (span && band.line_start) {
+                // Text before it on the line: the first run with ink begins
                 // further left than the phrase does.
-                const auto first_ink = std::find_if(line.runs.begin(), line.runs.end(), [](const PlacedRun& r) {
-                    return !norm(r.text).empty();
-                });
+                const auto first_ink =
+                    std::find_if(line.runs.begin(), line.runs.end(),
+                                 [](const PlacedRun& r) { return !norm(r.text).empty(); });
                 if (first_ink != line.runs.end() && span->x0 > first_ink->x + 0.5 * span->size) {
                     span.reset();
                 }

@@ -7,6 +7,8 @@
 #include "app/assembly/bid_error.h"
 #include "app/pdf/document.h"
 #include "app/pdfedit/text_geometry.h"
+#include "app/pdfedit/free_space.h"
+#include "app/pdfedit/overlay.h"
 #include "app/pdf/text.h"
 #include "app/pdfedit/page_ref.h"
 #include "app/profiles/bidder_record.h"
@@ -295,6 +297,48 @@ TEST(GenerateExact, PagesPublishedAfterAnnexureXAreSignedAsPublished) {
     for (std::size_t i = 13; i < pages.size(); ++i)
         EXPECT_EQ(signing_mark(pages[i]), "published") << "page " << i + 1;
     EXPECT_TRUE(has(pages[13], "NOTICE INVITING TENDER"));
+}
+
+// A fill that writes its value over a word the RFP prints (here over
+// Annexure II's title) stops the bid before it is written, naming the
+// annexure; the same value where nothing is printed passes.
+TEST(GenerateExact, AValueDrawnOverPrintedTextStopsTheBid) {
+    const fs::path dir = temp_dir("self_check");
+    const fs::path rfp = fixture("bid/tender/SATNA_RAMPUR_BAGHELAN/RFP_RAMPUR_BAGHELAN.pdf");
+    for (const bool over : {true, false}) {
+        SCOPED_TRACE(over);
+        auto log = std::make_shared<testing::StepLog>();
+        BidSteps steps = testing::stand_in_steps(log);
+        const FillStep real_ii = steps.fill_annexure_ii;
+        steps.fill_annexure_ii = [real_ii, over](const FillContext& c) {
+            real_ii(c);
+            const auto& page = *c.pages[static_cast<std::size_t>(c.annexure[1])];
+            const auto title = pdfedit::require_anchor_span(c.session, page, {"ANNEXURE II"}, "title");
+            if (over) {
+                pdfedit::add_text(c.session, page, title.x0, title.y, "MISPLACED VALUE",
+                                  {.size = title.size});
+                return;
+            }
+            const auto free = pdfedit::free_box_near(c.session, page, 120, 14, title.x0, title.y - 60);
+            ASSERT_TRUE(free);
+            pdfedit::add_text(c.session, page, free->x0, free->y0 + 3, "MISPLACED VALUE",
+                              {.size = 10});
+        };
+        BidInputs in = inputs(rfp, dir / (over ? "over.pdf" : "beside.pdf"));
+        if (over) {
+            try {
+                generate_exact(in, steps);
+                ADD_FAILURE() << "the bid was made";
+            } catch (const pdfedit::LayoutError& e) {
+                EXPECT_TRUE(has(e.what(), "ANNEXURE-II fill would cover what this RFP page prints"))
+                    << e.what();
+            }
+            EXPECT_FALSE(fs::exists(in.out_path));
+        } else {
+            generate_exact(in, steps);
+            EXPECT_TRUE(fs::exists(in.out_path));
+        }
+    }
 }
 
 // How often the page's content paints a signature picture (/OVNIMG... Do).
