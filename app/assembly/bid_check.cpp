@@ -615,7 +615,7 @@ void check_unmapped(const std::vector<PageInfo>& pages, BidCheck& out) {
 
 // ---- The checks ----
 
-void file_checks(const fs::path& file, const pdf::Document& doc, const BidCheckOptions& o, BidCheck& out) {
+void file_checks(const pdf::Document& doc, BidCheck& out) {
     fz_context* ctx = doc.ctx();
     pdf_document* pdf = doc.pdf();
     const bool encrypted = pdf::call(ctx, [&](fz_context* c) {
@@ -643,8 +643,6 @@ void file_checks(const fs::path& file, const pdf::Document& doc, const BidCheckO
     } catch (const pdf::PdfError& e) {
         out.findings.push_back(std::string("The file does not reopen after a clean save: ") + e.what());
     }
-    (void)file;
-    (void)o;
 }
 
 void page_checks(const pdf::Document& doc, const BidCheckOptions& o, BidCheck& out) {
@@ -728,14 +726,14 @@ BidCheck check_bid(const fs::path& file, const BidCheckOptions& o) {
         if (doc.needs_password()) {
             out.findings.emplace_back("The file needs a password to open.");
             if (o.file_checks)
-                file_checks(file, doc, o, out);
+                file_checks(doc, out);
             return out;
         }
         out.page_count = doc.page_count();
         if (out.page_count == 0)
             out.findings.emplace_back("The file has no pages.");
         if (o.file_checks)
-            file_checks(file, doc, o, out);
+            file_checks(doc, out);
         if (o.page_checks)
             page_checks(doc, o, out);
     } catch (const pdf::PdfError& e) {

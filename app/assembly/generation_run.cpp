@@ -389,8 +389,11 @@ RunResult run_generation(const RunSnapshot& s, const RunSteps& steps, const Prog
             made.lsk = rfp.lsk;
             made.category = norm(rfp.lsk_category);
             made.positional_receipts = docs.positional;
-            if (steps.check)
+            if (steps.check) {
+                started = std::chrono::steady_clock::now();
                 made.check = steps.check(output, s.options.flatten_output ? source : fs::path());
+                outcome.check_seconds = seconds_since(started);
+            }
             if (made.fallback)
                 result.fallbacks.push_back(*made.fallback);
             result.made.push_back(std::move(made));

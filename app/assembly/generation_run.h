@@ -113,6 +113,7 @@ struct RfpOutcome {
     double assembly_seconds = 0;
     double fallback_seconds = 0;
     double size_seconds = 0;
+    double check_seconds = 0;
 };
 
 struct RunResult {

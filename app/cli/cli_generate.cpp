@@ -253,7 +253,7 @@ int run_generate(const ParsedArgs& args) {
         for (const RfpOutcome& r : result.rfps)
             std::cerr << "time " << fs::path(r.rfp_path).filename().string()
                       << ": assembly " << r.assembly_seconds << " s, fallback " << r.fallback_seconds
-                      << " s, size " << r.size_seconds << " s\n";
+                      << " s, size " << r.size_seconds << " s, check " << r.check_seconds << " s\n";
     lap("run");
     const FinishMessages finish = finish_messages(result);
     progress(finish.progress, finish.status);
