@@ -15,6 +15,8 @@
 
 #include "app/common/gui/brand_style.h"
 #include "app/common/gui/qt_convert.h"
+#include "app/common/gui/unicode_font.h"
+#include "app/pdfedit/text_font.h"
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
 #include "app/shell/self_test.h"
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     // The window may sit hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
     ovn::gui::configure_brand_style(app);
+    ovn::gui::register_unicode_font(options.folders.asset_dir / ovn::pdfedit::UNICODE_FONT_FILE);
     const QString title = ovn::gui::to_qstring(ovn::shell::APP);
     try {
         auto window = std::make_unique<ovn::shell::App>(options);
