@@ -50,6 +50,8 @@ Layout lay_out(const QString& text, const QFont& font) {
 }
 
 TEST(UnicodeFont, RegisteredFontDrawsDevanagariInTheInterfaceFont) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
