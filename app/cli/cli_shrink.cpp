@@ -68,6 +68,9 @@ assembly::SizeResult shrink_rebuilt_copy(const fs::path& in, const fs::path& out
         assembly::SizeResult again = assembly::compress_pdf_to_target(out, target, options);
         if (again.ok) {
             again.changed = true;
+            if (again.stage == "already_under_target")
+                again.message = "PDF size " + assembly::mb(static_cast<double>(again.size)) +
+                                " MB - written whole again from its pages, as it could not be kept as it was.";
             return again;
         }
     } catch (const std::runtime_error&) {
@@ -154,7 +157,21 @@ int run_shrink(const ParsedArgs& args) {
         }
         if (fs::absolute(in) != fs::absolute(out) && !flatten)
             expected.source = in;
-        if (std::string problem = pdf::written_pdf_problem(out, expected); !problem.empty()) {
+        std::string problem = pdf::written_pdf_problem(out, expected);
+        if (!problem.empty() && unreadable.empty() && !flatten &&
+            fs::absolute(in) != fs::absolute(out)) {
+            // A file MuPDF repaired while reading it is written whole again
+            // from its pages rather than copied as it is.
+            assembly::SizeResult failed = result;
+            failed.ok = false;
+            failed.stage = "error";
+            assembly::SizeResult again = shrink_rebuilt_copy(in, out, target, options, failed);
+            if (again.ok && pdf::written_pdf_problem(out, expected).empty()) {
+                result = again;
+                problem.clear();
+            }
+        }
+        if (!problem.empty()) {
             result.ok = false;
             result.message = unreadable.empty() ? problem : refusal(in, unreadable);
             std::error_code ec;
