@@ -24,40 +24,6 @@ std::optional<PdfPage> output_page(const PageList& pages, int n) {
 
 namespace {
 
-std::vector<Word> measured_words(pdfedit::MeasuredPage& mp) {
-    std::vector<Word> out;
-    const double H = mp.height();
-    for (const auto& w : mp.words()) {
-        out.push_back(Word{w.text, w.box.x0, w.box.x1, H - w.box.y1, H - w.box.y0});
-    }
-    return out;
-}
-
-std::vector<Word> walker_words(EditSession& session, const PdfPage& page) {
-    std::vector<Word> out;
-    for (const auto& run : pdfedit::walker_runs(session, page)) {
-        const std::u32string u = utf8_to_u32(run.text);
-        size_t k = 0;
-        while (k < u.size()) {
-            while (k < u.size() && is_white_space(u[k]))
-                ++k;
-            const size_t b = k;
-            while (k < u.size() && !is_white_space(u[k]))
-                ++k;
-            if (k == b) {
-                break;
-            }
-            auto width = [&](size_t n) {
-                return pdfedit::font_run_width(u32_to_utf8(u.substr(0, n)),
-                                               run.font.get(), run.size);
-            };
-            out.push_back(Word{u32_to_utf8(u.substr(b, k - b)), run.x + width(b),
-                               run.x + width(k), run.y - 0.2 * run.size, run.y + 0.8 * run.size});
-        }
-    }
-    return out;
-}
-
 bool has_alnum(std::string_view text) {
     for (char32_t c : utf8_to_u32(text)) {
         if (pdfedit::is_alnum_cp(c)) {
@@ -70,15 +36,8 @@ bool has_alnum(std::string_view text) {
 }  // namespace
 
 std::vector<Word> page_words(EditSession& session, const PdfPage& page) {
-    if (pdfedit::MeasuredPage* mp = session.measured_page(page)) {
-        try {
-            return measured_words(*mp);
-        } catch (const pdf::PdfError&) {
-            // MuPDF cannot read the page: the walker's words stand in
-        }
-    }
     try {
-        return walker_words(session, page);
+        return pdfedit::printed_words(session, page);
     } catch (const pdf::PdfError&) {
         return {};
     }

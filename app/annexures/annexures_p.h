@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/annexures/annexures.h"
+#include "app/pdfedit/text_geometry.h"
 
 namespace ovn::annexures::detail {
 
@@ -16,10 +17,7 @@ namespace ovn::annexures::detail {
 std::optional<pdfedit::PdfPage> output_page(const PageList& pages, int n);
 
 // A printed word, PDF points, origin lower left.
-struct Word {
-    std::string text;
-    double left = 0, right = 0, bottom = 0, top = 0;
-};
+using Word = pdfedit::PrintedWord;
 
 // The page's printed words: MuPDF's when the page is measured, else the
 // text walker's runs cut at white space. Never throws a reading failure.

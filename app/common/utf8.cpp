@@ -83,18 +83,31 @@ std::string u32_to_utf8(std::u32string_view s) {
     return out;
 }
 
-std::string utf8_sanitize(std::string_view s) {
+namespace {
+
+// `s` with every bad character replaced by U+FFFD, or dropped.
+std::string valid_characters(std::string_view s, bool replace_bad) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const Utf8Char ch = decode_utf8(s, i);
         if (ch.valid)
             out.append(s.substr(i, ch.length));
-        else
+        else if (replace_bad)
             append_utf8(out, REPLACEMENT_CHARACTER);
         i += ch.length;
     }
     return out;
+}
+
+}  // namespace
+
+std::string utf8_sanitize(std::string_view s) {
+    return valid_characters(s, true);
+}
+
+std::string utf8_drop_invalid(std::string_view s) {
+    return valid_characters(s, false);
 }
 
 std::size_t utf8_length(std::string_view s) {

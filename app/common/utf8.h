@@ -33,6 +33,8 @@ std::string u32_to_utf8(std::u32string_view s);
 
 // `s` with every bad character replaced by U+FFFD.
 std::string utf8_sanitize(std::string_view s);
+// `s` with every bad character left out.
+std::string utf8_drop_invalid(std::string_view s);
 
 // Number of characters (a bad character counts as one).
 std::size_t utf8_length(std::string_view s);

@@ -15,18 +15,6 @@ namespace ovn::pdfedit::detail {
 double clamp(double v, double lo, double hi);
 double round1(double v);
 
-// A printed word in bottom-left coordinates.
-struct PrintedWord {
-    std::string text;
-    double left = 0, right = 0, bottom = 0, top = 0;
-    double cx() const { return (left + right) / 2; }
-    double cy() const { return (bottom + top) / 2; }
-};
-
-// The page's words: MuPDF's when the page is measured and readable, else
-// the walker's runs cut at white space and measured with the fonts' widths.
-std::vector<PrintedWord> printed_words(EditSession& session, const PdfPage& page);
-
 // The text already printed inside the slot between `start` and `stop`:
 // MuPDF's words when the page is measured, else the walker's.
 std::string slot_existing_text(EditSession& session, const PdfPage& page, std::string_view start,

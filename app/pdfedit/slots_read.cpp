@@ -52,7 +52,7 @@ std::vector<PrintedWord> walker_words(EditSession& session, const PdfPage& page)
 
 }  // namespace
 
-std::vector<PrintedWord> detail::printed_words(EditSession& session, const PdfPage& page) {
+std::vector<PrintedWord> printed_words(EditSession& session, const PdfPage& page) {
     if (MeasuredPage* mp = session.measured_page(page)) {
         try {
             return measured_words(mp);

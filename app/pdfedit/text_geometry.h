@@ -86,6 +86,19 @@ std::vector<fz_rect> phrase_rects(EditSession& session, const PdfPage& page, std
 // Runs placed from the walker (default size 9), non-blank only.
 std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bool* complete = nullptr);
 
+// A printed word in bottom-left coordinates.
+struct PrintedWord {
+    std::string text;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    double cx() const { return (left + right) / 2; }
+    double cy() const { return (bottom + top) / 2; }
+};
+
+// The page's words: MuPDF's when the page is measured and readable, else
+// the walker's runs cut at white space and measured with the fonts' widths.
+// Throws PdfError when the walker cannot read the page either.
+std::vector<PrintedWord> printed_words(EditSession& session, const PdfPage& page);
+
 // Unicode-aware lower-casing of the characters the tenders print.
 std::string lower_text(std::string_view s);
 

@@ -38,19 +38,6 @@ std::string trim(std::string_view s) {
     return std::string(s);
 }
 
-// The body decoded as UTF-8 with undecodable bytes skipped.
-std::string valid_utf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const Utf8Char ch = decode_utf8(s, i);
-        if (ch.valid)
-            out.append(s.substr(i, ch.length));
-        i += ch.length;
-    }
-    return out;
-}
-
 // A member's value as text: strings as they are, numbers in their written form;
 // anything else has no text.
 std::string member_text(const nlohmann::json& obj, const char* key) {
@@ -135,7 +122,7 @@ bool version_is_newer(std::string_view candidate, std::string_view running) {
 std::optional<UpdateOffer> read_version_reply(std::string_view body,
                                               std::string_view running_version,
                                               std::string_view download_url) {
-    const auto doc = nlohmann::json::parse(valid_utf8(body), nullptr, false);
+    const auto doc = nlohmann::json::parse(utf8_drop_invalid(body), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return std::nullopt;
     UpdateOffer offer;

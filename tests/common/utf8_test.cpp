@@ -61,6 +61,9 @@ TEST(Utf8, SanitizeLengthAndPrefixAgreeWithTheDecoder) {
     EXPECT_EQ(utf8_advance(s, 2, 2), 5u);
     EXPECT_EQ(utf8_advance(s, s.size(), 1), s.size());
     EXPECT_EQ(utf8_sanitize("\xC3\xA9 ok"), "\xC3\xA9 ok");
+    // Left out instead of replaced.
+    EXPECT_EQ(utf8_drop_invalid(s), "ab\x63\xC3\xA9");
+    EXPECT_EQ(utf8_drop_invalid("\xC3\xA9 ok"), "\xC3\xA9 ok");
 }
 
 TEST(Utf8, EncoderWritesOnlyValidUtf8) {
