@@ -82,18 +82,20 @@ void LiveTenderState::refresh_failed(std::string_view reason, IndexedTenders cac
 
 std::vector<LiveTenderRecord> read_and_cache_live_tenders(const std::string& org_page,
                                                           const std::filesystem::path& data_root,
-                                                          const LiveProgress& progress) {
-    LiveTenderRead read = portal_fetch_live_tenders(org_page, progress);
+                                                          const LiveProgress& progress,
+                                                          long detail_timeout_seconds) {
+    LiveTenderRead read = portal_fetch_live_tenders(org_page, progress, detail_timeout_seconds);
     save_live_tender_cache(read.records, data_root);
     return std::move(read.records);
 }
 
 LiveRefreshOutcome run_live_refresh(const std::string& org_page,
                                     const std::filesystem::path& data_root,
-                                    const LiveProgress& progress) {
+                                    const LiveProgress& progress, long detail_timeout_seconds) {
     LiveRefreshOutcome out;
     try {
-        out.list = index_live_tenders(read_and_cache_live_tenders(org_page, data_root, progress));
+        out.list = index_live_tenders(
+            read_and_cache_live_tenders(org_page, data_root, progress, detail_timeout_seconds));
         out.ok = true;
         return out;
     } catch (const PortalError& e) {

@@ -93,9 +93,10 @@ private:
 // The work of one refresh, for a worker thread: reads the live tenders in a
 // fresh portal session and renews the tender cache in `data_root` with them.
 // Throws PortalError (the cache is then left as it was).
-std::vector<LiveTenderRecord> read_and_cache_live_tenders(const std::string& org_page,
-                                                          const std::filesystem::path& data_root,
-                                                          const LiveProgress& progress = {});
+std::vector<LiveTenderRecord> read_and_cache_live_tenders(
+    const std::string& org_page, const std::filesystem::path& data_root,
+    const LiveProgress& progress = {},
+    long detail_timeout_seconds = PORTAL_DETAIL_TIMEOUT_SECONDS);
 
 // What one refresh brings back to the state: the new list, or the failure
 // with the cache as read again.
@@ -111,7 +112,8 @@ struct LiveRefreshOutcome {
 // read again; either list indexed.
 LiveRefreshOutcome run_live_refresh(const std::string& org_page,
                                     const std::filesystem::path& data_root,
-                                    const LiveProgress& progress = {});
+                                    const LiveProgress& progress = {},
+                                    long detail_timeout_seconds = PORTAL_DETAIL_TIMEOUT_SECONDS);
 
 // Hands a refresh's outcome to the state.
 void apply_live_refresh(LiveTenderState& state, LiveRefreshOutcome outcome, LocalTime now);

@@ -132,7 +132,8 @@ void dedupe_live_records(std::vector<LiveTenderRecord>& records) {
 }
 
 LiveTenderRead portal_fetch_live_tenders(const std::string& org_page,
-                                          const LiveProgress& progress) {
+                                          const LiveProgress& progress,
+                                          long detail_timeout_seconds) {
     LiveTenderRead read;
     read.opener = portal_opener();
     report(progress, "Connecting to MP Tenders...");
@@ -157,7 +158,7 @@ LiveTenderRead portal_fetch_live_tenders(const std::string& org_page,
         report(progress, "Reading tender details of " + r.tender_id + "...");
         try {
             const PortalPage detail =
-                portal_fetch(*read.opener, r.detail_url, PORTAL_DETAIL_TIMEOUT_SECONDS);
+                portal_fetch(*read.opener, r.detail_url, detail_timeout_seconds);
             LiveTenderRecord completed = r;
             portal_enrich_record(completed, detail.text);
             r = std::move(completed);

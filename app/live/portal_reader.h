@@ -50,8 +50,10 @@ struct LiveTenderRead {
 };
 
 // Reads the live tenders in a fresh session, completing nameless records from
-// their detail pages. Throws PortalError, also when no LSK row was found.
+// their detail pages, each given `detail_timeout_seconds`. Throws PortalError,
+// also when no LSK row was found.
 LiveTenderRead portal_fetch_live_tenders(const std::string& org_page = live_tender_org_page(),
-                                          const LiveProgress& progress = {});
+                                          const LiveProgress& progress = {},
+                                          long detail_timeout_seconds = PORTAL_DETAIL_TIMEOUT_SECONDS);
 
 }  // namespace ovn::live

@@ -317,6 +317,7 @@ TEST_F(LiveGui, OneRefreshAtATimeAndTheTimerGoesOn) {
     auto o = options(portal);
     o.first_refresh_ms = 10;
     o.refresh_ms = 400;
+    o.detail_timeout_seconds = 1;
     auto& m = make_monitor(std::move(o));
     // Counted when the first refresh ends: the next tick may start a session soon after.
     int sessions_at_first_end = -1;

@@ -280,10 +280,11 @@ TEST(PortalReader, RefusedConnectionAndStalledReadFail) {
 TEST(PortalReader, StalledDetailPageLeavesItsRecordUnchanged) {
     LoopbackPortal portal(PortalOptions{.slow_detail = true});
     const auto start = std::chrono::steady_clock::now();
-    const auto records = portal_fetch_live_tenders(portal.org_page()).records;
+    // A short detail time-out: the read waits it out once, not the stall.
+    const auto records = portal_fetch_live_tenders(portal.org_page(), {}, 1).records;
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::seconds(4));
-    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(800));
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
     std::vector<Expected> want = LIST_RECORDS;
     // The Seondha row keeps its unknown name and sorts after its twin.
     want[5] = {"DATIA", "VERIFY", "DEGS/DAT/2025/5", "2025_DCDAT_483001_1", "14-Jan-2026 05:00 PM",

@@ -761,20 +761,21 @@ TEST_F(UpdateNotice, EqualBetaOrBrokenRepliesShowNothing) {
 }
 
 TEST_F(UpdateNotice, SilentServerLeavesTheLabelEmptyAndTheWindowResponsive) {
-    test::LoopbackServer server(R"({"version":"9.9"})", 200, std::chrono::milliseconds(9000));
-    auto app = app_for(server.url());
+    // The server stays silent past a short injected time-out.
+    test::LoopbackServer server(R"({"version":"9.9"})", 200, std::chrono::milliseconds(4500));
+    auto app = app_for(server.url(), std::chrono::milliseconds(1500));
     int ticks = 0;
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
-    heartbeat.start(100);
+    heartbeat.start(25);
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(run_check(*app, 9000));
+    EXPECT_FALSE(run_check(*app, 4500));
     const auto elapsed = t.elapsed();
-    EXPECT_GE(elapsed, 5500);
-    EXPECT_LT(elapsed, 8500);
+    EXPECT_GE(elapsed, 1375);
+    EXPECT_LT(elapsed, 4000);
     // The GUI thread kept serving its timers the whole time.
-    EXPECT_GE(ticks, static_cast<int>(elapsed / 100) - 10);
+    EXPECT_GE(ticks, static_cast<int>(elapsed / 25) - 10);
     EXPECT_TRUE(update_notice(app.get())->text().isEmpty());
 }
 

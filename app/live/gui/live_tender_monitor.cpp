@@ -150,18 +150,22 @@ void LiveTenderMonitor::refresh_live_tenders(bool background) {
     emit status_changed();
     const std::string org_page = options_.org_page;
     const std::filesystem::path data_root = options_.data_root;
+    const long detail_timeout = options_.detail_timeout_seconds;
     const ovn::gui::GuiPoster poster = poster_;
     // The read, the cache and the new list's index are all made on the
     // worker; the GUI thread only takes the result over.
     ovn::gui::run_on_worker(
         poster_,
-        [org_page, data_root, poster, this] {
-            return run_live_refresh(org_page, data_root, [poster, this](const std::string& line) {
-                poster.post([this, line] {
-                    if (state_.refreshing())
-                        set_live_status(LIVE_STATUS_REFRESHING, line);
-                });
-            });
+        [org_page, data_root, detail_timeout, poster, this] {
+            return run_live_refresh(
+                org_page, data_root,
+                [poster, this](const std::string& line) {
+                    poster.post([this, line] {
+                        if (state_.refreshing())
+                            set_live_status(LIVE_STATUS_REFRESHING, line);
+                    });
+                },
+                detail_timeout);
         },
         [this, background](LiveRefreshOutcome outcome) {
             const bool ok = outcome.ok;

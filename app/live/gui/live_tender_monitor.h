@@ -50,6 +50,7 @@ struct LiveMonitorOptions {
     std::string org_page = live_tender_org_page();
     int first_refresh_ms = LIVE_TENDER_FIRST_REFRESH_MS;
     int refresh_ms = LIVE_TENDER_REFRESH_MS;
+    long detail_timeout_seconds = PORTAL_DETAIL_TIMEOUT_SECONDS;  // each detail page's
     // The closing status in the open window is worked out again this often.
     int retime_ms = 30 * 1000;
     // The local time of day.
