@@ -3,7 +3,8 @@
 #   make test   install packages, build with sanitizers, run every test
 #   make demo   generated tender and bidder folders made into bids (build/demo/bids)
 JOBS ?= $(shell nproc)
-TEST_BUILD ?= build/test
+# The build folders are those of CMakePresets.json (sanitizers, release).
+TEST_BUILD ?= build/sanitizers
 RUN_BUILD ?= build/release
 PACKAGE_DIR ?= build/package
 
@@ -13,10 +14,10 @@ deps:
 	bash scripts/install-deps.sh
 
 $(TEST_BUILD)/build.ninja: | deps
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZERS=ON
+	cmake --preset sanitizers -B $(TEST_BUILD)
 
 $(RUN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF
+	cmake --preset release -B $(RUN_BUILD)
 
 test: deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
@@ -31,12 +32,12 @@ run: package
 
 DEMO_BUILD ?= build/demo/build
 demo: deps
-	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=ON
+	cmake --preset release -B $(DEMO_BUILD) -DORVANE_BUILD_TESTS=ON
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target orvane-cli ovn-fixtures
 	bash tools/make-demo.sh $(DEMO_BUILD) build/demo
 
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCHMARKS=ON -DORVANE_BUILD_TESTS=ON
+	cmake --preset release -B build/bench -DORVANE_BUILD_BENCHMARKS=ON -DORVANE_BUILD_TESTS=ON
 	cmake --build build/bench -j $(JOBS)
 
 format:

@@ -1,3 +1,38 @@
+# GCC 12 warns -Wrestrict inside libstdc++ on `"text" + std::string(...)`
+# when it inlines it (GCC bug 105329; optimised builds only). The files where
+# that false positive occurs are compiled without the warning; a file joins
+# this list only for that reason.
+set(OVN_RESTRICT_FALSE_POSITIVES
+    app/annexures/declaration_reflow.cpp
+    app/assembly/bid_check.cpp
+    app/pdfedit/overlay.cpp
+    app/profiles/formatting.cpp
+    app/profiles/profile_store.cpp
+    app/signatures/normalize.cpp
+    tests/annexures/annexure_i_test.cpp
+    tests/assembly/cli_generate_test.cpp
+    tests/fixtures/engine_pages.cpp
+    tests/fixtures/form_markup.cpp
+    tests/fixtures/pdf_writer.cpp
+    tests/pdfedit/fill_render_test.cpp
+    tests/pdfedit/geometry_numbers_test.cpp)
+
+# Compiles those of `target`'s sources without -Wrestrict under GCC 12; call
+# it in the folder that makes the target.
+function(ovn_quiet_restrict_false_positives target)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\.")
+        return()
+    endif()
+    get_target_property(srcs ${target} SOURCES)
+    foreach(src IN LISTS srcs)
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+        if(rel IN_LIST OVN_RESTRICT_FALSE_POSITIVES)
+            set_source_files_properties(${abs} PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+        endif()
+    endforeach()
+endfunction()
+
 # ovn_core_unit(NAME DIR dir [PATTERN glob] [EXCLUDE regex] LIBS ...)
 # Makes the object library ovn_NAME from the C++ files directly in DIR (GUI
 # files live in DIR/gui and are not taken). A unit without sources yet becomes
@@ -16,6 +51,7 @@ function(ovn_core_unit name)
     if(srcs)
         add_library(ovn_${name} OBJECT ${srcs})
         target_link_libraries(ovn_${name} PUBLIC orvane_config ${U_LIBS})
+        ovn_quiet_restrict_false_positives(ovn_${name})
         set_property(GLOBAL APPEND PROPERTY OVN_CORE_UNITS ovn_${name})
     else()
         add_library(ovn_${name} INTERFACE)
@@ -70,6 +106,7 @@ endmacro()
 function(ovn_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;UNITS;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    ovn_quiet_restrict_false_positives(${name})
     ovn_link_units(${name} ${T_UNITS})
     target_link_libraries(${name} PRIVATE orvane_config GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
     target_compile_definitions(${name} PRIVATE

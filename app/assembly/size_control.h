@@ -38,12 +38,12 @@ bool low_ram_mode_from(const char* value);
 struct SizeResult {
     bool ok = false;
     long long size = 0;  // bytes of the file as it stands; see the operations
-    std::optional<bool> changed;  // compression only
-    std::string stage;
-    std::string message;
-    std::optional<int> dpi;      // flattening only: lowest resolution used on any page
-    std::optional<int> quality;  // flattening only: lowest JPEG quality used
-    std::optional<int> pages;    // flattening success only
+    std::optional<bool> changed{};  // compression only
+    std::string stage{};
+    std::string message{};
+    std::optional<int> dpi{};      // flattening only: lowest resolution used on any page
+    std::optional<int> quality{};  // flattening only: lowest JPEG quality used
+    std::optional<int> pages{};    // flattening success only
 };
 
 struct FlattenProfile {

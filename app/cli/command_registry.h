@@ -18,27 +18,27 @@ namespace ovn::cli {
 
 // What the command takes without an option name, in order.
 struct Argument {
-    std::string name;  // "FILE"; "PATH..." takes every further one
-    std::string help;  // empty: shown in the usage line only
+    std::string name{};  // "FILE"; "PATH..." takes every further one
+    std::string help{};  // empty: shown in the usage line only
     bool required = true;
 };
 
 struct Option {
-    std::string name;   // "--out"
-    std::string alias;  // "-o", or empty
-    std::string value;  // the value's placeholder ("DIR"); empty for a flag
-    std::string help;   // empty: shown in the usage line only
-    std::vector<std::string> choices;  // the values it takes; empty: any
+    std::string name{};   // "--out"
+    std::string alias{};  // "-o", or empty
+    std::string value{};  // the value's placeholder ("DIR"); empty for a flag
+    std::string help{};   // empty: shown in the usage line only
+    std::vector<std::string> choices{};  // the values it takes; empty: any
 };
 
 struct CommandSpec {
-    std::string name;
-    std::string summary;   // one line in the command list
-    std::string synopsis;  // the usage line after the name; may span lines
-    std::vector<Argument> arguments;
-    std::vector<Argument> subcommands;  // the first argument's words, for the usage only
-    std::vector<Option> options;
-    std::string notes;  // lines after the table, each ending with a line break
+    std::string name{};
+    std::string summary{};   // one line in the command list
+    std::string synopsis{};  // the usage line after the name; may span lines
+    std::vector<Argument> arguments{};
+    std::vector<Argument> subcommands{};  // the first argument's words, for the usage only
+    std::vector<Option> options{};
+    std::string notes{};  // lines after the table, each ending with a line break
 };
 
 // The call's words sorted by the spec.

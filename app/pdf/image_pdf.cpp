@@ -53,8 +53,9 @@ std::filesystem::path image_to_pdf(const std::filesystem::path& image_path,
     // brought within A4.
     const int xres = image->xres >= 10 && image->xres <= 9600 ? image->xres : 72;
     const int yres = image->yres >= 10 && image->yres <= 9600 ? image->yres : 72;
-    const fz_rect bounds = receipt_page_size(image->w * 72.0f / static_cast<float>(xres),
-                                             image->h * 72.0f / static_cast<float>(yres));
+    const fz_rect bounds =
+        receipt_page_size(static_cast<float>(image->w) * 72.0f / static_cast<float>(xres),
+                          static_cast<float>(image->h) * 72.0f / static_cast<float>(yres));
     if (fz_is_empty_rect(bounds))
         throw PdfError("The picture has no size");
 

@@ -309,14 +309,18 @@ TEST(GenerationRun, AnEarlierBidIsReplacedOnlyByAFinishedOne) {
     } cases[] = {
         {"too large after compression",
          [](RunHarness& run, RunSnapshot&) {
-             run.steps.compress = [](const fs::path&) { return SizeResult{.ok = false, .size = 30'000'000}; };
+             run.steps.compress = [](const fs::path&) { SizeResult r;
+                 r.size = 30'000'000;
+                 return r; };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Final PDF could not be created below 28 MB."},
         {"flattening that cannot reach the target, with its own message",
          [](RunHarness& run, RunSnapshot& snap) {
              snap.options.flatten_output = true;
              run.steps.flatten = [](const fs::path&, const fs::path&) {
-                 return SizeResult{.ok = false, .size = 0, .message = "Flattened PDF stayed above 28 MB at every profile."};
+                 SizeResult r;
+                 r.message = "Flattened PDF stayed above 28 MB at every profile.";
+                 return r;
              };
          },
          "RFP_RAMPUR_BAGHELAN.pdf: Flattened PDF stayed above 28 MB at every profile."},

@@ -255,8 +255,9 @@ TEST(BidCheck, FindsEachPlantedFault) {
         const BidCheck check = check_bid(c.make());
         EXPECT_FALSE(check.passed()) << c.name;
         EXPECT_TRUE(has(all_findings(check), c.finding)) << c.name << "\n" << check_report(check);
-        if (c.name != "a file that is no PDF" && c.name != "a blank value on II")
+        if (c.name != "a file that is no PDF" && c.name != "a blank value on II") {
             EXPECT_EQ(check.findings.size(), 1u) << c.name << "\n" << check_report(check);
+        }
     }
 }
 

@@ -254,8 +254,9 @@ TEST(ReceiptPicture, PageFitsAnA4SheetTurnedThePicturesWay) {
         EXPECT_NEAR(w / h, static_cast<float>(c.raster.width) / static_cast<float>(c.raster.height),
                     0.01f * w / h)
             << c.name;
-        if (c.raster.width == 300)  // at the reader's default of 96 dpi
+        if (c.raster.width == 300) {  // at the reader's default of 96 dpi
             EXPECT_NEAR(w, 225.0f, 0.01f) << "a picture smaller than A4 keeps its size";
+        }
     }
 }
 

@@ -168,6 +168,22 @@ struct KindCase {
     bool measure;
 };
 
+// "table_0_Published": the fixture's stem, the page and the family, as the
+// case's test name.
+std::string kind_name(const KindCase& k) {
+    const std::string path = k.fixture;
+    const std::size_t slash = path.rfind('/') + 1;
+    const std::string stem = path.substr(slash, path.rfind('.') - slash);
+    const char* family = k.family == SignatureFamily::Ordinary    ? "Ordinary"
+                         : k.family == SignatureFamily::Published ? "Published"
+                                                                  : "Cover";
+    return stem + "_" + std::to_string(k.page) + "_" + family;
+}
+
+void PrintTo(const KindCase& k, std::ostream* out) {
+    *out << kind_name(k);
+}
+
 // Every kind of page: the signature sits where the unsigned page has no
 // ink at all, inside the page, at the master size, and it is drawn there.
 class SignsInFreeSpace : public ::testing::TestWithParam<KindCase> {};
@@ -224,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"signatures/pages/rotated.pdf", 0, SignatureFamily::Ordinary, false},
                       KindCase{"signatures/pages/rotated.pdf", 1, SignatureFamily::Published, false},
                       KindCase{"signatures/pages/rotated.pdf", 2, SignatureFamily::Ordinary, false},
-                      KindCase{"signatures/pages/rotated.pdf", 2, SignatureFamily::Published, false}));
+                      KindCase{"signatures/pages/rotated.pdf", 2, SignatureFamily::Published, false}),
+    [](const ::testing::TestParamInfo<KindCase>& p) { return kind_name(p.param); });
 
 TEST(Placement, LeftFreeFootGoesLeftAndTheScanToItsCleanestFoot) {
     const SignatureAsset& sig = test_signature();
