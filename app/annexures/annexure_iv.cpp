@@ -26,9 +26,9 @@ void fill_annexure_iv(pdfedit::EditSession& session, const PageList& pages, int 
     pdfedit::add_text(session, *page, at.x0, at.y0 + 0.22 * SIZE, NOTE,
                       {.size = SIZE, .color = pdfedit::BLUE});
     if (sig) {
-        if (const auto at =
+        if (const auto spot =
                 signatures::free_signature_position_near(session, *page, *sig, {345, 320})) {
-            signatures::add_signature(session, *page, sig, at->x, at->y);
+            signatures::add_signature(session, *page, sig, spot->x, spot->y);
         }
     }
 }

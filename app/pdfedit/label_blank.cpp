@@ -13,8 +13,6 @@
 
 namespace ovn::pdfedit {
 
-using detail::PrintedWord;
-
 bool is_bracket_placeholder(std::string_view text) {
     const std::string n = norm(text);
     return n.size() >= 3 && n.front() == '<' && n.back() == '>';
@@ -212,7 +210,7 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
     Span label = found->second;
     const double size = std::max(6.0, label.size);
     const double lo = label.y - 0.15 * size, hi = label.y + 0.65 * size;
-    const std::vector<PrintedWord> words = detail::printed_words(session, page);
+    const std::vector<PrintedWord> words = printed_words(session, page);
     extend_label(label, words, lo, hi);
     LabelBlank blank;
     blank.label = label;
@@ -309,7 +307,7 @@ std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrase
 std::vector<LabelBlank> continuation_blanks(EditSession& session, const PdfPage& page,
                                             const LabelBlank& first, double below) {
     std::vector<LabelBlank> rooms;
-    const std::vector<PrintedWord> words = detail::printed_words(session, page);
+    const std::vector<PrintedWord> words = printed_words(session, page);
     for (const auto& line : semantic_lines(session, page)) {
         if (line.y >= first.label.y - 1 || line.y <= below + 1 || line.runs.empty()) {
             continue;

@@ -293,8 +293,9 @@ void expect_signed_in_free_space(AnnexureRfp& rfp, int page,
                              std::fabs(g.y - want[i].second) < 0.01;
         // A spot free on the model keeps its signature; one that touches
         // printed matter gives way to the nearest free place.
-        if (locked_spots_free && i == 0)
+        if (locked_spots_free && i == 0) {
             EXPECT_TRUE(at_spot) << g.x << "," << g.y;
+        }
         EXPECT_LT(std::hypot(g.x - want[i].first, g.y - want[i].second), 120)
             << g.x << "," << g.y;
         for (size_t j = 0; j < i; ++j) {

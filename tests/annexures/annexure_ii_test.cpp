@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnnexureIIForms,
                                            "annexures/model_letter_flipped.pdf",
                                            "annexures/ii_bullets_left.pdf",
                                            "annexures/ii_district_seal.pdf"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string n = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             std::string n = p.param;
                              n = n.substr(n.find('/') + 1);
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))

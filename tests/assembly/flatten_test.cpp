@@ -124,7 +124,7 @@ struct PlainCandidate {
     long long size = 0;
     int dpi = 0;
     int quality = 0;
-    fs::path file;  // the candidate as saved
+    fs::path file{};  // the candidate as saved
 };
 
 std::vector<PlainCandidate> plain_ladder(const fs::path& src, const SizeOptions& options) {

@@ -153,8 +153,9 @@ TEST(ScannedPage, EveryZoomOfOnePageGivesTheBytesOfItsOwnDecode) {
         for (size_t i = 0; i < dpis.size(); ++i) {
             const auto again = scan->samples(dpis[i] / 72.0f);
             ASSERT_EQ(again.has_value(), fresh[i].has_value()) << dpis[i];
-            if (again)
+            if (again) {
                 EXPECT_EQ(encode_jpeg(*again, 90), *fresh[i]) << dpis[i];
+            }
         }
     }
 }
