@@ -115,6 +115,18 @@ list(GET pdf_sources 0 planted)
 file(APPEND ${real}/${planted} "#include \"app/pdfedit/overlay.h\"\n")
 expect(real_tree_planted ${real} FAIL "${planted}" "pdf may not use pdfedit")
 
+# A README that allows more than the check does.
+set(readme_tree ${WORK}/readme)
+file(REMOVE_RECURSE ${readme_tree})
+file(COPY ${ok}/ DESTINATION ${readme_tree})
+file(WRITE ${readme_tree}/app/signatures/README.md
+     "# app/signatures\n\nMay use: `common`, `pdf`, `pdfedit`, `profiles`. Not `annexures`.\n")
+expect(readme_disagrees ${readme_tree} FAIL "app/signatures/README.md"
+       "says signatures may use common, pdf, pdfedit, profiles; the check allows common, pdf, pdfedit")
+file(WRITE ${readme_tree}/app/signatures/README.md
+     "# app/signatures\n\nMay use `app/pdfedit/`, `app/pdf/` and\n`app/common/`. No Qt.\n")
+expect(readme_agrees ${readme_tree} PASS)
+
 file(REMOVE_RECURSE ${WORK})
 if(failures)
     message(FATAL_ERROR "layer check self-test:${failures}")
