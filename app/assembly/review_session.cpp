@@ -7,6 +7,7 @@
 #include "app/analysis/analyse_document.h"
 #include "app/analysis/collect_pdfs.h"
 #include "app/common/text.h"
+#include "app/pdf/document_budget.h"
 #include "app/pdf/image_pdf.h"
 #include "app/profiles/formatting.h"
 #include "app/signatures/selection.h"
@@ -94,6 +95,33 @@ std::string district_group_key(const analysis::RfpRecord& rfp) {
     return key.empty() ? "\n" + rfp.path : key;
 }
 
+namespace {
+
+// A file over its budget (see document_budget.h) is not read: reading its
+// text would take the gigabytes and minutes the budget is there to stop. It
+// stays in the list untyped and is left out of the bid, named, at assembly.
+analysis::AnalysedDocument screened_analysis(const fs::path& path, const std::string& source,
+                                             std::optional<int> upload_index = std::nullopt) {
+    try {
+        const pdf::Document doc = pdf::Document::open(path);
+        if (!pdf::document_budget_problem(doc).empty()) {
+            analysis::AnalysedDocument a;
+            std::error_code ec;
+            const fs::path abs = fs::absolute(path, ec);
+            a.item.path = (ec ? path : abs).string();
+            a.item.type = analysis::TYPE_OTHER;
+            a.item.source = source;
+            a.item.upload_index = upload_index;
+            return a;
+        }
+    } catch (const pdf::PdfError&) {
+        // Judged by the analysis as any unreadable file.
+    }
+    return analysis::analyse_document(path, source, upload_index);
+}
+
+}  // namespace
+
 TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress) {
     TenderResult r;
     r.number = job.number;
@@ -102,8 +130,7 @@ TenderResult analyse_tender(const TenderJob& job, const ProgressFn& progress) {
     for (std::size_t i = 0; i < r.paths.size(); ++i) {
         progress(progress_step(10, 70, i, r.paths.size()),
                  "Reading tender: " + r.paths[i].filename().string());
-        analysis::AnalysedDocument doc =
-            analysis::analyse_document(r.paths[i], analysis::SOURCE_TENDER);
+        analysis::AnalysedDocument doc = screened_analysis(r.paths[i], analysis::SOURCE_TENDER);
         if (doc.rfp) {
             ReviewedRfp row{std::move(*doc.rfp), false, std::nullopt};
             const std::string key = row.record.path;
@@ -132,9 +159,7 @@ BidderResult analyse_bidder(const BidderJob& job, const ProgressFn& progress) {
     for (std::size_t i = 0; i < r.paths.size(); ++i) {
         progress(progress_step(15, 65, i, r.paths.size()),
                  "Reading bidder: " + r.paths[i].filename().string());
-        r.items.push_back(analysis::analyse_document(r.paths[i], analysis::SOURCE_BIDDER,
-                                                     static_cast<int>(i))
-                              .item);
+        r.items.push_back(screened_analysis(r.paths[i], analysis::SOURCE_BIDDER, static_cast<int>(i)).item);
     }
     return r;
 }

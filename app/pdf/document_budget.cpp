@@ -1,6 +1,8 @@
 #include "app/pdf/document_budget.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/pdf/handles.h"
@@ -9,6 +11,10 @@ namespace ovn::pdf {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// An inline picture is unpacked whole wherever the page is read; a real one
+// is a few kilobytes.
+constexpr std::int64_t MAX_INLINE_PICTURE_BYTES = 64LL << 20;
 
 struct OverBudget {
     std::string why;
@@ -56,7 +62,9 @@ public:
         }
     }
 
-    // Unpacks `stream` only to count it.
+    // Reads `stream` through once, as its content: counts what it unpacks
+    // to and looks at the size every inline picture claims (an inline
+    // picture is unpacked whole by any reader, text extraction included).
     void count_stream(pdf_obj* stream) {
         const int num = call(ctx_, [&](fz_context* c) { return pdf_to_num(c, stream); });
         if (num > 0 && !seen_.insert(num).second)
@@ -67,23 +75,98 @@ public:
         } catch (const PdfError&) {
             return;
         }
-        std::vector<unsigned char> buf(1 << 16);
         fz_stream* s = stm.get();
-        for (;;) {
-            size_t got = 0;
-            try {
-                got = call(ctx_, [&](fz_context* c) { return fz_read(c, s, buf.data(), buf.size()); });
-            } catch (const PdfError&) {
-                return;
-            }
-            if (got == 0)
-                return;
-            used_ += static_cast<std::int64_t>(got);
+        const std::int64_t before = used_;
+        std::string why;
+        const auto over = [&](std::int64_t at) {
+            used_ = before + at;
             if (used_ > budget_.content_bytes)
-                throw OverBudget{"its content unpacks to more than " +
-                                 std::to_string(budget_.content_bytes >> 20) + " MB"};
-            if ((++reads_ & 63) == 0)
-                check_time();
+                why = "its content unpacks to more than " + std::to_string(budget_.content_bytes >> 20) + " MB";
+            else if (Clock::now() > deadline_)
+                why = "it takes too long to read";
+            return !why.empty();
+        };
+        try {
+            call(ctx_, [&](fz_context* c) {
+                pdf_lexbuf lb;
+                pdf_lexbuf_init(c, &lb, PDF_LEXBUF_SMALL);
+                fz_try(c) {
+                    int tokens = 0;
+                    for (;;) {
+                        const pdf_token tok = pdf_lex(c, s, &lb);
+                        if (tok == PDF_TOK_EOF)
+                            break;
+                        if ((++tokens & 1023) == 0 && over(static_cast<std::int64_t>(fz_tell(c, s))))
+                            break;
+                        if (tok != PDF_TOK_KEYWORD || std::string_view(lb.scratch) != "BI")
+                            continue;
+                        why = inline_picture_problem(c, s, &lb);
+                        if (!why.empty() || over(static_cast<std::int64_t>(fz_tell(c, s))))
+                            break;
+                    }
+                    if (why.empty())
+                        over(static_cast<std::int64_t>(fz_tell(c, s)));
+                }
+                fz_always(c) pdf_lexbuf_fin(c, &lb);
+                fz_catch(c) fz_rethrow(c);
+            });
+        } catch (const PdfError&) {
+            // Content that cannot be read to its end is the reader's to judge.
+        }
+        if (!why.empty())
+            throw OverBudget{why};
+    }
+
+    // After BI: reads the picture's entries up to ID, then skips its data
+    // up to EI. Empty, or why the picture is too large.
+    std::string inline_picture_problem(fz_context* c, fz_stream* s, pdf_lexbuf* lb) {
+        std::int64_t w = 0, h = 0, bpc = 8, comps = 3;
+        std::string key;
+        for (int n = 0; n < 64; ++n) {
+            const pdf_token tok = pdf_lex(c, s, lb);
+            if (tok == PDF_TOK_EOF)
+                return {};
+            if (tok == PDF_TOK_KEYWORD && std::string_view(lb->scratch) == "ID")
+                break;
+            if (tok == PDF_TOK_NAME) {
+                const std::string name(lb->scratch);
+                if (key.empty()) {
+                    key = name;
+                    continue;
+                }
+                if (key == "CS" || key == "ColorSpace")
+                    comps = name == "G" || name == "DeviceGray" || name == "I" || name == "Indexed" ? 1
+                            : name == "CMYK" || name == "DeviceCMYK"                              ? 4
+                                                                                                  : 3;
+            } else if (tok == PDF_TOK_INT) {
+                if (key == "W" || key == "Width")
+                    w = lb->i;
+                else if (key == "H" || key == "Height")
+                    h = lb->i;
+                else if (key == "BPC" || key == "BitsPerComponent")
+                    bpc = lb->i;
+            } else if (tok == PDF_TOK_TRUE && (key == "IM" || key == "ImageMask")) {
+                comps = 1;
+                bpc = 1;
+            }
+            key.clear();
+        }
+        const std::int64_t bytes = (std::max<std::int64_t>(w, 0) * std::max<std::int64_t>(comps, 1) *
+                                        std::clamp<std::int64_t>(bpc, 1, 16) + 7) / 8 *
+                                   std::max<std::int64_t>(h, 0);
+        if (w > (1 << 20) || h > (1 << 20) || bytes > MAX_INLINE_PICTURE_BYTES)
+            return "a picture in its content claims " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels";
+        // The data, up to EI standing alone.
+        int prev2 = ' ', prev = ' ';
+        for (;;) {
+            const int ch = fz_read_byte(c, s);
+            if (ch == EOF)
+                return {};
+            if (prev == 'I' && prev2 == 'E' && (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'))
+                return {};
+            prev2 = prev;
+            prev = ch;
         }
     }
 

@@ -338,5 +338,48 @@ TEST(RunStart, AYesToAGapMakesTheRunADraft) {
     EXPECT_EQ(finish_messages(r).done->find("DRAFT"), std::string::npos);
 }
 
+// A bidder file whose page holds an inline picture claiming 20000 x 20000
+// pixels: every reader unpacks such a picture whole (hundreds of megabytes
+// from a file of a few hundred bytes), so the file is not read at all.
+TEST(ReviewAnalysis, AFileOverItsBudgetIsNotRead) {
+    const fs::path dir = temp_dir("review_over_budget");
+    const std::string content =
+        "q 9 0 0 9 0 0 cm BI /W 20000 /H 20000 /BPC 8 /CS /G /F /Fl ID xyz EI Q "
+        "BT /F1 24 Tf 72 720 Td (GST REGISTRATION CERTIFICATE) Tj ET";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> at;
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 "
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        at.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (size_t o : at) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const fs::path file = dir / "GST_Certificate.pdf";
+    fixtures::save_file(file, pdf);
+    const fs::path plain = dir / "Other.pdf";
+    fixtures::save_file(plain, std::string(pdf).replace(pdf.find("BI /W 20000 /H 20000"), 20, "BI /W 00002 /H 00002"));
+
+    BidderJob job;
+    job.added = {file, plain};
+    const BidderResult r = analyse_bidder(job, quiet);
+    ASSERT_EQ(r.items.size(), 2u);
+    const auto& over = fs::path(r.items[0].path).filename() == "GST_Certificate.pdf" ? r.items[0] : r.items[1];
+    const auto& fine = &over == &r.items[0] ? r.items[1] : r.items[0];
+    EXPECT_EQ(over.text, "");
+    EXPECT_EQ(over.type, "OTHER");
+    EXPECT_NE(fine.text.find("GST REGISTRATION CERTIFICATE"), std::string::npos) << "a small one is read";
+}
+
 }  // namespace
 }  // namespace ovn::assembly

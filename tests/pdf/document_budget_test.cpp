@@ -56,6 +56,11 @@ TEST(DocumentBudget, WhatIsLeftOutAndWhatIsRead) {
          "unpacks to more than 1 MB"},
         {"within the budget", page_pdf(spaces_then_text(512 << 10), true), small, ""},
         {"nested forms", fixtures::nested_forms_pdf(8), normal, "page 2 draws far more"},
+        {"an inline picture claiming 20000 x 20000 pixels",
+         page_pdf("q 9 0 0 9 0 0 cm BI /W 20000 /H 20000 /BPC 8 /CS /G /F /Fl ID xyz EI Q"), normal,
+         "claims 20000 x 20000 pixels"},
+        {"a small inline picture", page_pdf("q 9 0 0 9 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI Q 0 0 m 9 9 l S"),
+         normal, ""},
         {"a length that refers to its own stream", page_pdf("0 0 m 9 9 l S", false, true), normal,
          "length refers to a stream"},
     };
