@@ -3,6 +3,7 @@
 // resolution) or one built from the profile, with the page's matter moved
 // under it as one block.
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -75,19 +76,23 @@ std::vector<Band> pixel_ink_bands(const pdf::Page& page, float zoom, int dark, d
 
 std::vector<Band> page_content_bands(const pdf::Page& page, const std::vector<detail::PageWord>& words,
                                      double H, double gap) {
+    // Only what lies on the page counts: text a broken content stream sends
+    // off the page must not become the first band of matter.
     std::vector<Band> spans;
+    auto on_page = [&](double y0, double y1) { return y1 > 0 && y0 < H; };
     for (const auto& w : words)
-        spans.push_back({w.box.y0, w.box.y1});
+        if (on_page(w.box.y0, w.box.y1))
+            spans.push_back({std::max(0.0, double(w.box.y0)), std::min(H, double(w.box.y1))});
     try {
         const pdf::PageObjects objects = pdf::page_objects(page.ctx(), page.get(), fz_identity);
         for (const fz_rect& r : objects.images)
-            if (r.y1 - r.y0 < 0.6 * H)
-                spans.push_back({r.y0, r.y1});
+            if (r.y1 - r.y0 < 0.6 * H && on_page(r.y0, r.y1))
+                spans.push_back({std::max(0.0, double(r.y0)), std::min(H, double(r.y1))});
         // Page frames are left out. White fills count: the interpreter's
         // boxes carry no colour (a white rectangle lies inside the matter).
         for (const fz_rect& r : objects.drawings)
-            if (r.y1 - r.y0 <= 0.45 * H)
-                spans.push_back({r.y0, r.y1});
+            if (r.y1 - r.y0 <= 0.45 * H && on_page(r.y0, r.y1))
+                spans.push_back({std::max(0.0, double(r.y0)), std::min(H, double(r.y1))});
     } catch (const pdf::PdfError&) {
         // the words alone
     }
@@ -423,6 +428,29 @@ pdf::ObjPtr strip_form(pdf::Document& out, int number, double y0, double y1) {
     return pdfedit::page_as_form(out.pdf(), copy.pdf(), map.get());
 }
 
+// The words of the page that lie inside its box.
+std::vector<std::string> on_page_words(const pdf::Page& page) {
+    const fz_rect b = page.bounds();
+    std::vector<std::string> words;
+    for (const auto& w : detail::page_words(page.text()))
+        if (fz_contains_rect(b, w.box))
+            words.push_back(w.text);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// The composed page must still show every word it showed, inside its box;
+// else the letterhead is not applied (the bid keeps its pages as written).
+void require_matter_on_page(pdf::Document& out, int n, const std::vector<std::string>& before) {
+    const std::vector<std::string> after = on_page_words(out.load_page(n));
+    std::vector<std::string> lost;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(lost));
+    if (!lost.empty())
+        throw pdf::PdfError("the letterhead would move \"" + lost.front() +
+                            "\" off page " + std::to_string(n + 1));
+}
+
 int apply(const fs::path& out_path, const std::vector<int>& page_indices,
           const profiles::BidderRecord& firm, const fs::path& uploaded) {
     if (profiles::bidder_type(firm) == "Individual")
@@ -461,6 +489,7 @@ int apply(const fs::path& out_path, const std::vector<int>& page_indices,
 
         for (int n : pages) {
             const pdf::Page page = out.load_page(n);
+            const std::vector<std::string> words_before = on_page_words(page);
             const fz_rect b = page.bounds();
             const double w = b.x1 - b.x0, H = b.y1 - b.y0;
             const auto layout = annexure_page_layout(page);
@@ -512,6 +541,7 @@ int apply(const fs::path& out_path, const std::vector<int>& page_indices,
                                   static_cast<float>(b.y0 + LETTERHEAD_TOP_MARGIN_PT + lh_h)};
             ops += pdfedit::show_form_ops(lh_name, lh_page.pdf(), source->clip, page.pdf(), lh_rect, true);
             pdfedit::replace_content(out.pdf(), page_obj, ops);
+            require_matter_on_page(out, n, words_before);
             ++done;
         }
         // Each strip grafts its page's pictures anew, each with its own soft

@@ -11,11 +11,15 @@
 
 #include "annexure_rfp.h"
 #include "app/annexures/post_steps.h"
+#include "app/annexures/post_steps_p.h"
 #include "app/common/text.h"
 #include "app/pdf/document.h"
 #include "app/pdf/render.h"
 #include "app/pdf/objects.h"
 #include "app/pdf/text.h"
+#include "app/pdfedit/page_ref.h"
+#include "app/pdfedit/overlay.h"
+#include "app/pdf/save.h"
 #include "fixture_registry.h"
 #include "page_layout.h"
 
@@ -102,6 +106,32 @@ struct WrittenBid {
 };
 
 const std::vector<std::string> BID_AND_SOURCE = {"bid.pdf", "rfp.pdf"};
+
+// The guard the reflow keeps after redacting: a word outside the rewritten
+// box that moved more than 2 pt, or went, is reported.
+TEST(DeclarationReflow, WordsOutsideTheBoxMustStayWhereTheyWere) {
+    using detail::PageWord;
+    const fz_rect box{70, 100, 530, 180};
+    const std::vector<PageWord> before = {{"I/We", {70, 200, 90, 212}},
+                                          {"understand", {92, 200, 150, 212}},
+                                          {"response", {84, 120, 125, 132}}};
+    struct Case {
+        const char* what;
+        std::vector<PageWord> after;
+        std::vector<std::string> lost;
+    } cases[] = {
+        {"all kept, the boxed word rewritten", {before[0], before[1]}, {}},
+        {"shifted within the tolerance", {{"I/We", {71.5, 201.5, 91.5, 213.5}}, before[1]}, {}},
+        {"sent off the page", {{"I/We", {70, 3200, 90, 3212}}, before[1]}, {"I/We"}},
+        {"gone", {before[0]}, {"understand"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lost;
+        for (const PageWord& w : detail::words_not_kept(before, c.after, box))
+            lost.push_back(w.text);
+        EXPECT_EQ(lost, c.lost) << c.what;
+    }
+}
 
 TEST(DeclarationReflow, PartnershipParagraphRewrittenOnceInTheRfpsWords) {
     WrittenBid bid("");
@@ -267,6 +297,28 @@ TEST(Letterhead, BuiltFromTheProfileWithTheMatterUnderItAndTheFooterInPlace) {
     EXPECT_NE(text.find("GSTIN: 23ABCPS1234K1Z5"), std::string::npos);
     EXPECT_EQ(bid.files(), BID_AND_SOURCE);
     bid.render(bid.p8, "letterhead_built_viii");
+}
+
+// Text a broken stream sends far off the page is not matter of the page:
+// the letterhead lays the page out as it would without it.
+TEST(Letterhead, TextOffThePageDoesNotShrinkTheMatter) {
+    WrittenBid plain("", partnership(), testing::sehore_rfp(), false);
+    WrittenBid broken("", partnership(), testing::sehore_rfp(), false);
+    {
+        pdf::Document d = pdf::Document::open(broken.out);
+        pdfedit::EditSession session(d.pdf());
+        pdfedit::add_text(session, pdfedit::pdf_page_at(d.pdf(), broken.p8), 90, 4200,
+                          "OFFPAGE remnant of a redaction", {.size = 10});
+        pdf::save_pdf(d.ctx(), d.pdf(), broken.out, {});
+    }
+    for (WrittenBid* b : {&plain, &broken})
+        EXPECT_EQ(apply_annexure_letterhead(b->out, {b->p8}, b->firm, {}).pages, 1);
+    const auto a = hit(plain.out, plain.p8, "ANNEXURE VIII: UNDERTAKING BY BIDDER");
+    const auto b = hit(broken.out, broken.p8, "ANNEXURE VIII: UNDERTAKING BY BIDDER");
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(b->y0, a->y0, 0.5);
+    EXPECT_NEAR(b->y1 - b->y0, a->y1 - a->y0, 0.2);  // the same scale
+    broken.render(broken.p8, "letterhead_off_page_text");
 }
 
 TEST(Letterhead, AnUploadedPdfIsShownAsVectorsKeepingItsAspect) {
