@@ -68,8 +68,21 @@ void fill_addressee(EditSession& s, const PdfPage& page, const std::string& dist
     if (pdfedit::region_has_real_value(s, page, x0, clear_y, x0 + 520, clear_y + clear_h)) {
         return;  // the RFP prints its own addressee
     }
-    pdfedit::rect_fill(s, page, {x0, clear_y, 520, clear_h});
+    // The patch stops under a printed line above the leaders ("To," where
+    // the page is shorter than A4).
+    double clear_top = clear_y + clear_h;
+    for (const auto& w :
+         detail::words_in_box(detail::page_words(s, page), x0, clear_y, x0 + 520, clear_top)) {
+        clear_top = std::min(clear_top, w.bottom + 0.5);
+    }
     const double baselines[3] = {sub_y + 65, sub_y + 52, sub_y + 39};
+    // The first line's capitals reach 7 points above its baseline.
+    if (clear_top + 0.01 < baselines[0] + 7) {
+        throw LayoutError(
+            "ANNEXURE-I has no blank place for the issuer address above the Subject. Manual "
+            "review required.");
+    }
+    pdfedit::rect_fill(s, page, {x0, clear_y, 520, clear_top - clear_y});
     const auto lines = addressee_lines(district);
     for (size_t i = 0; i < lines.size(); ++i) {
         pdfedit::add_text(s, page, sub_x, baselines[i], lines[i], {.size = 9.6, .bold = i == 0});
@@ -356,9 +369,18 @@ void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2
     pdfedit::smart_fill_preferred_blank(
         session, *first_page, "Lok Seva Kendra at -", rfp.lsk, std::string("(Location)"),
         {.fallback_width = 170, .font_size = 9.2, .bold = true, .required = false});
-    pdfedit::smart_fill_preferred_blank(session, *first_page, "dated", rfp.rfp_date,
-                                        std::string("I/we"),
-                                        {.fallback_width = 82, .font_size = 9.2, .bold = true});
+    // "dated" closing its line has its blank at the start of the next one.
+    const auto dated = pdfedit::find_label_blank(session, *first_page, {"dated"});
+    if (dated && dated->next_line_y) {
+        if (!dated->holds_value()) {
+            pdfedit::fill_label_blank(session, *first_page, *dated, rfp.rfp_date,
+                                      {.size = 9.2, .min_size = 7.0});
+        }
+    } else {
+        pdfedit::smart_fill_preferred_blank(session, *first_page, "dated", rfp.rfp_date,
+                                            std::string("I/we"),
+                                            {.fallback_width = 82, .font_size = 9.2, .bold = true});
+    }
 
     fill_net_worth(session, *last_page, firm);
     fill_closing(session, *last_page, firm, prep_date);

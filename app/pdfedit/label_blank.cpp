@@ -70,6 +70,15 @@ std::vector<double> cell_borders(EditSession& session, const PdfPage& page, doub
                 bottom = H - std::max(d.a.y, d.b.y);
             } else {
                 if (d.rect.x1 - d.rect.x0 > 2.5) {
+                    // A cell drawn as one rectangle: its sides are the borders.
+                    const double rtop = H - d.rect.y0, rbottom = H - d.rect.y1;
+                    if (rbottom <= lo + 0.5 && rtop >= hi - 0.5) {
+                        for (const double side : {d.rect.x0, d.rect.x1}) {
+                            if (side > x) {
+                                xs.push_back(side);
+                            }
+                        }
+                    }
                     continue;
                 }
                 bx = (d.rect.x0 + d.rect.x1) / 2;
@@ -84,6 +93,9 @@ std::vector<double> cell_borders(EditSession& session, const PdfPage& page, doub
         return {};
     }
     std::sort(xs.begin(), xs.end());
+    // Neighbouring cells share a side: one border.
+    xs.erase(std::unique(xs.begin(), xs.end(), [](double a, double b) { return b - a < 2.0; }),
+             xs.end());
     return xs;
 }
 
@@ -198,6 +210,49 @@ std::optional<std::pair<SemanticLine, Span>> find_label(EditSession& session, co
     return std::nullopt;
 }
 
+// A label that closes its line, whose next line opens with a leader and goes
+// on with the sentence: the blank is that leader, up to the first printed
+// word after it, whatever room the label's own line has left.
+void next_line_blank(EditSession& session, const PdfPage& page,
+                     const std::vector<PrintedWord>& words, LabelBlank& blank) {
+    const double size = std::max(6.0, blank.label.size);
+    for (const auto& line : semantic_lines(session, page)) {
+        if (line.y >= blank.label.y - 0.6 * size || line.y < blank.label.y - 2.2 * size) {
+            continue;
+        }
+        std::vector<const PrintedWord*> on;
+        for (const auto& w : words) {
+            if (w.cy() >= line.y - 0.15 * size && w.cy() <= line.y + 0.65 * size) {
+                on.push_back(&w);
+            }
+        }
+        std::sort(on.begin(), on.end(),
+                  [](const PrintedWord* a, const PrintedWord* b) { return a->left < b->left; });
+        // A line of leaders alone is a writing line of its own (continuation_blanks);
+        // a leader inside the sentence the label began is its blank.
+        const bool sentence_goes_on = std::any_of(on.begin(), on.end(), [](const PrintedWord* w) {
+            return !is_leader(w->text);
+        });
+        if (on.empty() || !is_leader(on.front()->text) || !sentence_goes_on) {
+            return;
+        }
+        LabelBlank next;
+        next.label = blank.label;
+        next.next_line_y = line.y;
+        next.x0 = on.front()->left + 0.5;
+        next.x1 = on.front()->right;
+        for (const PrintedWord* w : on) {
+            if (!is_leader(w->text)) {
+                break;
+            }
+            next.leaders.push_back({w->left, w->bottom, w->right, w->top});
+            next.x1 = w->right;
+        }
+        blank = std::move(next);
+        return;
+    }
+}
+
 }  // namespace
 
 std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& page,
@@ -293,13 +348,16 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
     }
     blank.x0 = x0;
     blank.x1 = std::max(x0, x1);
+    if (line.empty() && borders.empty()) {
+        next_line_blank(session, page, words, blank);
+    }
     return blank;
 }
 
 std::optional<LabelBlank> LabelRows::next(const std::vector<std::string>& phrases) {
     auto blank = find_label_blank(session_, page_, phrases, band_);
     if (blank) {
-        band_.top = blank->label.y - 0.5;
+        band_.top = blank->baseline() - 0.5;
     }
     return blank;
 }
@@ -398,7 +456,7 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
     }
     if (const auto size = fitting_size(v, room, style)) {
         cover_leaders(session, page, blank);
-        add_text_fitted(session, page, blank.x0, blank.label.y, v, text_style(*size, room, style));
+        add_text_fitted(session, page, blank.x0, blank.baseline(), v, text_style(*size, room, style));
         return true;
     }
     // Two lines, the second under the first where the page is free.
@@ -407,7 +465,7 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
     const auto s2 = fitting_size(second, room, style);
     if (!second.empty() && s1 && s2) {
         const double size = std::min(*s1, *s2);
-        const double y2 = blank.label.y - 1.15 * size;
+        const double y2 = blank.baseline() - 1.15 * size;
         const PageBox under{blank.x0 + 0.5, y2 - 0.25 * size, blank.x1, y2 + 0.75 * size};
         std::vector<PageBox> printed = printed_boxes(session, page);
         // The row's own leaders lie under the first line only.
@@ -423,7 +481,7 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
                       printed.end());
         if (box_is_free(printed, under, 0)) {
             cover_leaders(session, page, blank);
-            add_text_fitted(session, page, blank.x0, blank.label.y, first,
+            add_text_fitted(session, page, blank.x0, blank.baseline(), first,
                             text_style(size, room, style));
             add_text_fitted(session, page, blank.x0, y2, second, text_style(size, room, style));
             return true;
@@ -435,7 +493,7 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
                               .color = style.color};
     if (const auto size = fitting_size(v, room, smallest)) {
         cover_leaders(session, page, blank);
-        add_text_fitted(session, page, blank.x0, blank.label.y, v, text_style(*size, room, smallest));
+        add_text_fitted(session, page, blank.x0, blank.baseline(), v, text_style(*size, room, smallest));
         return true;
     }
     return false;

@@ -27,8 +27,12 @@ struct LabelBlank {
     double x0 = 0, x1 = 0;  // the room the value may take, on the label's baseline
     std::vector<PageBox> leaders;  // printed leaders inside the room, covered when filled
     std::string existing;  // printed words in the room that are neither: a value already there
+    // The baseline of a room that is the leader opening the next line, where
+    // the label closes its own line ("... dated" / "........ as").
+    std::optional<double> next_line_y;
     bool holds_value() const { return !existing.empty(); }
     double width() const { return x1 - x0; }
+    double baseline() const { return next_line_y.value_or(label.y); }
 };
 
 // Where to look for a label: baselines within [bottom, top]. With
@@ -41,6 +45,8 @@ struct LabelBand {
 
 // The first line (top down) inside `band` printing one of `phrases`, and the
 // blank after it; none when no line prints it or nothing is left of the line.
+// A label that closes its line, with the next line opening with a leader
+// the sentence goes on after, has that leader for its blank.
 std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& page,
                                            const std::vector<std::string>& phrases,
                                            const LabelBand& band = {});
