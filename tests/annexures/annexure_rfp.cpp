@@ -1,5 +1,6 @@
 #include "annexure_rfp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,11 @@
 #include "app/analysis/annexure_headings.h"
 #include "app/analysis/pdf_text.h"
 #include "app/common/regex.h"
+#include "app/common/text.h"
 #include "app/pdf/handles.h"
 #include "app/pdf/render.h"
 #include "app/pdf/save.h"
+#include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/text_util.h"
 #include "app/pdfedit/text_walker.h"
@@ -170,6 +173,111 @@ std::string AnnexureRfp::overlay(int n) {
 std::vector<pdfedit::TextPosition> AnnexureRfp::printed(int n) {
     pdfedit::EditSession scratch(src_.pdf());
     return pdfedit::text_positions(scratch, pdfedit::pdf_page_at(src_.pdf(), n));
+}
+
+std::vector<AnnexureRfp::Word> AnnexureRfp::printed_words(int n) {
+    fz_context* ctx = pdf::context();
+    auto page = pdf::own<pdf::PagePtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) {
+            return reinterpret_cast<fz_page*>(pdf_load_page(c, src_.pdf(), n));
+        }));
+    const fz_rect bounds =
+        pdf::call(ctx, [&](fz_context* c) { return fz_bound_page(c, page.get()); });
+    auto stext =
+        pdf::own<pdf::StextPagePtr>(ctx, pdf::call(ctx, [&](fz_context* c) {
+                                        return fz_new_stext_page_from_page(c, page.get(), nullptr);
+                                    }));
+    const double H = bounds.y1 - bounds.y0;
+    std::vector<Word> out;
+    for (fz_stext_block* b = stext->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            Word w;
+            fz_rect r = fz_empty_rect;
+            auto flush = [&] {
+                if (!w.text.empty())
+                    out.push_back({w.text, {r.x0, H - r.y1, r.x1, H - r.y0}});
+                w.text.clear();
+                r = fz_empty_rect;
+            };
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                if (ch->c == ' ' || ch->c == 0xA0) {
+                    flush();
+                    continue;
+                }
+                char buf[8];
+                const int len = fz_runetochar(buf, ch->c);
+                w.text.append(buf, static_cast<size_t>(len));
+                r = fz_union_rect(r, fz_rect_from_quad(ch->quad));
+            }
+            flush();
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<pdfedit::TextPosition, AnnexureRfp::Box>> AnnexureRfp::drawn_boxes(int n) {
+    std::vector<std::pair<pdfedit::TextPosition, Box>> out;
+    for (const auto& t : drawn(n)) {
+        if (norm(t.text).empty())
+            continue;
+        auto b = text_box(n, norm(t.text), t.y);
+        if (!b || std::fabs(b->x0 - t.x) > 3 || std::fabs(b->y0 - t.y) > t.size)
+            b = Box{t.x, t.y - 0.25 * t.size, t.x + pdfedit::approx_text_width(t.text, t.size),
+                    t.y + 0.8 * t.size};
+        out.emplace_back(t, *b);
+    }
+    return out;
+}
+
+std::vector<std::string> AnnexureRfp::leaders_left(int n) {
+    constexpr float ZOOM = 2.0f;
+    const std::vector<Word> words = printed_words(n);
+    const auto values = drawn_boxes(n);
+    auto before = pdf::render_page(src_, n, ZOOM);
+    auto after = pdf::render_page(out_, n, ZOOM);
+    const double H = pdfedit::page_height(page(n));
+    auto dark = [](const fz_pixmap* p, int x, int y) {
+        if (x < 0 || y < 0 || x >= p->w || y >= p->h)
+            return false;
+        const unsigned char* px = p->samples + static_cast<ptrdiff_t>(y) * p->stride +
+                                  static_cast<ptrdiff_t>(x) * p->n;
+        return std::min({px[0], px[1], px[2]}) < 140;
+    };
+    auto in_value = [&](double x, double y) {
+        for (const auto& [t, b] : values)
+            if (x >= b.x0 - 0.5 && x <= b.x1 + 0.5 && y >= b.y0 - 0.5 && y <= b.y1 + 0.5)
+                return true;
+        return false;
+    };
+    std::vector<std::string> left;
+    for (const Word& l : words) {
+        if (!pdfedit::is_leader(l.text))
+            continue;
+        bool beside_value = false;
+        for (const auto& [t, b] : values) {
+            if (t.y < l.box.y0 - 1 || t.y > (l.box.y0 + l.box.y1) / 2)
+                continue;  // not on the leader's line
+            const double gap0 = std::min(l.box.x1, b.x1), gap1 = std::max(l.box.x0, b.x0);
+            const bool word_between = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+                return !pdfedit::is_leader(w.text) && w.text != ":" && w.text != "-" &&
+                       w.box.x0 >= gap0 - 0.5 && w.box.x1 <= gap1 + 0.5 &&
+                       w.box.y0 < l.box.y1 && w.box.y1 > l.box.y0;
+            });
+            beside_value = beside_value || !word_between;
+        }
+        if (!beside_value)
+            continue;
+        int ink = 0;
+        for (int py = static_cast<int>((H - l.box.y1) * ZOOM); py <= (H - l.box.y0) * ZOOM; ++py)
+            for (int px = static_cast<int>(l.box.x0 * ZOOM); px <= l.box.x1 * ZOOM; ++px)
+                ink += dark(before.get(), px, py) && dark(after.get(), px, py) &&
+                       !in_value(px / ZOOM, H - py / ZOOM);
+        if (ink > 2)
+            left.push_back(l.text);
+    }
+    return left;
 }
 
 void AnnexureRfp::save_source(const std::filesystem::path& path) const {

@@ -55,6 +55,19 @@ public:
     std::vector<Placed> signatures(int n);
     // Page n's text on the source copy (for comparisons).
     std::vector<pdfedit::TextPosition> printed(int n);
+    // The words page n prints (source copy), as MuPDF reads them, y upward.
+    struct Word {
+        std::string text;
+        Box box;
+    };
+    std::vector<Word> printed_words(int n);
+    // Where each text the fills drew on page n shows (y upward): its box as
+    // MuPDF reads the output page, else estimated from its size.
+    std::vector<std::pair<pdfedit::TextPosition, Box>> drawn_boxes(int n);
+    // The printed leaders of page n that still show beside a drawn value:
+    // leaders on the value's line with no printed word between them and the
+    // value, whose ink shows outside every drawn text on the output page.
+    std::vector<std::string> leaders_left(int n);
 
     // Writes the source as given and the output as drawn, as the bid
     // assembly writes its file.
