@@ -273,7 +273,7 @@ std::vector<std::string> AnnexureRfp::leaders_left(int n) {
         for (int py = static_cast<int>((H - l.box.y1) * ZOOM); py <= (H - l.box.y0) * ZOOM; ++py)
             for (int px = static_cast<int>(l.box.x0 * ZOOM); px <= l.box.x1 * ZOOM; ++px)
                 ink += dark(before.get(), px, py) && dark(after.get(), px, py) &&
-                       !in_value(px / ZOOM, H - py / ZOOM);
+                       !in_value(px / double{ZOOM}, H - py / double{ZOOM});
         if (ink > 2)
             left.push_back(l.text);
     }
