@@ -454,7 +454,14 @@ private:
         const auto share = [&](size_t k) {
             return static_cast<double>(active[k]->done()) / pages_;
         };
+        // Stopping a rung that proves needed later costs it a second decode
+        // of its remaining pages; letting one run on too far costs the
+        // encoding of pages nobody needs. A rung wrongly given up for one
+        // that looked sure to fit starts again from far back, one wrongly
+        // given up for the smallest only from where it stopped: the first
+        // margin is the wider.
         const auto margin = [&](size_t k) { return 0.05 + 0.25 * (1 - share(k)); };
+        const auto smallest_margin = [&](size_t k) { return 0.02 + 0.08 * (1 - share(k)); };
         const auto projected = [&](size_t k) {
             return active[k]->done() > 0 ? static_cast<double>(active[k]->bytes) / share(k)
                                          : std::numeric_limits<double>::infinity();
@@ -484,7 +491,7 @@ private:
             else if (likely < active.size())
                 keep = k <= likely + 1 && bytes <= target;
             else
-                keep = bytes <= target || bytes <= smallest * (1 + margin(k));
+                keep = bytes <= target || bytes <= smallest * (1 + smallest_margin(k));
             if (!keep || r.done() == pages_)
                 live[k] = 0;
         }
