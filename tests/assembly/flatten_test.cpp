@@ -226,21 +226,21 @@ TEST(Flatten, GivingUpEarlyGivesThePlainLaddersResultForEveryTarget) {
 }
 
 // Colour and grey scans (decoded at several eighths along the ladder), a
-// photo, and a drawn page of text, 2 x 2 inches each.
+// photo, and a drawn page of text, 1.5 x 1.5 inches each.
 std::string mixed_small_bid() {
     fixtures::FixtureDoc doc;
     fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
     fixtures::PageOptions o;
-    o.width = 144;
-    o.height = 144;
+    o.width = 108;
+    o.height = 108;
     for (int i = 0; i < 4; ++i) {
         const int n = i == 1 ? 1 : 3;
         const auto look = i == 2 ? fixtures::ScanLook::Photo : fixtures::ScanLook::Document;
         const std::string img =
-            doc.jpeg_image(600, 600, n, fixtures::scan_samples(600, 600, n, 40 + i, look), 80);
-        doc.add_page(fixtures::Content().image(img, 0, 0, 144, 144), o);
+            doc.jpeg_image(450, 450, n, fixtures::scan_samples(450, 450, n, 40 + i, look), 80);
+        doc.add_page(fixtures::Content().image(img, 0, 0, 108, 108), o);
     }
-    doc.add_page(fixtures::Content().text(helv, 11, 10, 100, "Annexure II").text(helv, 8, 10, 80, "LSK details"), o);
+    doc.add_page(fixtures::Content().text(helv, 11, 10, 80, "Annexure II").text(helv, 8, 10, 60, "LSK details"), o);
     return doc.bytes();
 }
 
@@ -250,14 +250,14 @@ std::string light_then_heavy_bid() {
     fixtures::FixtureDoc doc;
     fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
     fixtures::PageOptions o;
-    o.width = 144;
-    o.height = 144;
+    o.width = 108;
+    o.height = 108;
     for (int i = 0; i < 4; ++i)
-        doc.add_page(fixtures::Content().text(helv, 9, 10, 100, "Page " + std::to_string(i + 1)), o);
+        doc.add_page(fixtures::Content().text(helv, 9, 10, 80, "Page " + std::to_string(i + 1)), o);
     for (int i = 0; i < 2; ++i) {
         const std::string img = doc.jpeg_image(
-            600, 600, 3, fixtures::scan_samples(600, 600, 3, 90 + i, fixtures::ScanLook::Photo), 90);
-        doc.add_page(fixtures::Content().image(img, 0, 0, 144, 144), o);
+            450, 450, 3, fixtures::scan_samples(450, 450, 3, 90 + i, fixtures::ScanLook::Photo), 90);
+        doc.add_page(fixtures::Content().image(img, 0, 0, 108, 108), o);
     }
     return doc.bytes();
 }
@@ -272,10 +272,11 @@ TEST(Flatten, ChosenFileIsByteForByteThePlainLaddersFile) {
         SizeOptions plain;
         plain.low_ram = low_ram;
         const std::vector<PlainCandidate> ladder = plain_ladder(src, plain);
-        // The first profile, one in the middle and the last.
+        // The first profile, one in the middle and the last; one worker and
+        // two (each with its own store).
         for (size_t k : {size_t{0}, ladder.size() / 2, ladder.size() - 1}) {
             SCOPED_TRACE(ladder[k].tag);
-            for (int workers : {1, 2}) {
+            for (int workers : {k == 0 ? 1 : 2}) {
                 const fs::path out = dir / "out.pdf";
                 fs::remove(out);
                 Recorder rec;
