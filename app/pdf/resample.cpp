@@ -148,6 +148,7 @@ void filter_across_any(const unsigned char* bytes, float* line, int sw, const Ta
 // as they are.
 struct PairTaps {
     std::vector<int> count;  // per pair
+    std::vector<char> adjacent;  // the second output's taps start one pixel after the first's
     std::vector<int> offset;  // into weight, in floats
     std::vector<float> weight;
     int longest = 0;
@@ -160,6 +161,7 @@ PairTaps pair_taps(const Taps& t, int dst) {
         const int count = std::max(t.count[a], t.count[b]);
         p.longest = std::max(p.longest, count);
         p.count.push_back(count);
+        p.adjacent.push_back(t.first[b] == t.first[a] + 1);
         p.offset.push_back(static_cast<int>(p.weight.size()));
         for (int j = 0; j < count; ++j) {
             const float wa = j < t.count[a] ? t.weight[static_cast<size_t>(t.offset[a] + j)] : 0.0f;
@@ -202,10 +204,17 @@ __attribute__((target("avx2"))) void across_rgb_avx2(const unsigned char* bytes,
         const float* w = &pairs.weight[static_cast<size_t>(pairs.offset[static_cast<size_t>(k)])];
         const int count = pairs.count[static_cast<size_t>(k)];
         __m256 acc = _mm256_setzero_ps();
-        for (int j = 0; j < count; ++j) {
-            const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p0 + 4 * j)),
-                                                  _mm_loadu_ps(p1 + 4 * j), 1);
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j), v));
+        if (pairs.adjacent[static_cast<size_t>(k)]) {
+            // Tap j of the second output is tap j + 1 of the first: one load.
+            for (int j = 0; j < count; ++j)
+                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j),
+                                                       _mm256_loadu_ps(p0 + 4 * j)));
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const __m256 v = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_loadu_ps(p0 + 4 * j)), _mm_loadu_ps(p1 + 4 * j), 1);
+                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j), v));
+            }
         }
         _mm_storeu_ps(out + o * 3, _mm256_castps256_ps128(acc));
         _mm_storeu_ps(out + o * 3 + 3, _mm256_extractf128_ps(acc, 1));
