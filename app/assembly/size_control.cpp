@@ -1,5 +1,9 @@
 #include "app/assembly/size_control.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -589,6 +593,11 @@ private:
             if (r->spill.fail())
                 throw std::runtime_error("Cannot write " + r->spill_path.string());
         }
+#if defined(__GLIBC__)
+        // The workers' buffers are freed but kept by the allocator, one
+        // heap per thread; the candidate saved next needs that memory.
+        malloc_trim(0);
+#endif
     }
 
     void append(Rung& rung, const detail::PageJpeg& page) {
@@ -622,9 +631,10 @@ private:
                     detail::page_safe_dpi(w, h, r->profile.dpi, options_.max_render_pixels);
                 // The page's pixels, the decoded picture they are reduced
                 // from (a scan's is up to a third larger), the JPEGs of
-                // the page and those waiting to be taken.
+                // the page and those waiting to be taken, the worker's
+                // store: about nine bytes a pixel, as measured.
                 largest = std::max(largest,
-                                   static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 8);
+                                   static_cast<long long>(w * h * (d / 72.0) * (d / 72.0)) * 9);
             }
         }
         return pdf::workers_within_budget(std::min(worker_count(options_), std::max(1, jobs)),
