@@ -13,6 +13,7 @@
 #include "app/pdf/document.h"
 #include "app/pdf/text.h"
 #include "app/pdfedit/page_compose.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::annexures {
 
@@ -213,13 +214,17 @@ void strike_roles(pdf_document* doc, const pdf::Page& page, const fz_rect& rect,
         pdfedit::append_content(doc, page.pdf()->obj, "q 0 0 0 RG 0.85 w " + ops + "Q\n");
 }
 
-// Room for the cover's reference picture, which the stamp draws after this
-// rewrite between No. and dated: the picture's width at the text's height
-// and the stamp's margins, in non-breaking spaces (0.278 em in Helvetica).
-// Without a printed cover reference the room is left for the operator's pen.
+// Room for the reference the stamp writes after this rewrite between No.
+// and dated: the text's width, or the cover picture's width at the text's
+// height, and the stamp's margins, in non-breaking spaces (0.278 em in
+// Helvetica). Without either the room is left for the operator's pen.
 int reference_room(const pdf::Document& src, const analysis::RfpRecord& rfp, double size) {
     if (!reference_needs_snippet(rfp.ref_no))
         return 0;
+    const double space = 0.278 * size;
+    if (reference_prints_as_text(rfp.ref_no))
+        return static_cast<int>(
+            std::ceil((pdfedit::text_width(rfp.ref_no, size, true) + 12) / space));
     double width = 110;
     try {
         if (const auto cover = detail::cover_reference_clip(src)) {
@@ -229,7 +234,7 @@ int reference_room(const pdf::Document& src, const analysis::RfpRecord& rfp, dou
     } catch (const pdf::PdfError&) {
         // the default room
     }
-    return static_cast<int>(std::ceil(width / (0.278 * size)));
+    return static_cast<int>(std::ceil(width / space));
 }
 
 int reflow(const fs::path& out_path, int page_index, const profiles::BidderRecord& firm,

@@ -29,11 +29,18 @@ int apply_annexure_justified_body(const std::filesystem::path& out_path, int pag
                                   const analysis::RfpRecord& rfp, int row_count,
                                   const std::filesystem::path& source_rfp, int source_page_index);
 
-// Copies the reference printed after REF NUMBER on the cover of `base_rfp`
-// into the gap between "No." and "dated" of both undertakings of the bid,
-// as vector content. The number of pages stamped; 0 when nothing could be.
+// Writes the RFP reference into the gap between "No." and "dated" of both
+// undertakings of the bid: `ref` as text when the overlay can print it
+// (reference_prints_as_text), else the reference printed after REF NUMBER
+// on the cover of `base_rfp`, copied as vector content. The number of pages
+// stamped; 0 when nothing could be.
 int stamp_unicode_reference(const std::filesystem::path& out_path,
-                            const std::filesystem::path& base_rfp);
+                            const std::filesystem::path& base_rfp, std::string_view ref = {});
+
+// True when `ref` can be written as text: every character in the overlay's
+// fonts and in the order it is written (not read from a page in visual
+// order). False for an empty reference.
+bool reference_prints_as_text(std::string_view ref);
 
 struct LetterheadOutcome {
     int pages = 0;           // pages that received the letterhead

@@ -425,7 +425,8 @@ BidReport generate_exact(const BidInputs& in, const BidSteps& steps) {
         throw BidError(MSG_X_REFLOW);
 
     if (steps.reference_needs_snippet(in.rfp.ref_no))
-        report.reference_unprinted = steps.stamp_unicode_reference(in.out_path, in.base_rfp) < 2;
+        report.reference_unprinted =
+            steps.stamp_unicode_reference(in.out_path, in.base_rfp, in.rfp.ref_no) < 2;
 
     if (in.letterhead_required && profiles::bidder_type(in.firm) != "Individual") {
         LetterheadRequest request{in.out_path, {viii, x}, &in.firm, {}};

@@ -66,8 +66,8 @@ BidSteps default_bid_steps() {
         return annexures::reference_needs_snippet(ref);
     };
     s.stamp_unicode_reference = [](const std::filesystem::path& out,
-                                   const std::filesystem::path& base_rfp) {
-        return annexures::stamp_unicode_reference(out, base_rfp);
+                                   const std::filesystem::path& base_rfp, const std::string& ref) {
+        return annexures::stamp_unicode_reference(out, base_rfp, ref);
     };
     s.apply_annexure_letterhead = [](const LetterheadRequest& r) {
         return annexures::apply_annexure_letterhead(r.out_path, r.page_indices, *r.firm,

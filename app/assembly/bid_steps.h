@@ -93,8 +93,9 @@ struct BidSteps {
     std::function<bool(const JustifyRequest&)> apply_annexure_justified_body;
     // Whether the reference must be copied from the cover as a picture.
     std::function<bool(const std::string& ref)> reference_needs_snippet;
-    // Pages stamped with the cover's printed reference.
-    std::function<int(const std::filesystem::path& out_path, const std::filesystem::path& base_rfp)>
+    // Pages stamped with the reference, as text or the cover's print.
+    std::function<int(const std::filesystem::path& out_path, const std::filesystem::path& base_rfp,
+                      const std::string& ref)>
         stamp_unicode_reference;
     std::function<annexures::LetterheadOutcome(const LetterheadRequest&)> apply_annexure_letterhead;
 };

@@ -600,6 +600,28 @@ std::u32string undrawable_characters(std::string_view text) {
     return out;
 }
 
+bool in_logical_order(std::string_view text) {
+    auto is_sign = [](char32_t c) {
+        return (c >= 0x0900 && c <= 0x0903) || (c >= 0x093A && c <= 0x094F && c != 0x093D) ||
+               (c >= 0x0951 && c <= 0x0957) || c == 0x0962 || c == 0x0963;
+    };
+    auto is_letter = [](char32_t c) {
+        return (c >= 0x0904 && c <= 0x0939) || c == 0x093D || (c >= 0x0958 && c <= 0x0961) ||
+               (c >= 0x0972 && c <= 0x097F);
+    };
+    bool attachable = false;  // the previous character takes a sign
+    for (char32_t c : utf8_to_u32(text)) {
+        if (is_sign(c)) {
+            if (!attachable) {
+                return false;
+            }
+        } else {
+            attachable = is_letter(c) || c == 0x200C || c == 0x200D;
+        }
+    }
+    return true;
+}
+
 double text_width(std::string_view text, double size, bool bold) {
     if (needs_unicode_font(text)) {
         if (const auto face = unicode_face()) {

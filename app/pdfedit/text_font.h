@@ -44,6 +44,11 @@ bool unicode_font_available();
 // font cannot be read). Each once, in order of appearance. Thread-safe.
 std::u32string undrawable_characters(std::string_view text);
 
+// False when a Devanagari vowel sign or other combining mark has no letter
+// before it to attach to, as text read from a page in visual order does
+// ("\u093F\u091C" for "\u091C\u093F"): such text is not shaped as written.
+bool in_logical_order(std::string_view text);
+
 // The advance of `text` in points when drawn at `size` as the overlay draws
 // it: Helvetica(-Bold) widths, no kerning, or the shaped Unicode advance.
 double text_width(std::string_view text, double size, bool bold);

@@ -296,6 +296,10 @@ void AnnexureRfp::render(int n, const std::string& name) {
     pdf::write_png(pdf::context(), pix.get(), std::filesystem::path(dir) / (name + ".png"));
 }
 
+std::filesystem::path unicode_font_file() {
+    return OVN_UNICODE_FONT_FILE;
+}
+
 const signatures::SignatureAsset& signature() {
     static const signatures::SignatureAsset asset = [] {
         fz_context* ctx = pdf::context();

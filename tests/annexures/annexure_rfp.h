@@ -92,6 +92,9 @@ private:
 // per run, drawn at the master size of 135 x 54 points.
 const signatures::SignatureAsset& signature();
 
+// The shipped Unicode font of the source tree.
+std::filesystem::path unicode_font_file();
+
 // A proprietorship bidder with every field.
 profiles::BidderRecord proprietor();
 analysis::RfpRecord sehore_rfp();

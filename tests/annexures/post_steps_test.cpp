@@ -20,6 +20,7 @@
 #include "app/pdfedit/page_ref.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdf/save.h"
+#include "app/pdfedit/text_font.h"
 #include "fixture_registry.h"
 #include "page_layout.h"
 
@@ -238,6 +239,49 @@ TEST(ReferenceStamp, TheCoversPrintCopiedIntoBothUndertakings) {
     }
     EXPECT_EQ(bid.files(), BID_AND_SOURCE);
     bid.render(bid.p8, "stamp_viii_devanagari");
+}
+
+TEST(ReferenceStamp, WhatPrintsAsText) {
+    pdfedit::set_unicode_font_file(testing::unicode_font_file());
+    const std::pair<std::string, bool> cases[] = {
+        {"1384/DeGS/2026", true},
+        {"12\u201314", true},
+        {"1384/\u0921\u0940\u0908\u091C\u0940\u090F\u0938/2026", true},  // डीईजीएस
+        {"\u091C\u093F\u0932\u093E/12", true},                           // जिला
+        {"\u093F\u091C\u0932\u093E/12", false},  // the same read in visual order
+        {"12/\u0BA4/2026", false},               // a script the font lacks
+        {"12/\uE001/2026", false},               // a broken cover glyph
+        {"  ", false},
+    };
+    for (const auto& [ref, text] : cases)
+        EXPECT_EQ(reference_prints_as_text(ref), text) << ref;
+}
+
+TEST(ReferenceStamp, APrintableDevanagariReferenceIsWrittenAsText) {
+    pdfedit::set_unicode_font_file(testing::unicode_font_file());
+    analysis::RfpRecord rfp = testing::sehore_rfp();
+    rfp.ref_no = "1384/\u0921\u0940\u0908\u091C\u0940\u090F\u0938/2026";
+    WrittenBid bid("undertakings/devanagari_reference.pdf", partnership(), rfp);
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    ASSERT_EQ(bid.reflow(bid.p10), 1);
+    EXPECT_EQ(stamp_unicode_reference(bid.out, bid.source, rfp.ref_no), 2);
+    const pdf::Document doc = pdf::Document::open(bid.out);
+    for (int page : {bid.p8, bid.p10}) {
+        const pdf::TextPage text = doc.load_page(page).text();
+        const auto ref = text.search(rfp.ref_no);
+        const auto no = text.search("RFP Ref. No.");
+        const auto dated = text.search("dated");
+        ASSERT_FALSE(ref.empty() || no.empty() || dated.empty()) << doc.page_text(page);
+        EXPECT_EQ(count_of(doc.page_text(page), rfp.ref_no), 1u);
+        EXPECT_GT(fz_rect_from_quad(ref[0]).x0, fz_rect_from_quad(no[0]).x1);
+        EXPECT_LT(fz_rect_from_quad(ref[0]).x1, fz_rect_from_quad(dated[0]).x0);
+        // On the label's line, not a picture of the cover.
+        EXPECT_NEAR(fz_rect_from_quad(ref[0]).y1, fz_rect_from_quad(no[0]).y1, 2.5);
+        const std::string page_text = doc.page_text(page);
+        EXPECT_EQ(page_text.find("REQUEST FOR PROPOSAL"), std::string::npos);
+    }
+    EXPECT_EQ(bid.files(), BID_AND_SOURCE);
+    bid.render(bid.p8, "stamp_viii_devanagari_text");
 }
 
 TEST(ReferenceStamp, NothingToCopyStampsNothing) {

@@ -596,7 +596,8 @@ TEST(GenerateExact, AReferenceTheOverlayFontCannotShowIsStamped) {
     // The bid goes out either way; one whose undertakings lack the printed
     // reference says so, for the operator to write it in.
     for (const auto& [stamped, unprinted] : {std::pair{2, false}, {1, true}, {0, true}}) {
-        steps.stamp_unicode_reference = [n = stamped](const fs::path&, const fs::path&) { return n; };
+        steps.stamp_unicode_reference = [n = stamped](const fs::path&, const fs::path&,
+                                                      const std::string&) { return n; };
         EXPECT_EQ(generate_exact(in, steps).reference_unprinted, unprinted) << stamped;
     }
 }

@@ -137,7 +137,9 @@ BidSteps stand_in_steps(const std::shared_ptr<StepLog>& log) {
         return true;
     };
     s.reference_needs_snippet = [](const std::string&) { return false; };
-    s.stamp_unicode_reference = [log](const fs::path&, const fs::path&) { return ++log->stamps; };
+    s.stamp_unicode_reference = [log](const fs::path&, const fs::path&, const std::string&) {
+        return ++log->stamps;
+    };
     s.apply_annexure_letterhead = [log](const LetterheadRequest& r) {
         log->letterheads.push_back(r);
         return annexures::LetterheadOutcome{2, ""};
