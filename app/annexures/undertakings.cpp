@@ -32,15 +32,6 @@ std::string two_digits(int n) {
     return buf;
 }
 
-pdfedit::FillOptions fill_options(double fallback_width, double floor) {
-    pdfedit::FillOptions o;
-    o.fallback_width = fallback_width;
-    o.bold = true;
-    o.required = true;
-    o.min_hscale = floor;
-    return o;
-}
-
 // The declaration's reference, date, roles and firm: the same on both pages,
 // each in the leaders after its label, up to the next printed word.
 void fill_declaration(EditSession& session, const PdfPage& page, const profiles::BidderRecord& firm,
@@ -293,9 +284,16 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
         const double x = caption->leaders.empty() ? caption->x0 : caption->leaders.front().x0;
         const double bottom = caption->label.y - 1;
         std::vector<pdfedit::PageBox> above;
-        for (const auto& b : pdfedit::printed_boxes(session, page))
-            if (b.y0 >= caption->label.y + 0.6 * caption->label.size)
+        const double cap = caption->label.size;
+        for (const auto& b : pdfedit::printed_boxes(session, page)) {
+            if (b.y0 >= caption->label.y + 0.6 * cap) {
                 above.push_back(b);
+            } else if (b.y1 >= caption->label.y + 0.6 * cap && b.y1 - b.y0 > 1.5 * cap &&
+                       b.x1 - b.x0 > 40) {
+                // The cell the caption stands in: its top rule is the ceiling.
+                above.push_back({b.x0, b.y1 - 0.5, b.x1, b.y1 + 0.5});
+            }
+        }
         const signatures::SignatureSize full = signatures::signature_size(*sig);
         const double room_w = std::max(0.0, caption->x1 - x);
         double width = std::min(full.width, room_w);
