@@ -106,12 +106,16 @@ std::optional<double> bracket_rs_after(const SemanticLine& line, double x) {
 
 void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderRecord& firm) {
     const auto lines = pdfedit::semantic_lines(s, page);
+    // "Net worth/Solvency of the bidder … is Rs.", else a district's "The
+    // Net worth of the bidder as on … is Rs." without Solvency.
     size_t ti = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string c = pdfedit::az09_compact(lines[i].text);
-        if (mentions(c, "networth") && mentions(c, "solvency") && mentions(c, "rs")) {
-            ti = i;
-            break;
+    for (const bool with_solvency : {true, false}) {
+        for (size_t i = 0; i < lines.size() && ti == lines.size(); ++i) {
+            const std::string c = pdfedit::az09_compact(lines[i].text);
+            if (mentions(c, "networth") && mentions(c, with_solvency ? "solvency" : "isrs") &&
+                mentions(c, "rs")) {
+                ti = i;
+            }
         }
     }
     if (ti == lines.size()) {
@@ -181,13 +185,12 @@ void fill_net_worth(EditSession& s, const PdfPage& page, const profiles::BidderR
             {.size = 9.0, .max_width = std::max(40.0, (end - start) - 2.0), .min_hscale = 0.62});
     }
 
-    const auto solvency = pdfedit::phrase_span_in_line(line, "Solvency");
-    if (!solvency) {
-        throw LayoutError(
-            "ANNEXURE-I Point 24 word \"Solvency\" not located for strike-through.");
+    // Solvency, where the line offers it, is struck: the figure is a net worth.
+    if (const auto solvency = pdfedit::phrase_span_in_line(line, "Solvency")) {
+        const double sy = line.y + 0.34 * solvency->size;
+        pdfedit::stroke_lines(s, page, {{solvency->x0, sy, solvency->x1, sy}},
+                              pdfedit::STRIKE_WIDTH);
     }
-    const double sy = line.y + 0.34 * solvency->size;
-    pdfedit::stroke_lines(s, page, {{solvency->x0, sy, solvency->x1, sy}}, pdfedit::STRIKE_WIDTH);
 
     if (!has_amount) {
         return;

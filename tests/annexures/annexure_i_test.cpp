@@ -225,6 +225,19 @@ TEST(AnnexureI, NetWorthThatTheRfpPrintsIsKeptAndSolvencyStillStruck) {
     l.rfp.render(l.last, "annexure_i_net_worth_prefilled");
 }
 
+TEST(AnnexureI, NetWorthLineWithoutSolvencyTakesTheAmountAndStrikesNothing) {
+    Letter l("annexures/i_net_worth_without_solvency.pdf");
+    l.fill();
+    const auto figures = l.rfp.drawn_text(l.last, "15,00,000.50");
+    ASSERT_TRUE(figures);
+    const auto rs = on_line(l.rfp.session(), l.rfp.page(l.last), "is Rs.", figures->y);
+    ASSERT_TRUE(rs);
+    EXPECT_GT(figures->x, rs->x1);
+    EXPECT_TRUE(l.drew(l.last, "Rupees Fifteen Lakh and Fifty Paise Only"));
+    EXPECT_EQ(l.rfp.overlay(l.last).find("0.85 w"), std::string::npos);
+    l.rfp.render(l.last, "annexure_i_net_worth_without_solvency");
+}
+
 TEST(AnnexureI, NetWorthFiguresAndWords) {
     struct Case {
         nlohmann::ordered_json worth;
