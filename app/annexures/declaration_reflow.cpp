@@ -98,12 +98,12 @@ std::string paragraph_html(const std::string& source_text, const profiles::Bidde
     for (const Hit& h : hits) {
         const std::string mark = std::string("\x01") + h.kind + "\x02";
         // Nothing on record: the printed blank stays for the pen.
-        const std::string_view blank = std::string_view(para).substr(h.start, h.end - h.start);
+        const std::string printed(std::string_view(para).substr(h.start, h.end - h.start));
         const bool nothing = (h.kind == 'R' && norm(rfp.ref_no).empty()) ||
                              (h.kind == 'D' && norm(rfp.rfp_date).empty()) ||
                              (h.kind == 'F' && norm(profiles::annexure_firm_display(firm)).empty());
         if (nothing) {
-            fills.emplace_back(mark, html_escape(blank));
+            fills.emplace_back(mark, html_escape(printed));
             para.replace(h.start, h.end - h.start, mark);
             continue;
         }

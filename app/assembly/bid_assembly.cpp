@@ -211,9 +211,9 @@ public:
                 each(index, pages_.back());
             }
             if (count == 0)
-                left_out.push_back({item.path, role_name, 0});
+                left_out.push_back({item.path, role_name, 0, {}});
         } catch (const pdf::PdfError&) {
-            left_out.push_back({item.path, role_name, kept});
+            left_out.push_back({item.path, role_name, kept, {}});
         }
     }
 
