@@ -134,6 +134,35 @@ TEST(DeclarationReflow, WordsOutsideTheBoxMustStayWhereTheyWere) {
     }
 }
 
+// Every word of the undertaking below the rewritten paragraph stays where
+// the district printed it, whatever way the page's text is drawn.
+TEST(DeclarationReflow, TheRestOfThePageStaysInPlace) {
+    for (const char* fixture : {"", "annexures/model_words.pdf", "annexures/model_letters.pdf",
+                                "annexures/model_embedded.pdf", "annexures/model_flipped.pdf"}) {
+        SCOPED_TRACE(fixture);
+        WrittenBid bid(fixture);
+        auto words_below = [&](const std::string& marker) {
+            const pdf::Document d = pdf::Document::open(bid.out);
+            const auto words = detail::page_words(d.load_page(bid.p8).text());
+            float from = 1e9f;
+            for (const auto& w : words)
+                if (w.text == marker)
+                    from = std::min(from, w.box.y0);
+            std::vector<std::string> out;
+            for (const auto& w : words)
+                if (w.box.y0 >= from - 0.5f)
+                    out.push_back(w.text + "@" + std::to_string(std::lround(w.box.x0)) + "," +
+                                  std::to_string(std::lround(w.box.y0)));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto before = words_below("understand");
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(bid.reflow(bid.p8), 1);
+        EXPECT_EQ(words_below("understand"), before);
+    }
+}
+
 TEST(DeclarationReflow, PartnershipParagraphRewrittenOnceInTheRfpsWords) {
     WrittenBid bid("");
     ASSERT_EQ(bid.reflow(bid.p8), 1);
