@@ -19,6 +19,8 @@
 #include "app/pdf/text.h"
 #include "app/pdfedit/overlay.h"
 #include "app/pdfedit/page_compose.h"
+#include "app/pdfedit/page_ref.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::annexures {
 
@@ -262,8 +264,11 @@ std::optional<LetterheadSource> letterhead_source_from_file(const fs::path& path
     }
 }
 
-// Width of `text` in a base-14 font, by MuPDF's metrics.
+// Width of `text` in a base-14 font, by MuPDF's metrics; text the base-14
+// fonts cannot hold is drawn, and measured, in the overlay's Unicode font.
 double text_length(fz_font* font, std::string_view text, double size) {
+    if (pdfedit::needs_unicode_font(text) && pdfedit::unicode_font_available())
+        return pdfedit::text_width(text, size, true);
     fz_context* ctx = pdf::context();
     double w = 0;
     for (char32_t c : utf8_to_u32(text)) {
@@ -333,6 +338,37 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
     }
     const bool two = lines.size() == 2;
     const double band_h = two ? 87 : 71;
+
+    LetterheadSource s;
+    s.owned = pdf::new_pdf_document(ctx);
+    s.doc = s.owned.get();
+    auto res = pdf::own<pdf::ObjPtr>(
+        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_dict(c, s.doc, 1); }));
+    pdf::call(ctx, [&](fz_context* c) {
+        pdf_obj* fonts = pdf_dict_put_dict(c, res.get(), PDF_NAME(Font), 2);
+        // The _drop puts drop the new dictionary even when they fail.
+        pdf_obj* f1 = pdf_new_dict(c, s.doc, 4);
+        pdf_dict_puts_drop(c, fonts, "LH", f1);
+        pdf_dict_put(c, f1, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, f1, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(c, f1, PDF_NAME(BaseFont), "Helvetica");
+        pdf_dict_put(c, f1, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+        pdf_obj* f2 = pdf_new_dict(c, s.doc, 4);
+        pdf_dict_puts_drop(c, fonts, "LHB", f2);
+        pdf_dict_put(c, f2, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, f2, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(c, f2, PDF_NAME(BaseFont), "Helvetica-Bold");
+        pdf_dict_put(c, f2, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    });
+    const auto no_contents = pdf::buffer_from_bytes(ctx, "");
+    add_page(ctx, s.doc, fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)},
+             res.get(), no_contents.get());
+    s.clip = fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
+    // Hindi names and addresses are shaped in the overlay's Unicode font,
+    // embedded in the band's document.
+    pdfedit::EditSession unicode_text(s.doc);
+    const pdfedit::PdfPage band = pdfedit::pdf_page_at(s.doc, 0);
+
     const pdfedit::Rgb ink{0.02, 0.12, 0.36};
     char colour[64];
     std::snprintf(colour, sizeof colour, "%.2f %.2f %.2f rg ", ink.r, ink.g, ink.b);
@@ -340,6 +376,14 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
     // Baselines are measured from the band's top; PDF space runs upward.
     auto text_at = [&](bool is_bold, double size, double x, double baseline, const std::string& t) {
         char head[128];
+        if (pdfedit::needs_unicode_font(t) && pdfedit::unicode_font_available()) {
+            std::snprintf(head, sizeof head, "q BT %.2f %.2f Td ", x, band_h - baseline);
+            char rgb[48];
+            std::snprintf(rgb, sizeof rgb, "%.3f %.3f %.3f", ink.r, ink.g, ink.b);
+            ops += head + pdfedit::unicode_text_ops(unicode_text, band, t, size, is_bold, rgb) +
+                   " ET Q\n";
+            return;
+        }
         std::snprintf(head, sizeof head, "BT /%s %.2f Tf %.2f %.2f Td (", is_bold ? "LHB" : "LH",
                       size, x, band_h - baseline);
         ops += head + pdfedit::pdf_escape(t) + ") Tj ET\n";
@@ -377,31 +421,15 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
     }
     ops += "Q\nq 0 0 0 RG 0.7 w 20 2 m " + std::to_string(W - 20) + " 2 l S Q\n";
 
-    LetterheadSource s;
-    s.owned = pdf::new_pdf_document(ctx);
-    s.doc = s.owned.get();
-    auto contents = pdf::buffer_from_bytes(ctx, ops);
-    auto res = pdf::own<pdf::ObjPtr>(
-        ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_dict(c, s.doc, 1); }));
+    const auto contents = pdf::buffer_from_bytes(ctx, ops);
     pdf::call(ctx, [&](fz_context* c) {
-        pdf_obj* fonts = pdf_dict_put_dict(c, res.get(), PDF_NAME(Font), 2);
-        // The _drop puts drop the new dictionary even when they fail.
-        pdf_obj* f1 = pdf_new_dict(c, s.doc, 4);
-        pdf_dict_puts_drop(c, fonts, "LH", f1);
-        pdf_dict_put(c, f1, PDF_NAME(Type), PDF_NAME(Font));
-        pdf_dict_put(c, f1, PDF_NAME(Subtype), PDF_NAME(Type1));
-        pdf_dict_put_name(c, f1, PDF_NAME(BaseFont), "Helvetica");
-        pdf_dict_put(c, f1, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-        pdf_obj* f2 = pdf_new_dict(c, s.doc, 4);
-        pdf_dict_puts_drop(c, fonts, "LHB", f2);
-        pdf_dict_put(c, f2, PDF_NAME(Type), PDF_NAME(Font));
-        pdf_dict_put(c, f2, PDF_NAME(Subtype), PDF_NAME(Type1));
-        pdf_dict_put_name(c, f2, PDF_NAME(BaseFont), "Helvetica-Bold");
-        pdf_dict_put(c, f2, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+        pdf_obj* stream = pdf_dict_get(c, band.obj, PDF_NAME(Contents));
+        if (pdf_is_stream(c, stream))
+            pdf_update_stream(c, s.doc, stream, contents.get(), 0);
+        else
+            pdf_dict_put_drop(c, band.obj, PDF_NAME(Contents),
+                              pdf_add_stream(c, s.doc, contents.get(), nullptr, 0));
     });
-    add_page(ctx, s.doc, fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)},
-             res.get(), contents.get());
-    s.clip = fz_rect{0, 0, static_cast<float>(W), static_cast<float>(band_h)};
     return s;
 }
 

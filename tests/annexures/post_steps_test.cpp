@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -33,6 +35,16 @@ using testing::AnnexureRfp;
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string run_command(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
+    char buf[4096];
+    size_t n = 0;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0)
+        out.append(buf, n);
+    return out;
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
@@ -370,6 +382,33 @@ TEST(Letterhead, BuiltFromTheProfileWithTheMatterUnderItAndTheFooterInPlace) {
     EXPECT_NE(text.find("GSTIN: 23ABCPS1234K1Z5"), std::string::npos);
     EXPECT_EQ(bid.files(), BID_AND_SOURCE);
     bid.render(bid.p8, "letterhead_built_viii");
+}
+
+TEST(Letterhead, AHindiNameAndAddressArePrintedInTheBuiltBand) {
+    pdfedit::set_unicode_font_file(testing::unicode_font_file());
+    profiles::BidderRecord firm = partnership();
+    // "श्री गणेश कंप्यूटर्स", "ग्राम व पोस्ट खजूरी, जिला भोपाल"
+    const std::string name =
+        "\u0936\u094D\u0930\u0940 \u0917\u0923\u0947\u0936 "
+        "\u0915\u0902\u092A\u094D\u092F\u0942\u091F\u0930\u094D\u0938";
+    const std::string address =
+        "\u0917\u094D\u0930\u093E\u092E \u0935 \u092A\u094B\u0938"
+        "\u094D\u091F \u0916\u091C\u0942\u0930\u0940, \u091C\u093F"
+        "\u0932\u093E \u092D\u094B\u092A\u093E\u0932";
+    firm["firm_name"] = name;
+    firm["address"] = address;
+    WrittenBid bid("", firm, testing::sehore_rfp(), false);
+    const LetterheadOutcome done = apply_annexure_letterhead(bid.out, {bid.p8, bid.p10}, firm, {});
+    EXPECT_EQ(done.pages, 2);
+    // The band's words come back as written; the text under it stays.
+    const std::string text =
+        norm(run_command("pdftotext -f " + std::to_string(bid.p8 + 1) + " -l " +
+                         std::to_string(bid.p8 + 1) + " " + bid.out.string() + " - 2>/dev/null"));
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+    EXPECT_NE(text.find("ADD: " + address), std::string::npos) << text;
+    EXPECT_EQ(text.find("???"), std::string::npos) << text;
+    EXPECT_NE(text.find("ANNEXURE VIII: UNDERTAKING BY BIDDER"), std::string::npos);
+    bid.render(bid.p8, "letterhead_built_hindi");
 }
 
 // Text a broken stream sends far off the page is not matter of the page:
