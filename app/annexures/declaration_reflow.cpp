@@ -109,11 +109,11 @@ std::string paragraph_html(const std::string& source_text, const profiles::Bidde
         }
         std::string value;
         if (h.kind == 'R') {
-            std::string blank;
+            std::string spaces;
             for (int i = 0; i < room; ++i)
-                blank += "&#160;";
+                spaces += "&#160;";
             value = html_escape(h.prefix) + "<b>" +
-                    (reference_needs_snippet(rfp.ref_no) ? blank : html_escape(rfp.ref_no)) +
+                    (reference_needs_snippet(rfp.ref_no) ? spaces : html_escape(rfp.ref_no)) +
                     "</b>";
         } else if (h.kind == 'D') {
             value = html_escape(h.prefix) + "<b>" + html_escape(rfp.rfp_date) + "</b>";

@@ -58,7 +58,7 @@ struct LeftOutFile {
     std::string path;
     std::string role;  // "payment receipt", "tender document", "supporting document"
     int pages_kept = 0;  // pages copied before reading failed
-    std::string reason;  // why, when it was read but costs more than any document may
+    std::string reason{};  // why, when it was read but costs more than any document may
 };
 
 struct BidReport {

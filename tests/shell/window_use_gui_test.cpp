@@ -218,8 +218,9 @@ TEST(RfpColumns, GiveWayInProportionDownToTheirHeadings) {
         int sum = 0;
         for (int w : got)
             sum += w;
-        if (c.available >= 233 + 3 * 60 + 120)
+        if (c.available >= 233 + 3 * 60 + 120) {
             EXPECT_LE(sum, c.available);
+        }
     }
 }
 
