@@ -31,6 +31,9 @@ bool any_of_type(const std::vector<DocumentItem>& items, const char* type) {
 
 }  // namespace
 
+namespace {
+
+// "{i}. {district} | {lsk} | Ref: {ref} | Date: {date}[ | Category: {category}]".
 std::string rfp_detail_line(int i, const RfpRecord& rfp) {
     std::string line = std::to_string(i) + ". " + rfp.district + " | " + rfp.lsk +
                        " | Ref: " + rfp.ref_no + " | Date: " + rfp.rfp_date;
@@ -38,6 +41,8 @@ std::string rfp_detail_line(int i, const RfpRecord& rfp) {
         line += " | Category: " + category;
     return line;
 }
+
+}  // namespace
 
 std::vector<ReadinessLine> readiness_lines(const ReviewState& s) {
     std::vector<ReadinessLine> out;

@@ -20,7 +20,4 @@ struct ReadinessLine {
 // font to see which characters it holds; otherwise pure.
 std::vector<ReadinessLine> readiness_lines(const ReviewState& state);
 
-// "{i}. {district} | {lsk} | Ref: {ref} | Date: {date}[ | Category: {category}]".
-std::string rfp_detail_line(int i, const analysis::RfpRecord& rfp);
-
 }  // namespace ovn::assembly

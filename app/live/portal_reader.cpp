@@ -45,6 +45,10 @@ void report(const LiveProgress& progress, const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// Whether `address` may serve as the portal's address: "http://" or
+// "https://", a host, and no blank or control character.
 bool usable_portal_address(std::string_view address) {
     std::string_view rest;
     for (std::string_view scheme : {"https://", "http://"}) {
@@ -63,6 +67,8 @@ bool usable_portal_address(std::string_view address) {
     }
     return true;
 }
+
+}  // namespace
 
 std::string portal_address() {
     // Read at each use: a test sets it while the program runs.

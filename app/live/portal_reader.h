@@ -25,10 +25,6 @@ inline constexpr const char* PORTAL_URL_ENV = "ORVANE_PORTAL_URL";
 // when it holds a plain http or https address, else the build setting.
 std::string portal_address();
 
-// Whether `address` may serve as the portal's address: "http://" or
-// "https://", a host, and no blank or control character.
-bool usable_portal_address(std::string_view address);
-
 // The organisation page of the portal at `portal` (scheme and host).
 std::string live_tender_org_page(std::string_view portal = portal_address());
 

@@ -78,6 +78,9 @@ std::filesystem::path live_tender_cache_file(const std::filesystem::path& data_r
     return data_root / LIVE_TENDER_CACHE_NAME;
 }
 
+namespace {
+
+// A record as a JSON object with the keys in their fixed order.
 Json live_record_to_json(const LiveTenderRecord& record) {
     Json j = Json::object();
     for (const auto& [key, field] : TEXT_FIELDS)
@@ -87,6 +90,12 @@ Json live_record_to_json(const LiveTenderRecord& record) {
     return j;
 }
 
+}  // namespace
+
+namespace {
+
+// A record from a JSON object; missing keys are empty, numbers kept as text.
+// Nothing when `value` is not an object.
 std::optional<LiveTenderRecord> live_record_from_json(const Json& value) {
     if (!value.is_object())
         return std::nullopt;
@@ -101,6 +110,8 @@ std::optional<LiveTenderRecord> live_record_from_json(const Json& value) {
     return r;
 }
 
+}  // namespace
+
 std::string live_tender_records_json(const std::vector<LiveTenderRecord>& records) {
     Json list = Json::array();
     for (const auto& r : records)
@@ -108,6 +119,9 @@ std::string live_tender_records_json(const std::vector<LiveTenderRecord>& record
     return list.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// The cache document: "saved_at" then "records", 2-space indented UTF-8.
 std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& records,
                                        const std::string& saved_at) {
     Json doc = Json::object();
@@ -117,6 +131,8 @@ std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& reco
         doc["records"].push_back(live_record_to_json(r));
     return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
+
+}  // namespace
 
 void save_live_tender_cache(const std::vector<LiveTenderRecord>& records,
                              const std::filesystem::path& data_root) {

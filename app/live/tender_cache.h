@@ -18,18 +18,8 @@ inline constexpr const char* LIVE_TENDER_CACHE_NAME = "live_lsk_tenders_cache.js
 // `data_root` / "live_lsk_tenders_cache.json".
 std::filesystem::path live_tender_cache_file(const std::filesystem::path& data_root);
 
-// A record as a JSON object with the keys in their fixed order.
-nlohmann::ordered_json live_record_to_json(const LiveTenderRecord& record);
-// A record from a JSON object; missing keys are empty, numbers kept as text.
-// Nothing when `value` is not an object.
-std::optional<LiveTenderRecord> live_record_from_json(const nlohmann::ordered_json& value);
-
 // The records as a JSON array, 2-space indented UTF-8.
 std::string live_tender_records_json(const std::vector<LiveTenderRecord>& records);
-
-// The cache document: "saved_at" then "records", 2-space indented UTF-8.
-std::string live_tender_cache_document(const std::vector<LiveTenderRecord>& records,
-                                       const std::string& saved_at);
 
 // Writes the cache through a ".tmp" file and one rename, creating the folder.
 // Never throws: a failure (or an empty list) leaves the previous file.

@@ -16,6 +16,11 @@ constexpr float A4_SHORT = 595.28f;
 constexpr float A4_LONG = 841.89f;
 }  // namespace
 
+namespace {
+
+// A receipt page for a picture of `width` x `height` points: the same,
+// or reduced (aspect kept) to fit A4 portrait for an upright picture or A4
+// landscape for a wide one. Empty for a picture without an area.
 fz_rect receipt_page_size(float width, float height) {
     if (!(width > 0) || !(height > 0))
         return fz_empty_rect;
@@ -25,6 +30,8 @@ fz_rect receipt_page_size(float width, float height) {
     const float k = std::min({1.0f, box_w / width, box_h / height});
     return fz_make_rect(0, 0, width * k, height * k);
 }
+
+}  // namespace
 
 std::filesystem::path image_to_pdf(const std::filesystem::path& image_path,
                                    const std::filesystem::path& output_path) {

@@ -16,11 +16,6 @@ namespace ovn::pdf {
 // beside the target and renamed into place. Returns `output_path`. Throws
 // PdfError when the picture cannot be read or converted, std::system_error
 // when the file cannot be written.
-// A receipt page for a picture of `width` x `height` points: the same,
-// or reduced (aspect kept) to fit A4 portrait for an upright picture or A4
-// landscape for a wide one. Empty for a picture without an area.
-fz_rect receipt_page_size(float width, float height);
-
 std::filesystem::path image_to_pdf(const std::filesystem::path& image_path,
                                    const std::filesystem::path& output_path);
 

@@ -351,6 +351,15 @@ std::vector<ImageJob> plan_image_rewrite(const Document& doc,
     return jobs;
 }
 
+namespace {
+
+// Decodes job.object from `doc` (any open copy of the document), resamples
+// it with a Mitchell filter to the job's size and encodes it as JPEG at
+// `quality` in its own colour space (never turned grey). Nothing when the
+// image cannot be decoded, has an alpha channel or a colour space of other
+// than 1, 3 or 4 components, or when the result is not smaller than the
+// stored stream. Throws PdfError only for a failure of the document itself
+// (memory).
 std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob& job,
                                              int quality) {
     fz_context* ctx = doc.ctx();
@@ -414,6 +423,14 @@ std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob
     }
 }
 
+}  // namespace
+
+namespace {
+
+// Puts a re-encoded stream in place of image `object` of `doc`: new data,
+// size, 8 bits, an indexed colour space replaced by its base, decode array
+// and filter parameters dropped. Other entries (a soft mask among them)
+// stay. Throws PdfError.
 void apply_rewritten_image(const Document& doc, int object, const RewrittenImage& image) {
     fz_context* ctx = doc.ctx();
     pdf_document* pdf = doc.pdf();
@@ -459,6 +476,8 @@ void apply_rewritten_image(const Document& doc, int object, const RewrittenImage
         pdf_dict_del(c, dict, PDF_NAME(SMaskInData));
     });
 }
+
+}  // namespace
 
 int rewrite_images(const Document& doc, const std::filesystem::path& path,
                    const std::map<int, ImageResolution>& resolutions, const ImageRewrite& rewrite,

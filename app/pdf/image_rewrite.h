@@ -66,22 +66,6 @@ struct RewrittenImage {
     int components = 0;
 };
 
-// Decodes job.object from `doc` (any open copy of the document), resamples
-// it with a Mitchell filter to the job's size and encodes it as JPEG at
-// `quality` in its own colour space (never turned grey). Nothing when the
-// image cannot be decoded, has an alpha channel or a colour space of other
-// than 1, 3 or 4 components, or when the result is not smaller than the
-// stored stream. Throws PdfError only for a failure of the document itself
-// (memory).
-std::optional<RewrittenImage> reencode_image(const Document& doc, const ImageJob& job,
-                                             int quality);
-
-// Puts a re-encoded stream in place of image `object` of `doc`: new data,
-// size, 8 bits, an indexed colour space replaced by its base, decode array
-// and filter parameters dropped. Other entries (a soft mask among them)
-// stay. Throws PdfError.
-void apply_rewritten_image(const Document& doc, int object, const RewrittenImage& image);
-
 // How a rung's work is spread.
 struct RewriteWork {
     int max_workers = 1;

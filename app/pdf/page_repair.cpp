@@ -135,6 +135,11 @@ void to_points(fz_context* ctx, pdf_document* doc, pdf_obj* page, float u) {
 
 }  // namespace
 
+namespace {
+
+// Whether the content of `page` (a page object of `doc`) would swallow or
+// displace content appended after it. Content that cannot be read at all
+// counts as damaged. Throws PdfError only for a failure to allocate.
 bool page_content_damaged(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     pdf_obj* contents = call(ctx, [&](fz_context* c) { return pdf_dict_get(c, page, PDF_NAME(Contents)); });
     if (!contents)
@@ -162,6 +167,8 @@ bool page_content_damaged(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     });
     return !content_closes(ctx, b);
 }
+
+}  // namespace
 
 PagePreparation prepare_page_for_drawing(fz_context* ctx, pdf_document* doc, int number,
                                          bool honour_user_unit) {

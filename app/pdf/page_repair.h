@@ -16,11 +16,6 @@ struct PagePreparation {
     float user_unit = 1.0f;          // the /UserUnit the page had; 1 when none
 };
 
-// Whether the content of `page` (a page object of `doc`) would swallow or
-// displace content appended after it. Content that cannot be read at all
-// counts as damaged. Throws PdfError only for a failure to allocate.
-bool page_content_damaged(fz_context* ctx, pdf_document* doc, pdf_obj* page);
-
 // Prepares page `number` (0-based) of `doc` for drawing on: damaged
 // content is rewritten clean by MuPDF's interpreter (the page looks the
 // same), and with `honour_user_unit` a page with a /UserUnit is turned into

@@ -113,6 +113,9 @@ std::string ensure_font(EditSession& session, const PdfPage& page, const std::st
     return key;
 }
 
+namespace {
+
+// Wraps the page's own content in q/Q once per edit session.
 void ensure_overlay_isolation(EditSession& session, const PdfPage& page) {
     if (!session.first_isolation(page)) {
         return;
@@ -144,6 +147,8 @@ void ensure_overlay_isolation(EditSession& session, const PdfPage& page) {
         pdf_dict_put(c, page.obj, PDF_NAME(Contents), arr.get());
     });
 }
+
+}  // namespace
 
 void append_stream(EditSession& session, const PdfPage& page, std::string_view data) {
     ensure_overlay_isolation(session, page);

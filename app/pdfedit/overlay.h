@@ -41,9 +41,6 @@ pdf_obj* dict_resource(const PdfPage& page, const char* name);
 std::string ensure_font(EditSession& session, const PdfPage& page, const std::string& key,
                         const std::string& base);
 
-// Wraps the page's own content in q/Q once per edit session.
-void ensure_overlay_isolation(EditSession& session, const PdfPage& page);
-
 // Appends one uncompressed content stream holding `data`.
 void append_stream(EditSession& session, const PdfPage& page, std::string_view data);
 

@@ -137,6 +137,12 @@ SignatureSize signature_size(const SignatureAsset& sig) {
     return SignatureSize{ow * scale, oh * scale};
 }
 
+namespace {
+
+// Draws the PNG at `path` `width` points wide, its height following the
+// pixel ratio. The picture is decoded and embedded once per session. Throws
+// SignatureError when the file is missing or cannot be decoded (a bid must
+// not go out unsigned), PdfError when the document cannot take it.
 void add_png(EditSession& session, const PdfPage& page, const fs::path& path, double x, double y,
              double width) {
     std::error_code ec;
@@ -168,6 +174,8 @@ void add_png(EditSession& session, const PdfPage& page, const fs::path& path, do
                                " Do Q\n");
     session.cache<SignedPages>().pages.insert(pdfedit::page_identity(page));
 }
+
+}  // namespace
 
 bool add_signature(EditSession& session, const PdfPage& page, const SignatureAsset* sig, double x,
                    double y) {

@@ -28,13 +28,6 @@ struct SignatureSize {
 // The largest size with the record's aspect ratio inside the master box.
 SignatureSize signature_size(const SignatureAsset& sig);
 
-// Draws the PNG at `path` `width` points wide, its height following the
-// pixel ratio. The picture is decoded and embedded once per session. Throws
-// SignatureError when the file is missing or cannot be decoded (a bid must
-// not go out unsigned), PdfError when the document cannot take it.
-void add_png(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
-             const std::filesystem::path& path, double x, double y, double width);
-
 // True when a signature picture was drawn on `page` in this session.
 bool page_signed(pdfedit::EditSession& session, const pdfedit::PdfPage& page);
 
