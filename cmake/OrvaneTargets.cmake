@@ -6,6 +6,7 @@ set(OVN_RESTRICT_FALSE_POSITIVES
     app/annexures/declaration_reflow.cpp
     app/assembly/bid_check.cpp
     app/pdfedit/overlay.cpp
+    app/pdfedit/text_font.cpp
     app/profiles/formatting.cpp
     app/profiles/profile_store.cpp
     app/signatures/normalize.cpp
