@@ -362,8 +362,11 @@ void fill_registration_row(EditSession& s, const PdfPage& page, const LabelBlank
         tries.push_back(regs.front() + " (ATTACHED)");
     }
     tries.push_back("ATTACHED");
-    for (const auto& text : tries) {
-        if (pdfedit::fill_label_blank(s, page, row, text, style)) {
+    // A shorter text at a size that reads before a longer one squeezed.
+    for (size_t i = 0; i < tries.size(); ++i) {
+        BlankStyle try_style = style;
+        try_style.smallest_last = i + 1 == tries.size();
+        if (pdfedit::fill_label_blank(s, page, row, tries[i], try_style)) {
             return;
         }
     }

@@ -487,6 +487,9 @@ bool fill_label_blank(EditSession& session, const PdfPage& page, const LabelBlan
             return true;
         }
     }
+    if (!style.smallest_last) {
+        return false;
+    }
     // Last, one line as small as can still be read.
     const BlankStyle smallest{.size = style.min_size, .min_size = std::min(style.min_size, 5.0),
                               .bold = style.bold, .min_hscale = std::min(style.min_hscale, 0.5),

@@ -76,6 +76,9 @@ struct BlankStyle {
     bool bold = true;
     double min_hscale = 0.72;  // horizontal compression allowed at each size
     Rgb color = BLACK;
+    // When neither fits, one line smaller still (5 points, half width) rather
+    // than nothing; off for a caller that has a shorter text to try.
+    bool smallest_last = true;
 };
 
 // Covers the blank's leaders white and writes `value` in its room, shrunk

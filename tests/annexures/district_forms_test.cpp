@@ -4,8 +4,8 @@
 // scaled page), each filled as the bid assembly fills it and checked as a
 // committee would: every value on its label's line right of it or in the
 // cell right of it, no printed word drawn over, no leader left showing
-// beside a value, a signature on every page over no printed word, all of it
-// inside the page.
+// beside a value, a signature on every page over no printed word or rule,
+// all of it inside the page.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "app/annexures/annexures_p.h"
 #include "app/common/text.h"
 #include "app/pdfedit/label_blank.h"
+#include "app/pdfedit/measured_page.h"
 #include "app/pdfedit/page_check.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
@@ -36,6 +37,7 @@ const District DISTRICTS[] = {
     {"districts/tables.pdf"},
     {"districts/tables_words.pdf"},
     {"districts/tables_flipped.pdf"},
+    {"districts/tables_narrow.pdf"},
     {"districts/underscores.pdf"},
     {"districts/underscores_letter.pdf"},
     {"districts/ellipses.pdf"},
@@ -93,6 +95,29 @@ bool overlaps(const AnnexureRfp::Box& a, const AnnexureRfp::Box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
+// The rules and cell borders page n prints (source), y upward: lines, and
+// the four sides of rectangles.
+std::vector<AnnexureRfp::Box> rules(AnnexureRfp& rfp, int n) {
+    std::vector<AnnexureRfp::Box> out;
+    pdfedit::MeasuredPage* mp = rfp.session().measured_page(rfp.page(n));
+    if (!mp)
+        return out;
+    const double H = mp->height();
+    for (const pdfedit::DrawingItem& d : mp->drawings()) {
+        if (d.kind == pdfedit::DrawingItem::Line) {
+            out.push_back({std::min(d.a.x, d.b.x) - 0.3, H - std::max(d.a.y, d.b.y) - 0.3,
+                           std::max(d.a.x, d.b.x) + 0.3, H - std::min(d.a.y, d.b.y) + 0.3});
+            continue;
+        }
+        const double x0 = d.rect.x0, x1 = d.rect.x1, y0 = H - d.rect.y1, y1 = H - d.rect.y0;
+        out.push_back({x0 - 0.3, y0 - 0.3, x1 + 0.3, y0 + 0.3});
+        out.push_back({x0 - 0.3, y1 - 0.3, x1 + 0.3, y1 + 0.3});
+        out.push_back({x0 - 0.3, y0 - 0.3, x0 + 0.3, y1 + 0.3});
+        out.push_back({x1 - 0.3, y0 - 0.3, x1 + 0.3, y1 + 0.3});
+    }
+    return out;
+}
+
 // What holds on every filled page whatever its layout.
 void expect_page_sound(AnnexureRfp& rfp, int n) {
     SCOPED_TRACE("page " + std::to_string(n));
@@ -102,6 +127,7 @@ void expect_page_sound(AnnexureRfp& rfp, int n) {
     EXPECT_EQ(rfp.leaders_left(n), std::vector<std::string>{});
     for (const auto& [t, b] : rfp.drawn_boxes(n)) {
         SCOPED_TRACE(t.text);
+        EXPECT_GE(t.size, 5.0 - 1e-6);  // a size that still reads
         EXPECT_GE(b.x0, 0);
         EXPECT_LE(b.x1, W);
         EXPECT_GE(b.y0, 0);
@@ -119,6 +145,8 @@ void expect_page_sound(AnnexureRfp& rfp, int n) {
         for (const auto& w : words)
             EXPECT_FALSE(!pdfedit::is_leader(w.text) && overlaps(box, w.box))
                 << "signature over \"" << w.text << "\"";
+        for (const auto& r : rules(rfp, n))
+            EXPECT_FALSE(overlaps(box, r)) << "signature over a rule at " << r.x0 << " " << r.y0;
     }
 }
 
@@ -217,6 +245,19 @@ TEST_P(DistrictForms, FilledBesideTheirLabelsOverNothingPrinted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DistrictForms, ::testing::ValuesIn(DISTRICTS), fixture_name);
+
+// A registration cell too narrow for every registration takes the first at
+// a size that reads, rather than all of them squeezed below it.
+TEST(DistrictForms, NarrowRegistrationCellTakesTheFirstRegistration) {
+    AnnexureRfp rfp("districts/tables_narrow.pdf");
+    const int p2 = rfp.annexure(2);
+    fill_annexure_ii(rfp.session(), rfp.pages(), p2, testing::proprietor(), testing::sehore_rfp(),
+                     &testing::signature());
+    const auto first = rfp.drawn_text(p2, "MSME-UDYAM-MP-36-0012345 Dt.02/05/2021 (ATTACHED)");
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->size, 6.0 - 1e-6);
+    rfp.render(p2, "district_narrow_registration");
+}
 
 }  // namespace
 }  // namespace ovn::annexures
