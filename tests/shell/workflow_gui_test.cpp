@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,10 +35,14 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QUrl>
 
 #include "app/assembly/bid_steps.h"
 #include "app/common/gui/brand_style.h"
+#include "app/common/gui/unicode_font.h"
 #include "app/common/gui/qt_convert.h"
 #include "app/profiles/bidder_record.h"
 #include "app/profiles/bidder_text.h"
@@ -323,6 +328,48 @@ TEST(WorkflowWindow, WholeGenerationRun) {
     EXPECT_FALSE(fs::exists(normalised));
 }
 
+// A reference printed in Hindi shows in the RFP list in letters, not boxes,
+// with the font the program ships (the machine need not have one).
+TEST(WorkflowWindow, AHindiReferenceShowsInTheRfpList) {
+    const fs::path root = fresh_dir("hindi");
+    const fs::path tender = root / "tender";
+    fs::create_directories(tender);
+    {
+        std::ofstream(tender / "RFP_HINDI_REFERENCE.pdf", std::ios::binary)
+            << fixtures::fixture_table().at("undertakings/devanagari_reference.pdf")();
+    }
+    App app(window_options(fresh_dir("hindi_data")));
+    app.resize(1366, 860);
+    app.show();
+    QSignalSpy tender_done(&app, &App::tender_analysis_applied);
+    answer_next(choose(tender));
+    press(named(&app, "add_tender_folder"));
+    ASSERT_TRUE(wait_for(tender_done, 120000));
+    auto* tree = app.findChild<QTreeWidget*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QString ref;
+    for (int c = 0; c < tree->columnCount(); ++c)
+        if (tree->topLevelItem(0)->text(c).contains(QChar(0x0915 + ('d' - 'a'))))
+            ref = tree->topLevelItem(0)->text(c);
+    ASSERT_FALSE(ref.isEmpty());
+    // Every glyph of the cell's text comes from a font that has it.
+    QTextLayout layout(ref, tree->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool boxes = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        boxes = boxes || !raw.isValid() || raw.fontTable("cmap").isEmpty();
+        for (quint32 g : run.glyphIndexes())
+            boxes = boxes || g == 0;
+    }
+    EXPECT_FALSE(boxes) << ref.toStdString();
+    if (const QByteArray shot = qgetenv("OVN_HINDI_SCREENSHOT"); !shot.isEmpty())
+        EXPECT_TRUE(app.grab().save(QString::fromLocal8Bit(shot)));
+    app.exit_application();
+}
+
 TEST(WorkflowWindow, RfpListTicksBySpaceAndClickAndCorrectsByDoubleClick) {
     const fs::path root = fresh_dir("list");
     ASSERT_GT(fixtures::write_fixtures(root, "demo/tender/"), 0);
@@ -449,6 +496,7 @@ int main(int argc, char** argv) {
     ovn::shell::OrvaneApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ovn::gui::configure_brand_style(app);
+    ovn::gui::register_unicode_font(OVN_UNICODE_FONT_FILE);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
