@@ -102,25 +102,10 @@ void fill_annexure_x(pdfedit::EditSession& session, const PageList& pages, int p
 // "00 (ZERO)" to "03 (THREE)"; a larger count as its two digits alone.
 std::string applied_count_text(int count);
 
-// Strikes through, on the run that prints Owner/Partner/Director/ Proprietor,
-// every role but the bidder's own. Nothing when no single run holds the label.
-void strike_non_applicable_entity_roles(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
-                                        const profiles::BidderRecord& firm);
-
 // The blank height directly above y_base between x0 and x1, at most max_h,
 // less `gap`. Never throws a reading failure.
 double free_height_above(pdfedit::EditSession& session, const pdfedit::PdfPage& page, double x0,
                          double x1, double y_base, double max_h, double gap = 8.0);
-
-// The contact block (Signature of Bidder, Name & Complete Address, E-Mail
-// Address, Telephone No., Mobile No.) blanked and drawn again with the
-// bidder's data, moved down until the signature clears what is printed above
-// it. Throws LayoutError when a label is not printed.
-void redraw_bidder_contact_block(pdfedit::EditSession& session, const pdfedit::PdfPage& page,
-                                 const profiles::BidderRecord& firm,
-                                 const signatures::SignatureAsset* sig,
-                                 std::optional<double> signature_width = std::nullopt,
-                                 double extra_down = 0.0);
 
 // True when the reference holds a character the overlay font cannot show
 // (above U+00FF); the reference is then copied from the cover as a picture.

@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::array<std::string_view, 4> ROLES = {"owner", "partner", "director", "proprietor"};
 
+void strike_non_applicable_entity_roles(EditSession& session, const PdfPage& page,
+                                        const profiles::BidderRecord& firm);
+
 std::string two_digits(int n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
@@ -181,6 +184,10 @@ bool reference_needs_snippet(std::string_view ref) {
     return false;
 }
 
+namespace {
+
+// Strikes through, on the run that prints Owner/Partner/Director/ Proprietor,
+// every role but the bidder's own. Nothing when no single run holds the label.
 void strike_non_applicable_entity_roles(EditSession& session, const PdfPage& page,
                                         const profiles::BidderRecord& firm) {
     const std::string own = lower_ascii(profiles::entity_role(firm));
@@ -204,6 +211,8 @@ void strike_non_applicable_entity_roles(EditSession& session, const PdfPage& pag
         return;
     }
 }
+
+}  // namespace
 
 double free_height_above(EditSession& session, const PdfPage& page, double x0, double x1,
                          double y_base, double max_h, double gap) {
@@ -310,10 +319,17 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
     return true;
 }
 
+namespace {
+
+// The contact block (Signature of Bidder, Name & Complete Address, E-Mail
+// Address, Telephone No., Mobile No.) blanked and drawn again with the
+// bidder's data, moved down until the signature clears what is printed above
+// it. Throws LayoutError when a label is not printed.
 void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
                                  const profiles::BidderRecord& firm,
                                  const signatures::SignatureAsset* sig,
-                                 std::optional<double> signature_width, double extra_down) {
+                                 std::optional<double> signature_width = std::nullopt,
+                                 double extra_down = 0.0) {
     const double W = pdfedit::page_width(page);
     const auto caption =
         pdfedit::require_anchor_span(session, page, {"Signature of Bidder"}, "Signature of Bidder");
@@ -422,6 +438,8 @@ void redraw_bidder_contact_block(EditSession& session, const PdfPage& page,
     field_line(email_y - 14, "Telephone No.:", telephone.empty() ? "NA" : telephone);
     field_line(email_y - 28, "Mobile No.:", profiles::field_text(firm, "mobile"));
 }
+
+}  // namespace
 
 void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
                         const profiles::BidderRecord& firm, const analysis::RfpRecord& rfp,
