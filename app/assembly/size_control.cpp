@@ -353,6 +353,8 @@ struct Rung {
         int height = 0;
         float page_width = 0;
         float page_height = 0;
+        int number = 0;  // of the page in the document, from 0
+        bool scanned = false;
         std::string error;  // the page could not be rendered and is carried over as it is
     };
     FlattenProfile profile;
@@ -360,8 +362,10 @@ struct Rung {
     fs::path spill_path;
     std::unique_ptr<WorkingFile> spill_file;
     std::ofstream spill;
-    std::vector<Page> pages;
+    std::vector<Page> pages;  // in the order they were rendered
     long long bytes = 0;  // JPEG bytes so far: less than the file will weigh
+    long long scanned_bytes = 0;  // of that, of scanned pages
+    int scanned_done = 0;
     int dpi = std::numeric_limits<int>::max();
     int quality = std::numeric_limits<int>::max();
     // Once saved:
@@ -371,11 +375,21 @@ struct Rung {
     long long size = 0;
 
     int done() const { return static_cast<int>(pages.size()); }
+    // Indexes into `pages` in the document's order.
+    std::vector<size_t> in_document_order() const {
+        std::vector<size_t> idx(pages.size());
+        for (size_t i = 0; i < idx.size(); ++i)
+            idx[i] = i;
+        std::sort(idx.begin(), idx.end(),
+                  [&](size_t a, size_t b) { return pages[a].number < pages[b].number; });
+        return idx;
+    }
     std::vector<int> kept() const {
         std::vector<int> k;
-        for (size_t i = 0; i < pages.size(); ++i)
-            if (!pages[i].error.empty())
-                k.push_back(static_cast<int>(i));
+        for (const Page& p : pages)
+            if (!p.error.empty())
+                k.push_back(p.number);
+        std::sort(k.begin(), k.end());
         return k;
     }
 };
@@ -388,11 +402,20 @@ struct PageResult {
 
 class Ladder {
 public:
+    // Pages are rendered in `order` (every page once): the scanned ones
+    // first, which decide most of what is given up, then the drawn ones,
+    // whose renderings share nothing from profile to profile and so are
+    // left to the profiles still running. The result does not depend on
+    // the order; only the work does.
     Ladder(const pdf::Document& source, const fs::path& source_path, const fs::path& work,
            int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options,
-           long long target)
+           long long target, std::vector<int> order, std::vector<char> scanned)
         : source_(source), source_path_(source_path), work_(work), pages_(pages),
-          bounds_(bounds), options_(options), target_(target) {}
+          bounds_(bounds), options_(options), target_(target), order_(std::move(order)),
+          scanned_(std::move(scanned)) {
+        for (char c : scanned_)
+            scanned_total_ += c ? 1 : 0;
+    }
 
     // Every rung from the first page on, page after page, each page
     // decoded once for all of them, as far as the fitting policy below
@@ -466,9 +489,21 @@ private:
         // margin is the wider.
         const auto margin = [&](size_t k) { return 0.05 + 0.25 * (1 - share(k)); };
         const auto smallest_margin = [&](size_t k) { return 0.02 + 0.08 * (1 - share(k)); };
+        // Pages still to come weigh what those of their kind did so far
+        // (a kind none of which was rendered yet: what the others did).
         const auto projected = [&](size_t k) {
-            return active[k]->done() > 0 ? static_cast<double>(active[k]->bytes) / share(k)
-                                         : std::numeric_limits<double>::infinity();
+            const Rung& r = *active[k];
+            if (r.done() == 0)
+                return std::numeric_limits<double>::infinity();
+            const int drawn_done = r.done() - r.scanned_done;
+            const int drawn_total = pages_ - scanned_total_;
+            const double mean = static_cast<double>(r.bytes) / r.done();
+            const double scan_mean =
+                r.scanned_done ? static_cast<double>(r.scanned_bytes) / r.scanned_done : mean;
+            const double drawn_mean =
+                drawn_done ? static_cast<double>(r.bytes - r.scanned_bytes) / drawn_done : mean;
+            return static_cast<double>(r.bytes) + scan_mean * (scanned_total_ - r.scanned_done) +
+                   drawn_mean * (drawn_total - drawn_done);
         };
         size_t sure = active.size(), likely = active.size();
         double smallest = std::numeric_limits<double>::infinity();
@@ -543,7 +578,7 @@ private:
             pdf::use_private_context(store_bytes);
             auto doc = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
             auto scratch = std::make_shared<pdf::ScanScratch>();
-            return [doc, scratch, from, n, &active, &running, &start, &options](int i) {
+            return [doc, scratch, from, n, &active, &running, &start, &options, this](int i) {
                 PageResult res;
                 std::vector<FlattenProfile> profiles;
                 for (size_t k = 0; k < n; ++k) {
@@ -555,8 +590,9 @@ private:
                 if (profiles.empty())
                     return res;
                 try {
-                    res.jpegs = detail::render_page_jpegs(doc->load_page(from + i), profiles,
-                                                          options, *scratch)
+                    res.jpegs = detail::render_page_jpegs(
+                                    doc->load_page(order_[static_cast<size_t>(from + i)]),
+                                    profiles, options, *scratch)
                                     .jpegs;
                 } catch (const pdf::PdfError& e) {
                     // The page itself cannot be read.
@@ -576,7 +612,7 @@ private:
                 for (size_t j = 0; j < res.which.size(); ++j) {
                     const size_t k = static_cast<size_t>(res.which[j]);
                     if (live[k] && active[k]->done() == page)
-                        append(*active[k], res.jpegs[j]);
+                        append(*active[k], res.jpegs[j], order_[static_cast<size_t>(page)]);
                 }
                 decide(live);
                 bool any = false;
@@ -600,9 +636,13 @@ private:
 #endif
     }
 
-    void append(Rung& rung, const detail::PageJpeg& page) {
+    void append(Rung& rung, const detail::PageJpeg& page, int number) {
         Rung::Page p;
         p.offset = static_cast<std::streamoff>(rung.bytes);
+        p.number = number;
+        p.scanned = scanned_[static_cast<size_t>(number)] != 0;
+        if (p.scanned)
+            ++rung.scanned_done;
         if (!page.error.empty()) {
             p.error = page.error;
             rung.pages.push_back(p);
@@ -618,6 +658,8 @@ private:
             throw std::runtime_error("Cannot write " + rung.spill_path.string());
         rung.pages.push_back(p);
         rung.bytes += p.length;
+        if (p.scanned)
+            rung.scanned_bytes += p.length;
         rung.dpi = std::min(rung.dpi, page.dpi);
         rung.quality = std::min(rung.quality, page.quality);
     }
@@ -650,7 +692,7 @@ private:
             std::ifstream in(rung.spill_path, std::ios::binary);
             std::string jpeg;
             pdf::GraftMapPtr map;
-            for (size_t i = 0; i < rung.pages.size(); ++i) {
+            for (size_t i : rung.in_document_order()) {
                 const Rung::Page& p = rung.pages[i];
                 if (!p.error.empty()) {
                     // Carried over as the source has it.
@@ -662,7 +704,7 @@ private:
                         map = pdf::own<pdf::GraftMapPtr>(
                             ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_new_graft_map(c, dst); }));
                     pdf_graft_map* m = map.get();
-                    const int number = static_cast<int>(i);
+                    const int number = p.number;
                     pdf::call(ctx, [&](fz_context* c) { pdf_graft_mapped_page(c, m, -1, src, number); });
                     continue;
                 }
@@ -702,7 +744,40 @@ private:
     const std::vector<fz_rect>& bounds_;
     const SizeOptions& options_;
     long long target_;
+    std::vector<int> order_;
+    std::vector<char> scanned_;
+    int scanned_total_ = 0;
 };
+
+// Which pages are scans (ScannedPage), looked at by the workers, each with
+// its own store: the look loads the page's resources.
+std::vector<char> scanned_pages(const fs::path& source_path, int pages, const SizeOptions& options) {
+    std::vector<char> out(static_cast<size_t>(pages), 0);
+    std::function<std::function<char(int)>()> make_job = [&]() -> std::function<char(int)> {
+        pdf::use_private_context(size_t{32} << 20);
+        auto doc = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
+        auto scratch = std::make_shared<pdf::ScanScratch>();
+        return [doc, scratch](int i) -> char {
+            char scanned = 0;
+            try {
+                scanned = pdf::ScannedPage::find(doc->load_page(i), *scratch).has_value();
+            } catch (const pdf::PdfError&) {
+                // Drawn, or not at all: the rendering will tell.
+            } catch (const std::bad_alloc&) {
+            }
+            fz_empty_store(doc->ctx());
+            return scanned;
+        };
+    };
+    pdf::run_jobs_in_order<char>(
+        pages, std::min(worker_count(options), pages), make_job,
+        [&](int i, char& r) {
+            out[static_cast<size_t>(i)] = r;
+            return true;
+        },
+        true);
+    return out;
+}
 
 std::string flat_tag(FlattenProfile p) {
     return "flat_" + std::to_string(p.dpi) + "_" + std::to_string(p.quality);
@@ -711,10 +786,11 @@ std::string flat_tag(FlattenProfile p) {
 // What the operator is told about pages carried over unrendered.
 std::string kept_pages_note(const Rung& rung, const fs::path& output_path) {
     std::string note;
-    for (size_t i = 0; i < rung.pages.size(); ++i) {
+    for (size_t i : rung.in_document_order()) {
         if (rung.pages[i].error.empty())
             continue;
-        note += " Page " + std::to_string(i + 1) + " of " + output_path.filename().string() +
+        note += " Page " + std::to_string(rung.pages[i].number + 1) + " of " +
+                output_path.filename().string() +
                 " could not be rendered and was kept as it is: " + rung.pages[i].error;
         if (note.back() != '.')
             note += '.';
@@ -769,7 +845,27 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
             rung.tag = flat_tag(profile);
             rungs.push_back(std::move(rung));
         }
-        Ladder ladder(*source, source_path, work.path(), pages, bounds, options, target_bytes);
+        std::vector<char> scanned = scanned_pages(source_path, pages, options);
+        // A few drawn pages first, spread over them, so that what the rest
+        // of them weigh is known; then the scans; then the other drawn pages.
+        std::vector<int> drawn;
+        for (int i = 0; i < pages; ++i)
+            if (!scanned[static_cast<size_t>(i)])
+                drawn.push_back(i);
+        std::vector<int> order;
+        std::vector<char> placed(static_cast<size_t>(pages), 0);
+        const size_t samples = std::min<size_t>(3, drawn.size());
+        for (size_t k = 0; k < samples; ++k) {
+            const int i = drawn[(2 * k + 1) * drawn.size() / (2 * samples)];
+            order.push_back(i);
+            placed[static_cast<size_t>(i)] = 1;
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < pages; ++i)
+                if (!placed[static_cast<size_t>(i)] && (scanned[static_cast<size_t>(i)] != 0) == (pass == 0))
+                    order.push_back(i);
+        Ladder ladder(*source, source_path, work.path(), pages, bounds, options, target_bytes,
+                      std::move(order), std::move(scanned));
         ladder.first_pass(rungs);
         Rung* fit = nullptr;
         for (size_t i = 0; i < rungs.size(); ++i) {
