@@ -290,8 +290,13 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
     // The signature stands on the caption's blank, as large as the room
     // above it allows; in the nearest free place when there is too little.
     if (sig) {
-        const double x = caption->leaders.empty() ? caption->x0 : caption->leaders.front().x0;
-        const double bottom = caption->label.y - 1;
+        // In a bordered cell the picture takes the cell's height, over its
+        // bottom rule's clearance; elsewhere it stands on the caption's line.
+        const std::optional<pdfedit::PageBox>& cell = caption->cell;
+        const double x = cell ? cell->x0 + 2
+                         : caption->leaders.empty() ? caption->x0
+                                                    : caption->leaders.front().x0;
+        const double bottom = cell ? cell->y0 + 1.5 : caption->label.y - 1;
         std::vector<pdfedit::PageBox> above;
         const double cap = caption->label.size;
         for (const auto& b : pdfedit::printed_boxes(session, page)) {
@@ -304,10 +309,11 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
             }
         }
         const signatures::SignatureSize full = signatures::signature_size(*sig);
-        const double room_w = std::max(0.0, caption->x1 - x);
+        const double room_w = std::max(0.0, (cell ? cell->x1 - 2 : caption->x1) - x);
         double width = std::min(full.width, room_w);
-        const double free = pdfedit::free_height_above(above, x, x + width, bottom,
-                                                       full.height + 2) - 2;
+        const double free =
+            cell ? cell->y1 - 1.5 - bottom
+                 : pdfedit::free_height_above(above, x, x + width, bottom, full.height + 2) - 2;
         width = std::min(width, free * full.width / full.height);
         if (width >= 0.45 * full.width) {
             signatures::add_signature_with_width(session, page, sig, x, bottom, width);

@@ -99,6 +99,48 @@ std::vector<double> cell_borders(EditSession& session, const PdfPage& page, doub
     return xs;
 }
 
+// The cell from x0 to x1 around the band [lo, hi]: up to the nearest
+// horizontal rule above and down to the nearest one below (lines, and the
+// top and bottom sides of rectangles) that span it; none without both.
+std::optional<PageBox> cell_between_rules(EditSession& session, const PdfPage& page, double x0,
+                                          double x1, double lo, double hi) {
+    MeasuredPage* mp = session.measured_page(page);
+    if (!mp) {
+        return std::nullopt;
+    }
+    std::optional<double> top, bottom;
+    auto rule_at = [&](double y, double a, double b) {
+        if (std::min(a, b) > x0 + 2 || std::max(a, b) < x1 - 2) {
+            return;
+        }
+        if (y >= hi && (!top || y < *top)) {
+            top = y;
+        }
+        if (y <= lo && (!bottom || y > *bottom)) {
+            bottom = y;
+        }
+    };
+    try {
+        const double H = mp->height();
+        for (const DrawingItem& d : mp->drawings()) {
+            if (d.kind == DrawingItem::Line) {
+                if (std::fabs(d.a.y - d.b.y) <= 1.5) {
+                    rule_at(H - (d.a.y + d.b.y) / 2, d.a.x, d.b.x);
+                }
+            } else {
+                rule_at(H - d.rect.y0, d.rect.x0, d.rect.x1);
+                rule_at(H - d.rect.y1, d.rect.x0, d.rect.x1);
+            }
+        }
+    } catch (const pdf::PdfError&) {
+        return std::nullopt;
+    }
+    if (!top || !bottom) {
+        return std::nullopt;
+    }
+    return PageBox{x0, *bottom, x1, *top};
+}
+
 // The right end of the page's text column: where its printed lines end.
 double text_margin_right(const PdfPage& page, const std::vector<PrintedWord>& words) {
     const double W = page_width(page);
@@ -300,6 +342,7 @@ std::optional<LabelBlank> find_label_blank(EditSession& session, const PdfPage& 
             // A bordered table: the value belongs in the empty cell right of the label.
             start = first + 1;
             limit = next - 3;
+            blank.cell = cell_between_rules(session, page, first, next, lo, hi);
         } else {
             limit = std::min(limit, first - 2.5);
         }

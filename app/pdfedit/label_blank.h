@@ -30,6 +30,8 @@ struct LabelBlank {
     // The baseline of a room that is the leader opening the next line, where
     // the label closes its own line ("... dated" / "........ as").
     std::optional<double> next_line_y;
+    // The bordered cell the room is, between its rules, when it is one.
+    std::optional<PageBox> cell;
     bool holds_value() const { return !existing.empty(); }
     double width() const { return x1 - x0; }
     double baseline() const { return next_line_y.value_or(label.y); }

@@ -259,5 +259,27 @@ TEST(DistrictForms, NarrowRegistrationCellTakesTheFirstRegistration) {
     rfp.render(p2, "district_narrow_registration");
 }
 
+// A contact block drawn as a table: the bidder signs inside the empty cell
+// right of "Signature of Bidder", between its rules.
+TEST(DistrictForms, ContactTableIsSignedInsideItsCell) {
+    for (const char* name : {"districts/tables.pdf", "districts/tables_flipped.pdf"}) {
+        SCOPED_TRACE(name);
+        AnnexureRfp rfp(name);
+        const int p10 = rfp.annexure(10);
+        const auto caption =
+            pdfedit::find_label_blank(rfp.session(), rfp.page(p10), {"Signature of Bidder"});
+        ASSERT_TRUE(caption && caption->cell);
+        const pdfedit::PageBox cell = *caption->cell;
+        fill_annexure_x(rfp.session(), rfp.pages(), p10, testing::proprietor(),
+                        testing::sehore_rfp(), {testing::sehore_rfp()}, &testing::signature());
+        const auto sigs = rfp.signatures(p10);
+        ASSERT_FALSE(sigs.empty());
+        EXPECT_GE(sigs[0].x, cell.x0);
+        EXPECT_LE(sigs[0].x + sigs[0].width, cell.x1);
+        EXPECT_GE(sigs[0].y, cell.y0);
+        EXPECT_LE(sigs[0].y + sigs[0].height, cell.y1);
+    }
+}
+
 }  // namespace
 }  // namespace ovn::annexures
