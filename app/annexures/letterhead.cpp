@@ -380,7 +380,9 @@ LetterheadSource built_letterhead(const profiles::BidderRecord& firm, double W) 
             std::snprintf(head, sizeof head, "q BT %.2f %.2f Td ", x, band_h - baseline);
             char rgb[48];
             std::snprintf(rgb, sizeof rgb, "%.3f %.3f %.3f", ink.r, ink.g, ink.b);
-            ops += head + pdfedit::unicode_text_ops(unicode_text, band, t, size, is_bold, rgb) +
+            ops += head +
+                   pdfedit::unicode_text_ops(unicode_text, band, t, size, is_bold, rgb,
+                                             [&] { return std::string(is_bold ? "LHB" : "LH"); }) +
                    " ET Q\n";
             return;
         }

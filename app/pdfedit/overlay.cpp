@@ -35,7 +35,8 @@ std::string text_stream(EditSession& session, const PdfPage& page, const TextSty
     if (needs_unicode_font(text) && unicode_font_available()) {
         return "q " + color_op(style.color) + " BT " + matrix +
                unicode_text_ops(session, page, text, style.size, style.bold,
-                                components(style.color)) +
+                                components(style.color),
+                                [&] { return overlay_font(session, page, style.bold); }) +
                " ET Q\n";
     }
     const std::string font = overlay_font(session, page, style.bold);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -559,6 +560,60 @@ std::string number(double v) {
     return s;
 }
 
+double helvetica_width(std::string_view text, double size, bool bold) {
+    const WidthTable& widths = widths_for(bold);
+    double total = 0;
+    for (char32_t c : utf8_to_u32(text)) {
+        total += widths[static_cast<unsigned char>(to_cp1252(c))];
+    }
+    return total * size / 1000.0;
+}
+
+// A piece of a text drawn in one font: Latin letters and what stands with
+// them in Helvetica, the rest in the Unicode font.
+struct FontRun {
+    std::string text;
+    bool unicode = false;
+};
+
+// The text cut where it changes between letters Windows-1252 holds and
+// characters it lacks; spaces, digits and punctuation go with the letters
+// before them (with the first letters when they lead).
+std::vector<FontRun> font_runs(std::string_view text) {
+    auto kind = [](char32_t c) {  // 0 neutral, 1 Latin letter, 2 Unicode font
+        if (!in_cp1252(c)) {
+            return 2;
+        }
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x0152 ||
+                            c == 0x0153 || c == 0x0160 || c == 0x0161 || c == 0x0178 ||
+                            c == 0x017D || c == 0x017E || c == 0x0192;
+        return letter ? 1 : 0;
+    };
+    const std::u32string chars = utf8_to_u32(text);
+    int first = 0;
+    for (char32_t c : chars) {
+        if (kind(c) != 0) {
+            first = kind(c);
+            break;
+        }
+    }
+    std::vector<FontRun> runs;
+    int current = first == 0 ? 1 : first;
+    for (char32_t c : chars) {
+        const int k = kind(c);
+        if (k != 0) {
+            current = k;
+        }
+        const bool unicode = current == 2;
+        if (runs.empty() || runs.back().unicode != unicode) {
+            runs.push_back({std::string(), unicode});
+        }
+        append_utf8(runs.back().text, c);
+    }
+    return runs;
+}
+
 }  // namespace
 
 bool needs_unicode_font(std::string_view text) {
@@ -623,22 +678,23 @@ bool in_logical_order(std::string_view text) {
 }
 
 double text_width(std::string_view text, double size, bool bold) {
-    if (needs_unicode_font(text)) {
-        if (const auto face = unicode_face()) {
-            return static_cast<double>(shape(*face, drawable(*face, text)).advance) * size /
-                   face->upem;
+    const auto face = needs_unicode_font(text) ? unicode_face() : nullptr;
+    if (face) {
+        double total = 0;
+        for (const FontRun& run : font_runs(text)) {
+            total += run.unicode
+                         ? static_cast<double>(shape(*face, drawable(*face, run.text)).advance) *
+                               size / face->upem
+                         : helvetica_width(run.text, size, bold);
         }
+        return total;
     }
-    const WidthTable& widths = widths_for(bold);
-    double total = 0;
-    for (char32_t c : utf8_to_u32(text)) {
-        total += widths[static_cast<unsigned char>(to_cp1252(c))];
-    }
-    return total * size / 1000.0;
+    return helvetica_width(text, size, bold);
 }
 
 std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::string_view text,
-                             double size, bool bold, const std::string& rgb) {
+                             double size, bool bold, const std::string& rgb,
+                             const std::function<std::string()>& latin_font) {
     auto& e = session.cache<EmbeddedUnicodeFont>();
     fz_context* ctx = pdf::context();
     pdf_document* doc = session.document();
@@ -651,11 +707,18 @@ std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::str
         make_font_objects(ctx, doc, e);
     }
     const UnicodeFace& f = *e.face;
-    const Shaped shaped = shape(f, drawable(f, text));
-    for (const auto& g : shaped.glyphs) {
-        auto [it, added] = e.used.emplace(g.gid, g.text);
-        if (!added && it->second.empty() && !g.text.empty()) {
-            it->second = g.text;
+    const std::vector<FontRun> runs = font_runs(text);
+    std::vector<Shaped> shaped(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].unicode) {
+            continue;
+        }
+        shaped[i] = shape(f, drawable(f, runs[i].text));
+        for (const auto& g : shaped[i].glyphs) {
+            auto [it, added] = e.used.emplace(g.gid, g.text);
+            if (!added && it->second.empty() && !g.text.empty()) {
+                it->second = g.text;
+            }
         }
     }
     if (e.used.size() != e.written) {
@@ -663,43 +726,65 @@ std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::str
     }
     const std::string key = page_font_key(page, e);
 
-    std::string s = "/" + key + " " + fixed(size, 2) + " Tf ";
-    if (bold) {
-        s += rgb + " RG 2 Tr " + fixed(size * 0.035, 3) + " w ";
-    }
-    s += "/Span <</ActualText <FEFF" + utf16_hex(utf8_to_u32(text)) + ">>> BDC ";
-    // Thousandths of the size: where each glyph is shown and where the
-    // previous one left the pen, as TJ moves it.
-    const double k = 1000.0 / f.upem;
-    double pen = 0, cursor = 0;
-    int rise = 0;
-    std::string tj;
-    auto flush = [&] {
-        if (!tj.empty()) {
-            s += "[" + tj + "] TJ ";
-            tj.clear();
+    std::string s;
+    bool stroked = false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].unicode) {
+            if (stroked) {
+                s += "0 Tr ";
+                stroked = false;
+            }
+            s += "/" + latin_font() + " " + fixed(size, 2) + " Tf (" + pdf_escape(runs[i].text) +
+                 ") Tj ";
+            continue;
         }
-    };
-    for (const auto& g : shaped.glyphs) {
-        if (g.y_offset != rise) {
+        s += "/" + key + " " + fixed(size, 2) + " Tf ";
+        if (bold && !stroked) {
+            s += rgb + " RG 2 Tr " + fixed(size * 0.035, 3) + " w ";
+            stroked = true;
+        }
+        s += "/Span <</ActualText <FEFF" + utf16_hex(utf8_to_u32(runs[i].text)) + ">>> BDC ";
+        // Thousandths of the size: where each glyph is shown and where the
+        // previous one left the pen, as TJ moves it; the run ends where its
+        // shaped advance ends, for the run after it.
+        const double k = 1000.0 / f.upem;
+        double pen = 0, cursor = 0;
+        int rise = 0;
+        std::string tj;
+        auto flush = [&] {
+            if (!tj.empty()) {
+                s += "[" + tj + "] TJ ";
+                tj.clear();
+            }
+        };
+        for (const auto& g : shaped[i].glyphs) {
+            if (g.y_offset != rise) {
+                flush();
+                rise = g.y_offset;
+                s += number(rise * size / f.upem) + " Ts ";
+            }
+            const double target = pen + g.x_offset * k;
+            const double move = target - cursor;
+            if (std::abs(move) > 0.005) {
+                tj += number(-move) + " ";
+            }
+            tj += "<" + hex4(g.gid) + "> ";
+            cursor = target + f.advance(g.gid) * k;
+            pen += g.x_advance * k;
+        }
+        if (rise != 0) {
             flush();
-            rise = g.y_offset;
-            s += number(rise * size / f.upem) + " Ts ";
+            s += "0 Ts ";
         }
-        const double target = pen + g.x_offset * k;
-        const double move = target - cursor;
-        if (std::abs(move) > 0.005) {
-            tj += number(-move) + " ";
+        if (std::abs(pen - cursor) > 0.005 && i + 1 < runs.size()) {
+            tj += number(cursor - pen) + " ";
         }
-        tj += "<" + hex4(g.gid) + "> ";
-        cursor = target + f.advance(g.gid) * k;
-        pen += g.x_advance * k;
+        flush();
+        s += "EMC ";
     }
-    flush();
-    if (rise != 0) {
-        s += "0 Ts ";
+    if (!s.empty()) {
+        s.pop_back();
     }
-    s += "EMC";
     return s;
 }
 

@@ -11,6 +11,7 @@
 // measuring: generation thread only; may throw ovn::pdf::PdfError.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +54,15 @@ bool in_logical_order(std::string_view text);
 // it: Helvetica(-Bold) widths, no kerning, or the shaped Unicode advance.
 double text_width(std::string_view text, double size, bool bold);
 
-// The operators that show `text` in the Unicode font inside a text object
-// whose matrix is already set, registering the font on the page: font
-// selection, the shaped glyphs with their positions, and the text itself as
-// ActualText. `bold` strokes the outlines in the fill colour `rgb` (the
-// font has one weight). Characters the font lacks are shown as "?".
+// The operators that show `text` inside a text object whose matrix is
+// already set: its Latin letters (with the spaces, digits and punctuation
+// beside them) in Helvetica under the resource name `latin_font` gives
+// (called only when there are such), the rest shaped in the Unicode font,
+// registered on the page, with the text itself as ActualText. `bold`
+// strokes the Unicode font's outlines in the fill colour `rgb` (it has one
+// weight). Characters the font lacks are shown as "?".
 std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::string_view text,
-                             double size, bool bold, const std::string& rgb);
+                             double size, bool bold, const std::string& rgb,
+                             const std::function<std::string()>& latin_font);
 
 }  // namespace ovn::pdfedit

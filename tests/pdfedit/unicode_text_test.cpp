@@ -146,6 +146,31 @@ TEST_F(UnicodeText, FittedAndRightAlignedDevanagariStaysInsideItsRoom) {
     pdf.save_if_asked("unicode_right.pdf");
 }
 
+TEST_F(UnicodeText, LatinWordsInsideHindiTextStayInHelvetica) {
+    const std::string mixed = HINDI_NAME + " (PARTNER- RAMESH KUMAR SHARMA)";
+    EnginePdf pdf("engine/signature_captions.pdf");
+    const double room = 200;
+    add_text_fitted(pdf.session(), pdf.page(), 72, 300, mixed,
+                    {.size = 9, .max_width = room, .min_hscale = 0.5});
+    const std::string stream = pdf.streams().back();
+    EXPECT_NE(stream.find("/OVNU 9.00 Tf"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("/OVNB 9.00 Tf (PARTNER- RAMESH KUMAR SHARMA\\)) Tj"), std::string::npos)
+        << stream;
+    // Helvetica is back to filling its glyphs after the stroked Hindi run.
+    EXPECT_LT(stream.find("0 Tr"), stream.find("/OVNB"));
+    // The whole value is measured as drawn: it ends where its room ends.
+    const double natural = text_width(mixed, 9, true);
+    ASSERT_GT(natural, room);
+    const auto end = pdf.text_box("SHARMA)");
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->x1, 72 + room, 1.0);
+
+    const auto path = saved(pdf, "mixed.pdf");
+    const std::string text = run("pdftotext " + path.string() + " - 2>/dev/null");
+    std::filesystem::remove(path);
+    EXPECT_NE(text.find(mixed), std::string::npos) << text;
+}
+
 TEST_F(UnicodeText, MultilineWrapsDevanagariByCharactersAsLatin) {
     EnginePdf pdf("engine/signature_captions.pdf");
     const double y = add_multiline(pdf.session(), pdf.page(), 72, 300, HINDI_ADDRESS, {.size = 8},
