@@ -254,6 +254,22 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
     std::vector<pdfedit::LabelBlank> rooms{*name};
     for (auto& r : pdfedit::continuation_blanks(session, page, *name, email->label.y))
         rooms.push_back(std::move(r));
+    if (name->cell) {
+        // A bordered cell tall enough for more than one line takes the block
+        // in lines from its top rule down.
+        const pdfedit::PageBox& cell = *name->cell;
+        const double step = 1.15 * size;
+        const double top_line = cell.y1 - 1.5 - 0.8 * size;
+        const double lowest = cell.y0 + 1.5 + 0.25 * size;
+        if (top_line - step >= lowest) {
+            rooms.clear();
+            for (double y = top_line; y >= lowest; y -= step) {
+                pdfedit::LabelBlank line = *name;
+                line.next_line_y = y;
+                rooms.push_back(std::move(line));
+            }
+        }
+    }
     std::vector<std::string> lines;
     const std::string block = profiles::firm_name_address_block(firm);
     size_t at = 0;

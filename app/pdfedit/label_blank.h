@@ -27,8 +27,9 @@ struct LabelBlank {
     double x0 = 0, x1 = 0;  // the room the value may take, on the label's baseline
     std::vector<PageBox> leaders;  // printed leaders inside the room, covered when filled
     std::string existing;  // printed words in the room that are neither: a value already there
-    // The baseline of a room that is the leader opening the next line, where
-    // the label closes its own line ("... dated" / "........ as").
+    // The value's baseline where it is not the label's: the leader opening
+    // the next line, where the label closes its own ("... dated" /
+    // "........ as"), or a line of a bordered cell taken from its top.
     std::optional<double> next_line_y;
     // The bordered cell the room is, between its rules, when it is one.
     std::optional<PageBox> cell;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "annexure_rfp.h"
@@ -63,12 +64,34 @@ bool shows(const std::string& drawn, const std::string& value) {
            drawn.rfind(value + " ", 0) == 0;
 }
 
+std::vector<AnnexureRfp::Box> rules(AnnexureRfp& rfp, int n);
+
+// The band between the printed rules just above and just below the point
+// (x, y), when both span it: the row of a bordered table.
+std::optional<std::pair<double, double>> row_band(const std::vector<AnnexureRfp::Box>& rules,
+                                                  double x, double y) {
+    std::optional<double> top, bottom;
+    for (const auto& r : rules) {
+        if (r.y1 - r.y0 > 1 || r.x0 > x || r.x1 < x)
+            continue;
+        if (r.y0 > y && (!top || r.y0 < *top))
+            top = r.y0;
+        if (r.y1 < y && (!bottom || r.y1 > *bottom))
+            bottom = r.y1;
+    }
+    if (!top || !bottom)
+        return std::nullopt;
+    return std::make_pair(*bottom, *top);
+}
+
 // Each value drawn on the line of a label the page prints, right of the
-// label; for a label in `below`, at the start of the line under it.
+// label (in a bordered table, anywhere in the label's row right of it); for
+// a label in `below`, at the start of the line under it.
 void expect_beside(AnnexureRfp& rfp, int page, const std::vector<Beside>& rows,
                    const std::set<std::string>& below) {
     const auto lines = pdfedit::semantic_lines(rfp.session(), rfp.page(page));
     const auto drawn = rfp.drawn(page);
+    const auto printed_rules = rules(rfp, page);
     for (const Beside& row : rows) {
         SCOPED_TRACE(std::string(row.label) + " = " + row.value);
         const bool next_line = below.count(row.label) > 0;
@@ -83,6 +106,8 @@ void expect_beside(AnnexureRfp& rfp, int page, const std::vector<Beside>& rows,
                 if (next_line)
                     found = found || (t.y < line.y - 0.5 * at->size &&
                                       t.y > line.y - 2.2 * at->size && t.x < at->x0 + 40);
+                else if (const auto band = row_band(printed_rules, at->x0, line.y))
+                    found = found || (t.y > band->first && t.y < band->second && t.x > at->x1);
                 else
                     found = found || (std::fabs(t.y - line.y) < 2.0 && t.x > at->x1);
             }
