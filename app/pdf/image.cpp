@@ -88,17 +88,12 @@ void check_tiff(std::string_view b) {
     }
 }
 
-// A GIF's frames may each be larger than the screen they are said to sit on.
-void check_gif(std::string_view b) {
-    const Bytes g(b, false);
+// Walks a GIF's blocks past the header and the global colour table: calls
+// `frame(start, end)` for each image, `start` at its descriptor, `end` after
+// its data, while it returns true. Stops at a block it cannot read.
+template <typename Frame>
+void walk_gif_frames(std::string_view b, Frame frame) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
-    auto too_large = [](std::int64_t w, std::int64_t h) {
-        if (w * h > MAX_IMAGE_PIXELS)
-            throw PdfError("The picture is too large (" + std::to_string(w) + " x " +
-                           std::to_string(h) + " pixels)");
-    };
-    const std::uint32_t sw = g.u16(6), sh = g.u16(8);
-    too_large(sw, sh);
     size_t i = 13;
     if (byte(10) & 0x80)
         i += 3u << ((byte(10) & 7) + 1);
@@ -111,19 +106,37 @@ void check_gif(std::string_view b) {
         if (byte(i) == 0x21 && i + 1 < b.size()) {
             i = skip_blocks(i + 2);
         } else if (byte(i) == 0x2C && i + 10 <= b.size()) {
-            const std::uint32_t x = g.u16(i + 1), y = g.u16(i + 3), w = g.u16(i + 5),
-                                h = g.u16(i + 7);
-            too_large(w, h);
-            if (x + w > sw || y + h > sh)
-                damaged("GIF");
             size_t at = i + 10;
             if (byte(i + 9) & 0x80)
                 at += 3u << ((byte(i + 9) & 7) + 1);
-            i = skip_blocks(at + 1);
+            at = skip_blocks(at + 1);  // after the LZW code size byte
+            if (!frame(i, at))
+                return;
+            i = at;
         } else {
-            break;
+            return;
         }
     }
+}
+
+// A GIF's frames may each be larger than the screen they are said to sit on.
+void check_gif(std::string_view b) {
+    const Bytes g(b, false);
+    auto too_large = [](std::int64_t w, std::int64_t h) {
+        if (w * h > MAX_IMAGE_PIXELS)
+            throw PdfError("The picture is too large (" + std::to_string(w) + " x " +
+                           std::to_string(h) + " pixels)");
+    };
+    const std::uint32_t sw = g.u16(6), sh = g.u16(8);
+    too_large(sw, sh);
+    walk_gif_frames(b, [&](size_t i, size_t) {
+        const std::uint32_t x = g.u16(i + 1), y = g.u16(i + 3), w = g.u16(i + 5),
+                            h = g.u16(i + 7);
+        too_large(w, h);
+        if (x + w > sw || y + h > sh)
+            damaged("GIF");
+        return true;
+    });
 }
 
 bool is_webp(std::string_view b) {
@@ -179,33 +192,16 @@ bool is_gif(std::string_view b) {
 // the first frame, so the file is cut after it. Malformed files are passed on
 // whole for MuPDF to judge.
 std::string_view first_gif_frame(std::string_view b, std::string& cut) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
-    size_t i = 13;
-    if (byte(10) & 0x80)
-        i += 3u << ((byte(10) & 7) + 1);
-    auto skip_blocks = [&](size_t at) {
-        while (at < b.size() && byte(at) != 0)
-            at += 1 + byte(at);
-        return at + 1;
-    };
-    while (i < b.size()) {
-        if (byte(i) == 0x21 && i + 1 < b.size()) {
-            i = skip_blocks(i + 2);
-        } else if (byte(i) == 0x2C && i + 10 <= b.size()) {
-            size_t at = i + 10;
-            if (byte(i + 9) & 0x80)
-                at += 3u << ((byte(i + 9) & 7) + 1);
-            at = skip_blocks(at + 1);  // after the LZW code size byte
-            if (at > b.size())
-                return b;
-            cut.assign(b.substr(0, at));
+    std::string_view first = b;
+    walk_gif_frames(b, [&](size_t, size_t end) {
+        if (end <= b.size()) {
+            cut.assign(b.substr(0, end));
             cut.push_back(0x3B);
-            return cut;
-        } else {
-            break;
+            first = cut;
         }
-    }
-    return b;
+        return false;
+    });
+    return first;
 }
 
 // Collects what MuPDF's decoders warn about while it lives: a truncated or
