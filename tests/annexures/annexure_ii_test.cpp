@@ -174,10 +174,11 @@ TEST(AnnexureII, RowsFollowTheBidderType) {
         d.fill(firm);
         EXPECT_TRUE(d.drawn_at(c.i_value, iy));
         const double gst_y = d.row("GST number")->first.y;
-        if (*c.o_value)
+        if (*c.o_value) {
             EXPECT_TRUE(d.drawn_at(c.o_value, gst_y));
-        else
+        } else {
             EXPECT_FALSE(d.drawn_at("NOT APPLICABLE", gst_y));
+        }
         EXPECT_TRUE(d.drawn_at(c.p_value, d.row("association of persons")->first.y));
         int reg_lines = 0;
         for (const auto& t : d.rfp.drawn(d.page))

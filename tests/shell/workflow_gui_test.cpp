@@ -365,8 +365,9 @@ TEST(WorkflowWindow, AHindiReferenceShowsInTheRfpList) {
             boxes = boxes || g == 0;
     }
     EXPECT_FALSE(boxes) << ref.toStdString();
-    if (const QByteArray shot = qgetenv("OVN_HINDI_SCREENSHOT"); !shot.isEmpty())
+    if (const QByteArray shot = qgetenv("OVN_HINDI_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(app.grab().save(QString::fromLocal8Bit(shot)));
+    }
     app.exit_application();
 }
 
