@@ -35,44 +35,43 @@ std::string two_digits(int n) {
     return buf;
 }
 
-// The declaration's reference, date, roles and firm: the same on both pages,
-// each in the leaders after its label, up to the next printed word.
-void fill_declaration(EditSession& session, const PdfPage& page, const profiles::BidderRecord& firm,
-                      const analysis::RfpRecord& rfp) {
-    auto fill = [&](const std::vector<std::string>& labels, const std::string& value,
-                    double floor) {
-        const auto blank = pdfedit::find_label_blank(session, page, labels);
-        if (!blank)
-            throw pdfedit::LayoutError("Required field anchor not found: " + labels.front() +
-                                       ". Manual review required.");
-        if (blank->holds_value())
-            return;
-        const double size = std::clamp(blank->label.size, 7.0, 10.6);
-        pdfedit::fill_label_blank(session, page, *blank, value,
-                                  {.size = size, .min_size = std::min(size, 7.0),
-                                   .min_hscale = floor});
-    };
-    if (!reference_needs_snippet(rfp.ref_no))
-        fill({"RFP Ref. No."}, rfp.ref_no, 0.46);
-    fill({"dated"}, rfp.rfp_date, 0.50);
-    strike_non_applicable_entity_roles(session, page, firm);
-    fill({"Owner/Partner/Director/ Proprietor of", "Owner/Partner/Director/Proprietor of",
-          "Proprietor of"},
-         profiles::annexure_firm_display(firm), 0.42);
-}
-
-// A count in the blank after its label, up to the next printed word.
-void fill_count(EditSession& session, const PdfPage& page, const std::vector<std::string>& labels,
-                const std::string& count) {
+// `value` in the blank after the first of `labels` the page prints, up to the
+// next printed word, at the label's size (7 to 10.6 points) narrowed to
+// `floor` at most; nothing when the blank already holds a value. False when
+// the blank has no room. Throws LayoutError when no label is printed.
+bool fill_after_label(EditSession& session, const PdfPage& page,
+                      const std::vector<std::string>& labels, const std::string& value,
+                      double floor) {
     const auto blank = pdfedit::find_label_blank(session, page, labels);
     if (!blank)
         throw pdfedit::LayoutError("Required field anchor not found: " + labels.front() +
                                    ". Manual review required.");
     if (blank->holds_value())
-        return;
+        return true;
     const double size = std::clamp(blank->label.size, 7.0, 10.6);
-    if (!pdfedit::fill_label_blank(session, page, *blank, count,
-                                   {.size = size, .min_size = std::min(size, 7.0), .min_hscale = 0.52}))
+    return pdfedit::fill_label_blank(session, page, *blank, value,
+                                     {.size = size, .min_size = std::min(size, 7.0),
+                                      .min_hscale = floor});
+}
+
+// The declaration's reference, date, roles and firm: the same on both pages,
+// each in the leaders after its label, up to the next printed word.
+void fill_declaration(EditSession& session, const PdfPage& page, const profiles::BidderRecord& firm,
+                      const analysis::RfpRecord& rfp) {
+    if (!reference_needs_snippet(rfp.ref_no))
+        fill_after_label(session, page, {"RFP Ref. No."}, rfp.ref_no, 0.46);
+    fill_after_label(session, page, {"dated"}, rfp.rfp_date, 0.50);
+    strike_non_applicable_entity_roles(session, page, firm);
+    fill_after_label(session, page,
+                     {"Owner/Partner/Director/ Proprietor of", "Owner/Partner/Director/Proprietor of",
+                      "Proprietor of"},
+                     profiles::annexure_firm_display(firm), 0.42);
+}
+
+// A count in the blank after its label, up to the next printed word.
+void fill_count(EditSession& session, const PdfPage& page, const std::vector<std::string>& labels,
+                const std::string& count) {
+    if (!fill_after_label(session, page, labels, count, 0.52))
         throw pdfedit::LayoutError("The blank after \"" + labels.front() +
                                    "\" has no room for the count. Manual review required.");
 }
