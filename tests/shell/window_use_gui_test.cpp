@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,6 +20,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QImage>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -41,6 +44,7 @@
 
 #include "app/analysis/gui/rfp_list_panel.h"
 #include "app/common/gui/status_label.h"
+#include "app/profiles/gui/profile_panel.h"
 #include "app/profiles/gui/profile_row.h"
 #include "app/shell/gui/about_box.h"
 #include "app/shell/gui/app_window.h"
@@ -394,6 +398,47 @@ TEST_F(WindowUse, EnterAnswersNoToGenerateDraftAnyway) {
                                                                 "Generate DRAFT anyway?")),
                   !enter);
     }
+}
+
+TEST_F(WindowUse, SwitchingBidderDropsTheSignatureFromTheStatusLine) {
+    fs::create_directories(data_.path());
+    {
+        std::ofstream(data_.path() / "bidder_profiles.json")
+            << R"({"PAN:ABCDE1234F": {"firm_name": "Shree Traders", "pan": "ABCDE1234F",)"
+            << R"( "_title": "Shree Traders | Proprietorship | PAN: ABCDE1234F"}})";
+    }
+    QImage ink(120, 60, QImage::Format_RGB32);
+    ink.fill(Qt::white);
+    for (int x = 10; x < 110; ++x)
+        for (int y = 28; y < 32; ++y)
+            ink.setPixel(x, y, qRgb(0, 0, 120));
+    const fs::path png = data_.path() / "my-sign.png";
+    ASSERT_TRUE(ink.save(QString::fromStdString(png.string())));
+    auto app = shown_app();
+    auto* bidder_status = app->findChild<QLabel*>(QStringLiteral("bidder_status"));
+    ASSERT_NE(bidder_status, nullptr);
+    QTimer::singleShot(200, [&png] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // Typed as the operator types it, then Enter.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(png.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    app->pick_sig();
+    EXPECT_EQ(bidder_status->text(), QStringLiteral("0 bidder PDF(s) | Signature: my-sign.png"));
+
+    // Loading the saved profile ends the signature choice, and the line says so.
+    auto* search = app->findChild<profiles::gui::ProfileRow*>()->search_edit();
+    QTest::mouseClick(search, Qt::LeftButton);
+    search->selectAll();
+    for (const QChar c : QStringLiteral("shree"))
+        QTest::keyClick(app->windowHandle(), c.toLatin1());
+    press(app.get(), Qt::Key_Return);
+    ASSERT_EQ(app->profile_panel()->active_profile_key(), "PAN:ABCDE1234F");
+    EXPECT_EQ(bidder_status->text(),
+              QStringLiteral("No bidder documents selected | Signature: select for this bidder"));
 }
 
 TEST_F(WindowUse, AboutBoxShowsEveryLineWhole) {

@@ -398,6 +398,15 @@ TEST(WorkflowWindow, RfpListTicksBySpaceAndClickAndCorrectsByDoubleClick) {
     QApplication::processEvents();
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2610"));
     EXPECT_TRUE(ticked("1")) << status->text().toStdString();
+    // Assistive technology reads the mark as a check box's state.
+    const auto apply_checked = [tree](int row) {
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(tree);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 0);
+        EXPECT_TRUE(cell->state().checkable);
+        return static_cast<bool>(cell->state().checked);
+    };
+    EXPECT_FALSE(apply_checked(0));
+    EXPECT_TRUE(apply_checked(1));
 
     // A click in the Apply column ticks it again.
     const QRect first = tree->visualItemRect(tree->topLevelItem(0));
@@ -406,6 +415,27 @@ TEST(WorkflowWindow, RfpListTicksBySpaceAndClickAndCorrectsByDoubleClick) {
     QApplication::processEvents();
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("\u2611"));
     EXPECT_TRUE(ticked("2")) << status->text().toStdString();
+    EXPECT_TRUE(apply_checked(0));
+
+    // A receipt attached to the row, then removed: the status line follows.
+    fs::path receipt;
+    for (const auto& e : fs::recursive_directory_iterator(root / "demo" / "tender"))
+        if (e.path().extension() == ".pdf" && receipt.empty())
+            receipt = e.path();
+    ASSERT_FALSE(receipt.empty());
+    auto* window_status = named<QLabel>(&app, "status");
+    answer_next(choose(receipt));
+    press(named(&app, "attach_receipt"));
+    EXPECT_EQ(window_status->text(),
+              QStringLiteral("EMD/Tender Fees receipt attached: ") +
+                  gui::path_to_qstring(receipt.filename()));
+    EXPECT_TRUE(tree->topLevelItem(0)->text(5).contains(gui::path_to_qstring(receipt.filename())));
+    // The row stays in hand: Remove Receipt needs no new selection.
+    press(named(&app, "remove_receipt"));
+    EXPECT_EQ(window_status->text(),
+              QStringLiteral("EMD/Tender Fees receipt removed: ") +
+                  gui::path_to_qstring(receipt.filename()));
+    EXPECT_FALSE(tree->topLevelItem(0)->text(5).contains(gui::path_to_qstring(receipt.filename())));
 
     // A double click on the LSK cell opens the correction with that field
     // in hand; the correction shows in the row and stays ticked.

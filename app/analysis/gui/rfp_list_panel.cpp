@@ -194,7 +194,8 @@ RfpListPanel::RfpListPanel(QWidget* parent) : QWidget(parent) {
     v->addWidget(help);
 }
 
-void RfpListPanel::set_rows(const QList<QStringList>& rows) {
+void RfpListPanel::set_rows(const QList<QStringList>& rows, bool keep_current) {
+    const int current = keep_current ? current_row() : -1;
     tree_->clear();
     for (int i = 0; i < rows.size(); ++i) {
         auto* item = new QTreeWidgetItem(tree_, rows[i]);
@@ -206,6 +207,10 @@ void RfpListPanel::set_rows(const QList<QStringList>& rows) {
             item->setToolTip(c, rows[i][c]);
         item->setTextAlignment(0, Qt::AlignHCenter | Qt::AlignVCenter);
         item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    if (current >= 0 && current < tree_->topLevelItemCount()) {
+        tree_->setCurrentItem(tree_->topLevelItem(current));
+        tree_->topLevelItem(current)->setSelected(true);
     }
 }
 

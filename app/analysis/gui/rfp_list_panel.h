@@ -28,7 +28,9 @@ public:
     explicit RfpListPanel(QWidget* parent = nullptr);
 
     // Replaces every row: Apply mark, district, LSK, reference, date, receipt.
-    void set_rows(const QList<QStringList>& rows);
+    // `keep_current`: the same RFPs in the same order (a correction or a
+    // receipt), so the row in hand stays selected for the next command.
+    void set_rows(const QList<QStringList>& rows, bool keep_current = false);
     // Only the Apply marks, rows kept (and the selection with them).
     void set_marks(const QStringList& marks);
     // The selected row, else the focused one; -1 without either.

@@ -191,7 +191,8 @@ private:
     QWidget* build_right_pane();
     void start_tray();
     void connect_workflows();
-    void rebuild_rfp_tree();
+    // `keep_current`: the rows are the same RFPs, the row in hand stays selected.
+    void rebuild_rfp_tree(bool keep_current = false);
     // The review state with the panels' current bidder and options.
     assembly::ReviewState& synced_state();
     void generate_finish(const assembly::RunResult& result);

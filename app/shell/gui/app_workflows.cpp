@@ -225,12 +225,12 @@ void App::analyze_bidder(bool refresh, std::function<void()> on_done) {
         });
 }
 
-void App::rebuild_rfp_tree() {
+void App::rebuild_rfp_tree(bool keep_current) {
     QList<QStringList> rows;
     for (const assembly::RfpRow& r : review_.rfp_rows())
         rows.push_back({to_qstring(r.apply), to_qstring(r.district), to_qstring(r.lsk),
                         to_qstring(r.ref), to_qstring(r.date), to_qstring(r.receipt)});
-    rfp_list_->set_rows(rows);
+    rfp_list_->set_rows(rows, keep_current);
     tender_sources_->set_status(to_qstring(review_.tender_status()));
 }
 
@@ -284,7 +284,7 @@ void App::edit_selected_rfp_details(const QString& focus_field) {
     for (const RfpEditEntry& e : dialog.values())
         values[to_utf8(e.key)] = to_utf8(e.value);
     review_.edit_rfp(*now, values);
-    rebuild_rfp_tree();
+    rebuild_rfp_tree(true);
     refresh_warnings();
     status_->setText(QStringLiteral("Detected RFP details updated: ") + base_name(record.path));
 }
@@ -315,7 +315,7 @@ void App::attach_payment_receipt_to_selected() {
                               QStringLiteral("Could not attach this receipt:\n") + to_qstring(e.what()));
         return;
     }
-    rebuild_rfp_tree();
+    rebuild_rfp_tree(true);
     refresh_warnings();
     status_->setText(QStringLiteral("EMD/Tender Fees receipt attached: ") +
                      path_to_qstring(qstring_to_path(chosen).filename()));
@@ -331,7 +331,7 @@ void App::clear_payment_receipt_for_selected() {
     const std::optional<assembly::ManualReceipt> removed = rfp.receipt;
     const QString rfp_file = base_name(rfp.record.path);
     review_.remove_receipt(static_cast<std::size_t>(row));
-    rebuild_rfp_tree();
+    rebuild_rfp_tree(true);
     refresh_warnings();
     // The status line last named the attached receipt: it must not stay.
     status_->setText(removed ? QStringLiteral("EMD/Tender Fees receipt removed: ") +
@@ -366,9 +366,15 @@ void App::pick_sig() {
 }
 
 void App::bidder_profile_switched(bool new_manual_entry) {
+    const bool had_signature = review_.state().signature.sig_selected_this_session;
     signatures::reset_signature(review_.state().signature,
                                 new_manual_entry ? signatures::SignatureReset::NewManualEntry
                                                  : signatures::SignatureReset::SavedProfileLoaded);
+    // The bidder line must stop naming a signature that no longer counts.
+    if (had_signature)
+        bidder_sources_->set_status(to_qstring(review_.bidder_paths().empty()
+                                                   ? signatures::cleared_bidder_status_line()
+                                                   : review_.bidder_status()));
     refresh_warnings();
 }
 
