@@ -72,11 +72,9 @@ using ovn::testing::EventLoopMeter;
 
 const fs::path REPO_ASSETS = fs::path(OVN_TEST_SOURCE_DIR).parent_path() / "assets";
 
+// This process's own: other builds run the same test at the same time.
 fs::path fresh_dir(const std::string& name) {
-    const fs::path d = fs::temp_directory_path() / ("ovn_workflow_gui_" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    return ovn::testing::fresh_temp_folder("workflow-gui", name);
 }
 
 // The window's options for a test: its own data folder, no start-up jobs,
