@@ -50,6 +50,7 @@
 #include "app/shell/gui/app_window.h"
 #include "app/shell/gui/application.h"
 #include "tests/common/event_loop_meter.h"
+#include "tests/common/temp_folders.h"
 #include "bid_fixtures.h"
 #include "fixture_registry.h"
 
