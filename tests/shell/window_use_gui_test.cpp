@@ -369,14 +369,18 @@ TEST_F(WindowUse, MainCommandsHaveTheirOwnAltLetters) {
     }
     // Alt+G starts Generate: with nothing ticked it is refused at once.
     QString refusal;
-    QTimer::singleShot(300, [&refusal] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&refusal] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             refusal = box->text();
             box->close();
         }
     });
+    poll.start(20);
     press(app.get(), Qt::Key_G, Qt::AltModifier);
-    QTest::qWait(600);
+    // The button clicks after its short press animation.
+    EXPECT_TRUE(QTest::qWaitFor([&refusal] { return !refusal.isEmpty(); }, 10000));
+    poll.stop();
     EXPECT_EQ(refusal, QStringLiteral("Select at least one RFP from Tender Documents."));
     EXPECT_EQ(app->findChild<QProgressBar*>(QStringLiteral("progress"))->value(), 0);
 }
@@ -417,15 +421,20 @@ TEST_F(WindowUse, SwitchingBidderDropsTheSignatureFromTheStatusLine) {
     auto app = shown_app();
     auto* bidder_status = app->findChild<QLabel*>(QStringLiteral("bidder_status"));
     ASSERT_NE(bidder_status, nullptr);
-    QTimer::singleShot(200, [&png] {
+    // Answers the file dialog once it is open: typed as the operator types
+    // it, then Enter.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer, &png] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        // Typed as the operator types it, then Enter.
+        if (dialog == nullptr)
+            return;
+        answer.stop();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(png.string()));
         QTest::keyClick(name, Qt::Key_Return);
     });
+    answer.start(20);
     app->pick_sig();
     EXPECT_EQ(bidder_status->text(), QStringLiteral("0 bidder PDF(s) | Signature: my-sign.png"));
 
