@@ -46,6 +46,19 @@ void run_action(const ovn::gui::GuiPoster& poster, Work work, Finish finish) {
     });
 }
 
+// The portal address `read` works out on a worker, or the portal's failure.
+template <class Read>
+Outcome<std::string> portal_address_outcome(Read read) {
+    Outcome<std::string> out;
+    try {
+        out.value = read();
+        out.ok = true;
+    } catch (const PortalError& e) {
+        out.failure = e.what();
+    }
+    return out;
+}
+
 QString save_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
                          const QString& suffix, const QString& filter) {
     QFileDialog dialog(parent, title);
@@ -195,14 +208,7 @@ void LiveTenderMonitor::open_live_collectorate() {
     run_action<std::string>(
         poster_,
         [org_page] {
-            Outcome<std::string> out;
-            try {
-                out.value = portal_browser_org_url(org_page);
-                out.ok = true;
-            } catch (const PortalError& e) {
-                out.failure = e.what();
-            }
-            return out;
+            return portal_address_outcome([&] { return portal_browser_org_url(org_page); });
         },
         [this](Outcome<std::string> out) {
             if (out.ok) {
@@ -227,14 +233,8 @@ void LiveTenderMonitor::open_live_tender(const LiveTenderRecord* selected) {
     run_action<std::string>(
         poster_,
         [target, org_page] {
-            Outcome<std::string> out;
-            try {
-                out.value = portal_browser_tender_url(target, org_page);
-                out.ok = true;
-            } catch (const PortalError& e) {
-                out.failure = e.what();
-            }
-            return out;
+            return portal_address_outcome(
+                [&] { return portal_browser_tender_url(target, org_page); });
         },
         [this](Outcome<std::string> out) {
             if (out.ok) {
