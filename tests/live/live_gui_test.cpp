@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -463,6 +465,30 @@ TEST_F(LiveGui, WindowPaintsTheRowColours) {
         ASSERT_GE(row, 0) << e.tender_id;
         EXPECT_EQ(painted(row), e.colour) << e.tender_id;
     }
+}
+
+TEST_F(LiveGui, ButtonsHaveTheirOwnAltLetters) {
+    LoopbackPortal portal;
+    auto& m = make_monitor(portal);
+    auto& w = open_and_refresh(m);
+    std::set<int> letters;
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        ASSERT_FALSE(key.isEmpty()) << b->text().toStdString();
+        EXPECT_TRUE(letters.insert(key[0].toCombined()).second) << b->text().toStdString();
+        EXPECT_FALSE(b->accessibleName().contains(QLatin1Char('&'))) << b->text().toStdString();
+    }
+    EXPECT_GE(letters.size(), 8u);
+    // Alt+I copies the selected row's tender ID.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.ui().search->setText(QStringLiteral("2025_DCRAJ_482311_1"));
+    w.select_row(0);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(w.windowHandle(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->text() == QStringLiteral("2025_DCRAJ_482311_1"); },
+        5000));
 }
 
 TEST_F(LiveGui, CopyActions) {

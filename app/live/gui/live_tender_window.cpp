@@ -45,9 +45,11 @@ QString qs(std::string_view s) {
     return to_qstring(s);
 }
 
+// `text` marks its Alt-letter with "&"; the accessible name is the text as
+// shown.
 QPushButton* button(QWidget* parent, const QString& text) {
     auto* b = new QPushButton(text, parent);
-    b->setAccessibleName(text);
+    b->setAccessibleName(QString(text).remove(QLatin1Char('&')));
     return b;
 }
 
@@ -147,8 +149,8 @@ QWidget* LiveTenderWindow::build_header() {
     row->addStretch(1);
 
     auto* buttons = new QVBoxLayout;
-    ui_.refresh = button(header, QStringLiteral("Refresh Now"));
-    ui_.open_portal = button(header, QStringLiteral("Open MP Tenders"));
+    ui_.refresh = button(header, QStringLiteral("&Refresh Now"));
+    ui_.open_portal = button(header, QStringLiteral("Open &MP Tenders"));
     buttons->addWidget(ui_.refresh);
     buttons->addWidget(ui_.open_portal);
     buttons->addStretch(1);
@@ -286,12 +288,12 @@ QWidget* LiveTenderWindow::build_actions() {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 6, 0, 0);
-    ui_.open_tender = button(box, QStringLiteral("Open Tender Details and Download Documents"));
-    ui_.copy_id = button(box, QStringLiteral("Copy Tender ID"));
-    ui_.copy_row = button(box, QStringLiteral("Copy Row"));
-    ui_.save_pdf = button(box, QStringLiteral("Save as PDF"));
-    ui_.print = button(box, QStringLiteral("Print"));
-    ui_.export_csv = button(box, QStringLiteral("Export to Excel"));
+    ui_.open_tender = button(box, QStringLiteral("&Open Tender Details and Download Documents"));
+    ui_.copy_id = button(box, QStringLiteral("Copy Tender &ID"));
+    ui_.copy_row = button(box, QStringLiteral("Copy Ro&w"));
+    ui_.save_pdf = button(box, QStringLiteral("&Save as PDF"));
+    ui_.print = button(box, QStringLiteral("&Print"));
+    ui_.export_csv = button(box, QStringLiteral("&Export to Excel"));
     for (QPushButton* b :
          {ui_.open_tender, ui_.copy_id, ui_.copy_row, ui_.save_pdf, ui_.print, ui_.export_csv})
         row->addWidget(b);
