@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/pdf/context.h"
+#include "app/pdfedit/text_font.h"
 
 namespace ovn::pdfedit {
 
@@ -253,6 +254,8 @@ HtmlBox insert_html_box(pdf_document* doc, pdf_page* page, const fz_rect& rect,
         fz_draw_story(c, story, dev.get(), draw);
         fz_close_device(c, dev.get());
     });
+    // A fallback font (Devanagari) came in whole: only its glyphs shown stay.
+    subset_embedded_truetype(doc, res.get(), pdf::buffer_to_string(ctx, contents.get()));
     const fz_rect media = pdf::call(ctx, [&](fz_context* c) {
         return pdf_to_rect(c, pdf_dict_get_inheritable(c, page->obj, PDF_NAME(MediaBox)));
     });

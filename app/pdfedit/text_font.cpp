@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "app/common/app_folders.h"
 #include "app/pdf/handles.h"
@@ -398,14 +399,15 @@ void put_deflated(fz_context* ctx, pdf_document* doc, pdf_obj* stream, std::stri
     });
 }
 
-std::string subset_bytes(const UnicodeFace& f, const std::map<unsigned, std::u32string>& used) {
+// The font program of `face` with only `gids` (and glyph 0) drawn.
+std::string subset_face(hb_face_t* face, const std::set<unsigned>& gids) {
     SubsetInputPtr input(hb_subset_input_create_or_fail());
     if (!input) {
         throw pdf::PdfError("The Unicode font could not be prepared for embedding.");
     }
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     hb_set_add(glyphs, 0);
-    for (const auto& [gid, text] : used) {
+    for (unsigned gid : gids) {
         hb_set_add(glyphs, gid);
     }
     // Glyph numbers stay those of the full font, which the page streams
@@ -417,7 +419,7 @@ std::string subset_bytes(const UnicodeFace& f, const std::map<unsigned, std::u32
                        HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n')}) {
         hb_set_add(drop, t);
     }
-    const FacePtr sub(hb_subset_or_fail(f.face.get(), input.get()));
+    const FacePtr sub(hb_subset_or_fail(face, input.get()));
     if (!sub) {
         throw pdf::PdfError("The Unicode font could not be subset for embedding.");
     }
@@ -425,6 +427,14 @@ std::string subset_bytes(const UnicodeFace& f, const std::map<unsigned, std::u32
     unsigned len = 0;
     const char* data = hb_blob_get_data(blob.get(), &len);
     return std::string(data, len);
+}
+
+std::string subset_bytes(const UnicodeFace& f, const std::map<unsigned, std::u32string>& used) {
+    std::set<unsigned> gids;
+    for (const auto& [gid, text] : used) {
+        gids.insert(gid);
+    }
+    return subset_face(f.face.get(), gids);
 }
 
 std::string to_unicode_cmap(const std::map<unsigned, std::u32string>& used) {
@@ -452,9 +462,9 @@ std::string to_unicode_cmap(const std::map<unsigned, std::u32string>& used) {
 }
 
 // A subset tag of six capitals that follows from the glyphs it holds.
-std::string subset_tag(const std::map<unsigned, std::u32string>& used) {
+std::string subset_tag(const std::set<unsigned>& gids) {
     uint64_t h = 1469598103934665603ull;
-    for (const auto& [gid, text] : used) {
+    for (unsigned gid : gids) {
         h = (h ^ gid) * 1099511628211ull;
     }
     std::string tag;
@@ -514,7 +524,11 @@ void write_font(fz_context* ctx, pdf_document* doc, EmbeddedUnicodeFont& e) {
     const std::string bytes = subset_bytes(f, e.used);
     put_deflated(ctx, doc, e.file.get(), bytes);
     put_deflated(ctx, doc, e.to_unicode.get(), to_unicode_cmap(e.used));
-    const std::string name = subset_tag(e.used) + "+Lohit-Devanagari";
+    std::set<unsigned> gids;
+    for (const auto& [gid, text] : e.used) {
+        gids.insert(gid);
+    }
+    const std::string name = subset_tag(gids) + "+Lohit-Devanagari";
     pdf::call(ctx, [&](fz_context* c) {
         pdf_dict_put_int(c, e.file.get(), PDF_NAME(Length1), static_cast<int64_t>(bytes.size()));
         pdf_dict_put_name(c, e.font.get(), PDF_NAME(BaseFont), name.c_str());
@@ -786,6 +800,137 @@ std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::str
         s.pop_back();
     }
     return s;
+}
+
+namespace {
+
+// The glyphs each font resource shows in `contents`: two-byte codes of the
+// hexadecimal strings after its Tf. A font shown by a literal string is
+// marked with glyph 0xFFFFFFFF (not to be cut).
+std::map<std::string, std::set<unsigned>> shown_glyphs(std::string_view contents) {
+    constexpr unsigned UNKNOWN = 0xFFFFFFFFu;
+    std::map<std::string, std::set<unsigned>> out;
+    std::string font, last_name;
+    for (size_t i = 0; i < contents.size();) {
+        const char c = contents[i];
+        if (c == '/') {
+            size_t e = i + 1;
+            while (e < contents.size() && !std::isspace(static_cast<unsigned char>(contents[e])) &&
+                   std::string_view("/[]<>()").find(contents[e]) == std::string_view::npos) {
+                ++e;
+            }
+            last_name = std::string(contents.substr(i + 1, e - i - 1));
+            i = e;
+        } else if (c == 'T' && i + 1 < contents.size() && contents[i + 1] == 'f' &&
+                   (i + 2 == contents.size() ||
+                    std::isspace(static_cast<unsigned char>(contents[i + 2])))) {
+            font = last_name;
+            i += 2;
+        } else if (c == '<' && i + 1 < contents.size() && contents[i + 1] == '<') {
+            i += 2;
+        } else if (c == '<') {
+            const size_t e = contents.find('>', i);
+            if (e == std::string_view::npos) {
+                break;
+            }
+            std::string hex;
+            for (size_t k = i + 1; k < e; ++k) {
+                if (std::isxdigit(static_cast<unsigned char>(contents[k]))) {
+                    hex.push_back(contents[k]);
+                }
+            }
+            auto& set = out[font];
+            if (hex.size() % 4 != 0) {
+                set.insert(UNKNOWN);
+            }
+            for (size_t k = 0; k + 4 <= hex.size(); k += 4) {
+                set.insert(static_cast<unsigned>(std::stoul(hex.substr(k, 4), nullptr, 16)));
+            }
+            i = e + 1;
+        } else if (c == '(') {
+            out[font].insert(UNKNOWN);
+            // Skip the literal string, its escapes and nested parentheses.
+            int depth = 0;
+            for (; i < contents.size(); ++i) {
+                if (contents[i] == '\\') {
+                    ++i;
+                } else if (contents[i] == '(') {
+                    ++depth;
+                } else if (contents[i] == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void subset_embedded_truetype(pdf_document* doc, pdf_obj* resources, std::string_view contents) {
+    fz_context* ctx = pdf::context();
+    const auto shown = shown_glyphs(contents);
+    pdf_obj* fonts =
+        pdf::call(ctx, [&](fz_context* c) { return pdf_dict_get(c, resources, PDF_NAME(Font)); });
+    const int n = pdf::call(ctx, [&](fz_context* c) { return pdf_dict_len(c, fonts); });
+    for (int i = 0; i < n; ++i) {
+        struct Parts {
+            pdf_obj* font = nullptr;
+            pdf_obj* cid = nullptr;
+            pdf_obj* descriptor = nullptr;
+            pdf_obj* file = nullptr;
+            const char* key = nullptr;
+            const char* base = nullptr;
+        };
+        const Parts p = pdf::call(ctx, [&](fz_context* c) {
+            Parts q;
+            q.key = pdf_to_name(c, pdf_dict_get_key(c, fonts, i));
+            q.font = pdf_dict_get_val(c, fonts, i);
+            if (!pdf_name_eq(c, pdf_dict_get(c, q.font, PDF_NAME(Subtype)), PDF_NAME(Type0))) {
+                return Parts{};
+            }
+            q.cid = pdf_array_get(c, pdf_dict_get(c, q.font, PDF_NAME(DescendantFonts)), 0);
+            pdf_obj* map = pdf_dict_get(c, q.cid, PDF_NAME(CIDToGIDMap));
+            if (!pdf_is_null(c, map) && !pdf_name_eq(c, map, PDF_NAME(Identity))) {
+                return Parts{};
+            }
+            q.descriptor = pdf_dict_get(c, q.cid, PDF_NAME(FontDescriptor));
+            q.file = pdf_dict_get(c, q.descriptor, PDF_NAME(FontFile2));
+            q.base = pdf_to_name(c, pdf_dict_get(c, q.font, PDF_NAME(BaseFont)));
+            return pdf_is_stream(c, q.file) ? q : Parts{};
+        });
+        if (!p.font || std::string_view(p.base).find('+') != std::string_view::npos) {
+            continue;
+        }
+        const auto it = shown.find(p.key);
+        if (it == shown.end() || it->second.count(0xFFFFFFFFu) != 0) {
+            continue;
+        }
+        const pdf::BufferPtr program = pdf::own<pdf::BufferPtr>(
+            ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_load_stream(c, p.file); }));
+        const std::string bytes = pdf::buffer_to_string(ctx, program.get());
+        BlobPtr blob(hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+        const FacePtr face(hb_face_create(blob.get(), 0));
+        if (hb_face_get_glyph_count(face.get()) == 0) {
+            continue;
+        }
+        const std::string cut = subset_face(face.get(), it->second);
+        if (cut.size() >= bytes.size()) {
+            continue;
+        }
+        put_deflated(ctx, doc, p.file, cut);
+        const std::string name = subset_tag(it->second) + "+" + p.base;
+        pdf::call(ctx, [&](fz_context* c) {
+            pdf_dict_put_int(c, p.file, PDF_NAME(Length1), static_cast<int64_t>(cut.size()));
+            pdf_dict_put_name(c, p.font, PDF_NAME(BaseFont), name.c_str());
+            pdf_dict_put_name(c, p.cid, PDF_NAME(BaseFont), name.c_str());
+            pdf_dict_put_name(c, p.descriptor, PDF_NAME(FontName), name.c_str());
+        });
+    }
 }
 
 }  // namespace ovn::pdfedit

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <mupdf/pdf.h>
+
 namespace ovn::pdfedit {
 
 class EditSession;
@@ -64,5 +66,12 @@ double text_width(std::string_view text, double size, bool bold);
 std::string unicode_text_ops(EditSession& session, const PdfPage& page, std::string_view text,
                              double size, bool bold, const std::string& rgb,
                              const std::function<std::string()>& latin_font);
+
+// Cuts every TrueType font that `resources` embeds whole (MuPDF's layout
+// embeds its fallback fonts so) down to the glyphs `contents` shows, glyph
+// numbers kept; other fonts stay as they are. For content written with
+// two-byte codes in hexadecimal strings, as MuPDF writes them; a font also
+// shown otherwise is left whole.
+void subset_embedded_truetype(pdf_document* doc, pdf_obj* resources, std::string_view contents);
 
 }  // namespace ovn::pdfedit

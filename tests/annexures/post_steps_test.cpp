@@ -220,6 +220,46 @@ TEST(DeclarationReflow, ADevanagariReferenceLeavesNoDirectlyBeforeDated) {
     EXPECT_NE(norm(bid.text(bid.p8)).find("RFP Ref. No. dated 12.03.2026"), std::string::npos);
 }
 
+// A Hindi firm name comes into the reflowed paragraph in MuPDF's fallback
+// font, which the layout embeds whole: only the glyphs shown stay.
+TEST(DeclarationReflow, AHindiFirmNameKeepsOnlyTheGlyphsItShows) {
+    pdfedit::set_unicode_font_file(testing::unicode_font_file());
+    profiles::BidderRecord firm = partnership();
+    // "श्री गणेश कंप्यूटर्स"
+    const std::string name =
+        "\u0936\u094D\u0930\u0940 \u0917\u0923\u0947\u0936 "
+        "\u0915\u0902\u092A\u094D\u092F\u0942\u091F\u0930\u094D\u0938";
+    firm["firm_name"] = name;
+    WrittenBid bid("", firm);
+    ASSERT_EQ(bid.reflow(bid.p8), 1);
+    const std::string text =
+        norm(run_command("pdftotext -f " + std::to_string(bid.p8 + 1) + " -l " +
+                         std::to_string(bid.p8 + 1) + " " + bid.out.string() + " - 2>/dev/null"));
+    EXPECT_GE(count_of(text, name), 2u) << text;  // the paragraph and the contact block
+
+    const pdf::Document doc = pdf::Document::open(bid.out);
+    fz_context* ctx = pdf::context();
+    int truetype = 0;
+    const int objects = pdf_xref_len(ctx, doc.pdf());
+    for (int num = 1; num < objects; ++num) {
+        auto obj = pdf::own<pdf::ObjPtr>(
+            ctx, pdf::call(ctx, [&](fz_context* c) { return pdf_load_object(c, doc.pdf(), num); }));
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Type)),
+                         PDF_NAME(FontDescriptor)))
+            continue;
+        pdf_obj* file = pdf_dict_get(ctx, obj.get(), PDF_NAME(FontFile2));
+        if (!pdf_is_stream(ctx, file))
+            continue;
+        ++truetype;
+        const std::string font_name =
+            pdf_to_name(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(FontName)));
+        EXPECT_NE(font_name.find('+'), std::string::npos) << font_name;
+        EXPECT_LT(pdf_dict_get_int(ctx, file, PDF_NAME(Length1)), 40000) << font_name;
+    }
+    EXPECT_GE(truetype, 2);  // the reflow's fallback font and the overlay's
+    bid.render(bid.p8, "reflow_hindi_firm");
+}
+
 TEST(DeclarationReflow, UnsafeWordingLeavesTheFileAsWritten) {
     profiles::BidderRecord wordy = partnership();
     std::string long_name;
