@@ -478,7 +478,11 @@ void fill_annexure_viii(EditSession& session, const PageList& pages, int p8,
 
     const pdfedit::LskTableGeometry g = pdfedit::lsk_table_geometry(session, *page);
     const double district_width = std::max(80.0, g.lx - g.dx - 10);
-    const double lsk_width = std::max(90.0, W - g.lx - 38);
+    // Within the LSK's own cell when the table's rules give it.
+    const double lsk_width =
+        g.lsk_cell_right && *g.lsk_cell_right > g.lx + 20
+            ? *g.lsk_cell_right - g.lx - 4
+            : std::max(90.0, W - g.lx - 38);
     if (rows.empty()) {
         pdfedit::add_text(session, *page, g.sx, g.row_y, "NIL", {.size = 7.8});
         pdfedit::add_text_fitted(session, *page, g.dx, g.row_y, "NIL",

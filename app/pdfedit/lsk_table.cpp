@@ -437,6 +437,14 @@ LskTableGeometry lsk_table_geometry(EditSession& session, const PdfPage& page) {
     if (g.table_cells.empty()) {
         cells_from_grid(session, page, y, g);
     }
+    // The LSK's cell is the one under its heading: a district may print a
+    // further column after it.
+    for (const auto& [left, right] : g.table_cells) {
+        if (left <= header.lsk.x0 + 0.5 && header.lsk.x0 < right) {
+            g.lsk_cell_left = left;
+            g.lsk_cell_right = right;
+        }
+    }
     return g;
 }
 

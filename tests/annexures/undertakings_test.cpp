@@ -10,6 +10,7 @@
 #include "app/pdfedit/page_check.h"
 #include "app/pdfedit/lsk_table.h"
 #include "app/pdfedit/overlay.h"
+#include "app/pdfedit/text_font.h"
 #include "app/pdfedit/text_geometry.h"
 
 namespace ovn::annexures {
@@ -160,6 +161,28 @@ TEST(AnnexureX, ThreeLsksOnTwoPrintedRowsDrawTheThird) {
     const auto after = pdfedit::lsk_table_geometry(rfp.session(), rfp.page(p10));
     EXPECT_EQ(after.existing_row_bands.size(), 2u);  // printed rows untouched
     rfp.render(p10, "annexure_x_three_on_two_rows");
+}
+
+// A column after "Name of LSK": the names stay in their own cell.
+TEST(AnnexureX, AFurtherColumnAfterTheLskKeepsTheNamesInTheirCell) {
+    AnnexureRfp rfp("undertakings/further_column.pdf");
+    const int p8 = rfp.annexure(8), p10 = rfp.annexure(10);
+    const std::vector<analysis::RfpRecord> lsks = {rfp_of("ASHTA"), rfp_of("NASRULLAGANJ")};
+    fill_annexure_viii(rfp.session(), rfp.pages(), p8, testing::proprietor(), lsks[0],
+                       &testing::signature(), "SEHORE | NASRULLAGANJ");
+    fill_annexure_x(rfp.session(), rfp.pages(), p10, testing::proprietor(), lsks[0], lsks,
+                    &testing::signature());
+    for (const int p : {p8, p10}) {
+        SCOPED_TRACE(p);
+        const auto g = pdfedit::lsk_table_geometry(rfp.session(), rfp.page(p));
+        ASSERT_TRUE(g.lsk_cell_left && g.lsk_cell_right);
+        EXPECT_NEAR(*g.lsk_cell_right, 420, 1.0);
+        EXPECT_EQ(pdfedit::words_drawn_over(rfp.session(), rfp.page(p)), std::vector<std::string>{});
+        rfp.render(p, "lsk_table_further_column_" + std::to_string(p));
+    }
+    const auto row = rfp.drawn_text(p10, "LOK SEVA KENDRA NASRULLAGANJ");
+    ASSERT_TRUE(row);
+    EXPECT_LT(row->x + pdfedit::text_width(row->text, row->size, true) * 0.52, 420);
 }
 
 TEST(AnnexureX, OneLskOnOnePrintedRowDrawsNoRow) {
