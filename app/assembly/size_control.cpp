@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -215,8 +216,10 @@ std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int e
     return validate_image_only_pdf(path, expected_pages, {});
 }
 
-std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int expected_pages,
-                                                     const std::vector<int>& kept) {
+namespace {
+
+std::pair<bool, std::string> check_image_only(const fs::path& path, int expected_pages,
+                                              const std::vector<int>& kept) {
     try {
         pdf::Document doc = pdf::Document::open(path);
         const int n = doc.page_count();
@@ -241,6 +244,8 @@ std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int e
                 if (!image)
                     without_image = k;
             }
+            // Reading the text loads the page's picture; none is kept.
+            fz_empty_store(doc.ctx());
             if (with_text)
                 break;
         }
@@ -254,6 +259,31 @@ std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int e
     } catch (const std::exception& e) {
         return {false, std::string("Flattened PDF verification failed: ") + e.what()};
     }
+}
+
+}  // namespace
+
+std::pair<bool, std::string> validate_image_only_pdf(const fs::path& path, int expected_pages,
+                                                     const std::vector<int>& kept) {
+    // On a thread of its own with a store of its own, emptied page by
+    // page: the file's pictures are not kept, and no other thread's
+    // objects are touched.
+    std::pair<bool, std::string> result;
+    try {
+        std::thread checker([&] {
+            try {
+                pdf::use_private_context(size_t{16} << 20);
+            } catch (const std::exception& e) {
+                result = {false, std::string("Flattened PDF verification failed: ") + e.what()};
+                return;
+            }
+            result = check_image_only(path, expected_pages, kept);
+        });
+        checker.join();
+    } catch (const std::system_error& e) {
+        return {false, std::string("Flattened PDF verification failed: ") + e.what()};
+    }
+    return result;
 }
 
 std::vector<CompressionRung> compression_stages(long long incoming, long long target) {
