@@ -453,7 +453,7 @@ void draw_lower_part(EditSession& s, const PdfPage& page, const profiles::Bidder
     };
     // A value column never starts inside its own label.
     auto value_x = [&](double x, std::string_view text, double size) {
-        return std::max(x, m.textx + pdfedit::approx_text_width(text, size) + 6);
+        return std::max(x, m.textx + pdfedit::text_width(text, size, false) + 6);
     };
 
     label(m.labelx, iy, "i)", 9.8);

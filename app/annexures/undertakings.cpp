@@ -290,7 +290,7 @@ bool detail::fill_bidder_contact_block_in_place(EditSession& session, const PdfP
     // Everything is measured before anything is drawn: a block that cannot
     // take the values is redrawn whole instead.
     for (size_t i = 0; i < lines.size(); ++i)
-        if (pdfedit::approx_text_width(lines[i], style.min_size) * style.min_hscale >
+        if (pdfedit::text_width(lines[i], style.min_size, style.bold) * style.min_hscale >
             rooms[i].width())
             return false;
     for (size_t i = 0; i < lines.size(); ++i)
