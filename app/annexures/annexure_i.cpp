@@ -321,12 +321,51 @@ void fill_closing(EditSession& s, const PdfPage& page, const profiles::BidderRec
     const auto [sx, sw] = box(seal, "name and seal of bidder");
     const std::string name = profiles::bidder_name(firm);
     if (!name.empty()) {
-        detail::require_blank(s, page, {sx, seal.y - 16 - 2, sx + sw, seal.y - 16 + 6.5},
-                              "ANNEXURE-I has no blank place for the bidder's name below the "
+        // Under the caption; above it when the caption stands at the foot
+        // and the page prints its footer there.
+        const auto words = detail::page_words(s, page);
+        std::optional<double> at;
+        for (const double y : {seal.y - 16, seal.y + 13}) {
+            if (!at && y >= 8 &&
+                detail::words_in_box(words, sx, y - 2, sx + sw, y + 6.5).empty())
+                at = y;
+        }
+        if (!at)
+            throw LayoutError("ANNEXURE-I has no blank place for the bidder's name below the "
                               "\"Name and seal of Bidder\" caption. Manual review required.");
-        pdfedit::add_text_right_fitted(s, page, sx, seal.y - 16, name,
+        pdfedit::add_text_right_fitted(s, page, sx, *at, name,
                                        {.size = 9.0, .max_width = sw, .min_hscale = 0.62});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The last page's spots stand where the model prints its captions
+// (signature 278, designation 240, seal 70 points up): on a page whose
+// captions stand elsewhere, each spot keeps its height over its caption.
+void follow_the_captions(EditSession& s, const PdfPage& page,
+                         std::vector<signatures::Position>& spots) {
+    const double scale = pdfedit::page_height(page) / REF_H;
+    const std::vector<std::pair<std::vector<std::string>, double>> captions = {
+        {{"Signature of the Authorized signatory", "Signature of the Authorized"}, 278.0},
+        {{"Name and designation"}, 240.0},
+        {{"Name and seal of Bidder"}, 70.0}};
+    std::vector<double> shift;
+    for (const auto& [phrases, model_y] : captions) {
+        const auto at = pdfedit::anchor_span(s, page, phrases.front());
+        const auto alt = at.found() || phrases.size() < 2 ? at : pdfedit::anchor_span(s, page, phrases[1]);
+        if (!alt.found())
+            return;  // the spots as the model places them
+        shift.push_back(alt.y - model_y * scale);
+    }
+    // Two spots: under the signature caption's and the seal's; three: the
+    // designation's in the middle.
+    const std::vector<size_t> owner =
+        spots.size() == 3 ? std::vector<size_t>{0, 1, 2} : std::vector<size_t>{0, 2};
+    for (size_t i = 0; i < spots.size() && i < owner.size(); ++i)
+        spots[i].y = std::max(0.0, spots[i].y + shift[owner[i]]);
 }
 
 }  // namespace
@@ -399,10 +438,11 @@ void fill_annexure_i(EditSession& session, const PageList& pages, int p1, int p2
         // Signatures stay above the next annexure's title when it starts
         // at the foot of this page.
         const double floor = n == last ? detail::next_title_top(session, *page) : 0;
-        for (const signatures::Position& at :
-             annexure_i_locked_signature_positions(pdfedit::page_width(*page),
-                                                   pdfedit::page_height(*page), n == last,
-                                                   final_page_signs)) {
+        std::vector<signatures::Position> spots = annexure_i_locked_signature_positions(
+            pdfedit::page_width(*page), pdfedit::page_height(*page), n == last, final_page_signs);
+        if (n == last)
+            follow_the_captions(session, *page, spots);
+        for (const signatures::Position& at : spots) {
             if (const auto free = signatures::free_signature_position_near(session, *page, *sig,
                                                                            at, floor)) {
                 signatures::add_signature(session, *page, sig, free->x, free->y);

@@ -10,6 +10,7 @@
 
 #include "annexure_rfp.h"
 #include "app/annexures/annexures_p.h"
+#include "app/pdfedit/page_check.h"
 #include "app/pdfedit/slots.h"
 #include "app/pdfedit/text_geometry.h"
 #include "app/pdfedit/text_util.h"
@@ -346,6 +347,42 @@ TEST(AnnexureI, SignaturesAtTheLockedSpotsScaledToThePage) {
     }
 }
 
+// Captions at the very foot of the last page: the three signatures still
+// find free space on the page, over nothing printed and apart.
+TEST(AnnexureI, CaptionsAtTheFootOfTheLastPage) {
+    Letter l("annexures/i_captions_at_foot.pdf");
+    l.fill(testing::proprietor(), testing::sehore_rfp(), 3);
+    const auto sigs = l.rfp.signatures(l.last);
+    ASSERT_EQ(sigs.size(), 3u);
+    const auto words = detail::page_words(l.rfp.session(), l.rfp.page(l.last));
+    for (size_t i = 0; i < sigs.size(); ++i) {
+        const auto& g = sigs[i];
+        EXPECT_TRUE(detail::words_in_box(words, g.x, g.y, g.x + g.width, g.y + g.height).empty()) << i;
+        EXPECT_GE(g.y, 0);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(g.x < sigs[j].x + sigs[j].width && sigs[j].x < g.x + g.width &&
+                         g.y < sigs[j].y + sigs[j].height && sigs[j].y < g.y + g.height);
+    }
+    EXPECT_TRUE(l.drew(l.last, "SHREE GANESH COMPUTERS"));
+    EXPECT_EQ(pdfedit::words_drawn_over(l.rfp.session(), l.rfp.page(l.last)),
+              std::vector<std::string>{});
+    l.rfp.render(l.last, "annexure_i_captions_at_foot");
+}
+
+// The page prints a remark under the seal caption: the bidder's name goes
+// above the caption instead, over nothing printed.
+TEST(AnnexureI, BidderNameAboveTheSealCaptionWhenTheRoomUnderItIsTaken) {
+    Letter l("annexures/i_bidder_room_taken.pdf");
+    l.fill();
+    const auto name = l.rfp.drawn_text(l.last, "SHREE GANESH COMPUTERS");
+    ASSERT_TRUE(name);
+    const auto seal = pdfedit::require_anchor_span(l.rfp.session(), l.rfp.page(l.last),
+                                                   {"Name and seal of Bidder"}, "seal");
+    EXPECT_NEAR(name->y, seal.y + 13, 0.01);
+    EXPECT_EQ(pdfedit::words_drawn_over(l.rfp.session(), l.rfp.page(l.last)),
+              std::vector<std::string>{});
+}
+
 TEST(AnnexureI, LockedSpotsStayOnTheNarrowestPage) {
     for (const signatures::Position& p : annexure_i_locked_signature_positions(140, 200, true, 3)) {
         EXPECT_GE(p.x, 0);
@@ -435,9 +472,6 @@ TEST(AnnexureI, EveryFailureText) {
         {"annexures/i_signatory_room_taken.pdf",
          "ANNEXURE-I has no blank place for the signatory's name above the name/designation "
          "caption. Manual review required."},
-        {"annexures/i_bidder_room_taken.pdf",
-         "ANNEXURE-I has no blank place for the bidder's name below the \"Name and seal of "
-         "Bidder\" caption. Manual review required."},
     };
     for (const FailureCase& c : cases) {
         Letter l(c.fixture);
