@@ -1,14 +1,14 @@
-#include "app/common/utf8.h"
 #include "app/pdfedit/label_blank.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/common/text.h"
+#include "app/common/utf8.h"
 #include "app/pdfedit/free_space.h"
 #include "app/pdfedit/measured_page.h"
-#include "app/pdfedit/text_font.h"
 #include "app/pdfedit/slots_p.h"
+#include "app/pdfedit/text_font.h"
 #include "app/pdfedit/text_util.h"
 
 namespace ovn::pdfedit {

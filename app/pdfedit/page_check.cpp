@@ -1,10 +1,10 @@
-#include "app/common/utf8.h"
 #include "app/pdfedit/page_check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "app/common/utf8.h"
 #include "app/pdf/render.h"
 #include "app/pdfedit/label_blank.h"
 #include "app/pdfedit/measured_page.h"
