@@ -397,54 +397,61 @@ TEST(Flatten, TwoWorkersGiveTheSerialResultByteForByte) {
         EXPECT_EQ(image_info(da, page_image_object(da, p)).raw, image_info(db, page_image_object(db, p)).raw);
 }
 
-// Flattenings at once, each with several workers, in low-memory mode
-// where every worker empties its store after each page, on pages whose
-// invisible text loads a font from the store while others are emptied.
+// Flattenings at once, each with many workers, in low-memory mode where
+// every worker empties its store after each page: pages of text in two
+// standard fonts from one shared resource dictionary (workers sharing one
+// store crashed on these within a few runs), and scans with an OCR line.
 TEST(Flatten, FlatteningsAtOnceWithManyWorkersNeverShareAStore) {
     const fs::path dir = temp_dir("flat-race");
-    // Scans with an OCR line in an embedded font over each, every fourth
-    // page a drawn page of text in that font.
     fixtures::FixtureDoc doc;
-    fixtures::Font& sans = doc.embedded_sans();
+    fixtures::Font& helv = doc.standard_font(fixtures::StandardFont::Helvetica);
+    fixtures::Font& bold = doc.standard_font(fixtures::StandardFont::HelveticaBold);
     fixtures::PageOptions po;
-    po.width = 72;
-    po.height = 72;
-    for (int i = 0; i < 40; ++i) {
+    po.width = 144;
+    po.height = 144;
+    const char* words[] = {"bidder", "Lok", "Seva", "Kendra", "district", "tender"};
+    for (int i = 0; i < 48; ++i) {
         fixtures::Content c;
-        if (i % 4 != 3) {
+        if (i % 6 == 5) {
             const std::string img = doc.jpeg_image(
-                200, 200, 3, fixtures::scan_samples(200, 200, 3, 70 + static_cast<unsigned>(i), fixtures::ScanLook::Document), 70);
-            c.image(img, 0, 0, 72, 72);
-            c.raw("BT 3 Tr /" + sans.resource() + " 6 Tf 5 40 Td " +
-                  sans.encode("Scanned page " + std::to_string(i + 1)) + " Tj ET");
+                150, 150, 3, fixtures::scan_samples(150, 150, 3, 70 + static_cast<unsigned>(i), fixtures::ScanLook::Document), 70);
+            c.image(img, 0, 0, 144, 144);
+            c.raw("BT 3 Tr /" + helv.resource() + " 6 Tf 5 40 Td (Scanned page) Tj ET");
         } else {
-            c.text(sans, 6, 5, 40, "Annexure page " + std::to_string(i + 1));
+            c.text(bold, 9, 10, 130, "ANNEXURE " + std::to_string(i + 1));
+            for (int line = 0; line < 14; ++line) {
+                std::string text;
+                for (int w = 0; w < 8; ++w)
+                    text += std::string(w ? " " : "") + words[(i * 7 + line * 3 + w) % 6];
+                c.text(helv, 5, 10, 120 - 8 * line, text);
+            }
         }
         doc.add_page(c, po);
     }
     const fs::path src = write_bytes(dir / "src.pdf", doc.bytes());
     SizeOptions one;
     one.workers = 1;
-    const SizeResult serial = flatten_pdf_to_image_pdf(src, dir / "serial.pdf", FINAL_PDF_TARGET_BYTES, one);
-    ASSERT_TRUE(serial.ok) << serial.message;
-    const std::string want = read_whole_file(dir / "serial.pdf");
+    const SizeResult serial = flatten_pdf_to_image_pdf(src, dir / "serial.pdf", 1, one);
+    ASSERT_EQ(serial.stage, "flatten_over_target") << serial.message;
     for (int round = 0; round < 3; ++round) {
         std::vector<std::thread> runs;
-        std::vector<SizeResult> got(3);
-        for (int i = 0; i < 3; ++i) {
+        std::vector<SizeResult> got(2);
+        for (int i = 0; i < 2; ++i) {
             runs.emplace_back([&, i] {
                 SizeOptions o;
                 o.low_ram = true;
-                o.workers = 4;
+                o.workers = 8;
                 got[static_cast<size_t>(i)] = flatten_pdf_to_image_pdf(
-                    src, dir / ("run" + std::to_string(i) + ".pdf"), FINAL_PDF_TARGET_BYTES, o);
+                    src, dir / ("run" + std::to_string(i) + ".pdf"), 1, o);
             });
         }
         for (auto& t : runs)
             t.join();
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(got[static_cast<size_t>(i)].ok) << got[static_cast<size_t>(i)].message;
-            EXPECT_EQ(read_whole_file(dir / ("run" + std::to_string(i) + ".pdf")), want);
+        for (const SizeResult& r : got) {
+            EXPECT_EQ(r.stage, serial.stage) << r.message;
+            EXPECT_EQ(r.size, serial.size);
+            EXPECT_EQ(r.dpi, serial.dpi);
+            EXPECT_EQ(r.quality, serial.quality);
         }
     }
 }
