@@ -158,7 +158,15 @@ std::vector<PlacedRun> walker_runs(EditSession& session, const PdfPage& page, bo
         run.size = pl.size;
         run.font = r.font;
         run.text = std::move(r.text);
-        run.x1 = run.x + font_run_width(run.text, run.font.get(), run.size);
+        // Where the interpreter put the glyphs, when every character has
+        // its place; else the font's widths by code point.
+        if (!r.char_em.empty() && r.char_em.size() == utf8_to_u32(run.text).size()) {
+            for (const auto& [l, rr] : r.char_em)
+                run.cx.emplace_back(run.x + l * run.size, run.x + rr * run.size);
+            run.x1 = run.cx.back().second;
+        } else {
+            run.x1 = run.x + font_run_width(run.text, run.font.get(), run.size);
+        }
         out.push_back(std::move(run));
     }
     return out;

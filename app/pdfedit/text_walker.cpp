@@ -166,9 +166,16 @@ void walk_text_items(fz_context* ctx, WalkerDevice* d, const fz_text* text, fz_m
                 d->inv_lin = inv;
                 d->line_origin = user;
             }
-            std::string& out = d->runs->back().text;
+            TextRun& run = d->runs->back();
+            std::string& out = run.text;
+            const double left = fz_transform_vector(fz_make_point(user.x - d->line_origin.x,
+                                                                  user.y - d->line_origin.y),
+                                                    d->inv_lin)
+                                    .x;
+            const double before = run.char_em.empty() ? 0 : run.char_em.back().second;
             if (add_space && !out.empty() && out.back() != ' ' && item.ucs != ' ') {
                 out.push_back(' ');
+                run.char_em.emplace_back(before, std::max(before, left));
             }
             const int ucs = item.ucs;
             append_utf8(out, ucs > 0 ? static_cast<char32_t>(ucs) : char32_t{0xFFFD});
@@ -176,6 +183,11 @@ void walk_text_items(fz_context* ctx, WalkerDevice* d, const fz_text* text, fz_m
                 const float adv = safe_advance(ctx, span->font, item.gid, span->wmode);
                 const fz_point step = fz_transform_vector(fz_make_point(adv, 0), lin);
                 d->expect = fz_make_point(user.x + step.x, user.y + step.y);
+                run.char_em.emplace_back(left, left + adv);
+            } else {
+                // One glyph for several characters: the others take no room.
+                const double end = run.char_em.empty() ? left : run.char_em.back().second;
+                run.char_em.emplace_back(end, end);
             }
         }
     }

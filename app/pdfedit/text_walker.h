@@ -30,6 +30,10 @@ struct TextRun {
     fz_matrix tm = fz_identity;            // text matrix where the run starts
     double font_size = 0;                  // size set by the font operator (0 when unknown)
     std::shared_ptr<const FontInfo> font;  // never null
+    // Each character's extent along the baseline, in ems from the run's
+    // start, where the interpreter placed the glyphs (a font's /Widths are
+    // read by its byte codes, which need not be the text's code points).
+    std::vector<std::pair<double, double>> char_em;
 };
 
 struct WalkResult {

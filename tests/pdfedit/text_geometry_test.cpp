@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pdf/document.h"
+#include "app/pdfedit/edit_session.h"
 #include "engine_fixture.h"
 
 namespace ovn::pdfedit {
@@ -42,6 +44,33 @@ TEST(TextGeometry, RunWidthFromWidthsTable) {
     EXPECT_NEAR(font_run_width("ABz", &f, 10), 18.0, 1e-9);  // outside the table: 500
     FontInfo none;
     EXPECT_NEAR(font_run_width("abcd", &none, 8), 16.0, 1e-9);
+}
+
+// A word processor's subset numbers its glyphs in order of use: the byte
+// codes are not the text's code points, and /Widths is read by the codes.
+// The walker measures such a run where the glyphs were placed.
+TEST(TextGeometry, RunWidthFollowsTheByteCodesOfASubsetFont) {
+    const std::string content = "BT /F1 10 Tf 72 700 Td (\001\001\001\001\002 \003) Tj ET";
+    const std::string bytes =
+        "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+        "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+        "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]"
+        "/Resources<</Font<</F1 4 0 R>>>>/Contents 5 0 R>> endobj\n"
+        "4 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 1/LastChar 3"
+        "/Widths[278 944 222]/Encoding<</Type/Encoding/Differences[1/i/W/l]>>>> endobj\n"
+        "5 0 obj <</Length " + std::to_string(content.size()) + ">> stream\n" + content +
+        "\nendstream endobj\ntrailer <</Root 1 0 R>>\n%%EOF\n";
+    pdf::Document doc = pdf::Document::open_memory(bytes);
+    EditSession session(doc.pdf());
+    const auto runs = walker_runs(session, pdf_page_at(doc.pdf(), 0));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "iiiiW l");
+    // Four i of 278, a W of 944, a space outside /Widths (its missing width,
+    // 0) and an l of 222, per 1000 of 10 pt.
+    EXPECT_NEAR(runs[0].x, 72, 0.01);
+    EXPECT_NEAR(runs[0].x1, 72 + 4 * 2.78 + 9.44 + 2.22, 0.05);
+    ASSERT_EQ(runs[0].cx.size(), 7u);
+    EXPECT_NEAR(runs[0].cx[4].first, 72 + 4 * 2.78, 0.01);  // the W
 }
 
 TEST(TextGeometry, SplitLabelIsFoundAcrossRunsOnBothSources) {
