@@ -113,7 +113,9 @@ function(ovn_add_test name)
     target_compile_definitions(${name} PRIVATE
         OVN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
         OVN_CORPUS_DIR="${OVN_CORPUS_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+    # A parameterised case is named by its name generator (or its index), never by
+    # its value printed as bytes.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${name})
 endfunction()
 
 # A program finds its assets as a package lays them out, in "assets" beside

@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnnexureIForms,
                                            "annexures/model_letters.pdf",
                                            "annexures/model_embedded.pdf",
                                            "annexures/model_flipped.pdf",
-                                           "annexures/model_letter_flipped.pdf"));
+                                           "annexures/model_letter_flipped.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return testing::case_name(p.param);
+                         });
 
 }  // namespace
 }  // namespace ovn::annexures

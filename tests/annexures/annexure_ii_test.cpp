@@ -139,12 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnnexureIIForms,
                                            "annexures/ii_bullets_left.pdf",
                                            "annexures/ii_district_seal.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                             std::string n = p.param;
-                             n = n.substr(n.find('/') + 1);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
+                             return testing::case_name(p.param);
                          });
 
 TEST(AnnexureII, RowsFollowTheBidderType) {

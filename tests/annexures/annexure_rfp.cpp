@@ -1,6 +1,7 @@
 #include "annexure_rfp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -391,6 +392,14 @@ std::string failure_of(const std::function<void()>& fn) {
         return e.what();
     }
     return "(no failure)";
+}
+
+std::string case_name(std::string fixture) {
+    fixture = fixture.substr(fixture.find('/') + 1);
+    for (char& c : fixture)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return fixture;
 }
 
 }  // namespace ovn::annexures::testing

@@ -102,4 +102,8 @@ analysis::RfpRecord sehore_rfp();
 // The text of the LayoutError `fn` raises, else "(no failure)".
 std::string failure_of(const std::function<void()>& fn);
 
+// A fixture's name as a test name: "annexures/model_words.pdf" gives
+// "model_words_pdf".
+std::string case_name(std::string fixture);
+
 }  // namespace ovn::annexures::testing
