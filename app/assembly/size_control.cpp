@@ -396,6 +396,7 @@ struct Rung {
     long long bytes = 0;  // JPEG bytes so far: less than the file will weigh
     long long scanned_bytes = 0;  // of that, of scanned pages
     int scanned_done = 0;
+    long long scanned_weight = 0;  // their pictures' JPEG bytes in the source
     int dpi = std::numeric_limits<int>::max();
     int quality = std::numeric_limits<int>::max();
     // Once saved:
@@ -439,12 +440,14 @@ public:
     // the order; only the work does.
     Ladder(const pdf::Document& source, const fs::path& source_path, const fs::path& work,
            int pages, const std::vector<fz_rect>& bounds, const SizeOptions& options,
-           long long target, std::vector<int> order, std::vector<char> scanned)
+           long long target, std::vector<int> order, std::vector<long long> scan_weight)
         : source_(source), source_path_(source_path), work_(work), pages_(pages),
           bounds_(bounds), options_(options), target_(target), order_(std::move(order)),
-          scanned_(std::move(scanned)) {
-        for (char c : scanned_)
-            scanned_total_ += c ? 1 : 0;
+          scan_weight_(std::move(scan_weight)) {
+        for (long long w : scan_weight_) {
+            scanned_total_ += w > 0 ? 1 : 0;
+            scan_weight_total_ += w;
+        }
     }
 
     // Every rung from the first page on, page after page, each page
@@ -528,12 +531,15 @@ private:
             const int drawn_done = r.done() - r.scanned_done;
             const int drawn_total = pages_ - scanned_total_;
             const double mean = static_cast<double>(r.bytes) / r.done();
-            const double scan_mean =
-                r.scanned_done ? static_cast<double>(r.scanned_bytes) / r.scanned_done : mean;
+            // Scans still to come: in proportion to their pictures' bytes.
+            const double scans_to_come =
+                r.scanned_weight > 0
+                    ? static_cast<double>(r.scanned_bytes) / static_cast<double>(r.scanned_weight) *
+                          static_cast<double>(scan_weight_total_ - r.scanned_weight)
+                    : mean * (scanned_total_ - r.scanned_done);
             const double drawn_mean =
                 drawn_done ? static_cast<double>(r.bytes - r.scanned_bytes) / drawn_done : mean;
-            return static_cast<double>(r.bytes) + scan_mean * (scanned_total_ - r.scanned_done) +
-                   drawn_mean * (drawn_total - drawn_done);
+            return static_cast<double>(r.bytes) + scans_to_come + drawn_mean * (drawn_total - drawn_done);
         };
         size_t sure = active.size(), likely = active.size();
         double smallest = std::numeric_limits<double>::infinity();
@@ -670,9 +676,11 @@ private:
         Rung::Page p;
         p.offset = static_cast<std::streamoff>(rung.bytes);
         p.number = number;
-        p.scanned = scanned_[static_cast<size_t>(number)] != 0;
-        if (p.scanned)
+        p.scanned = scan_weight_[static_cast<size_t>(number)] > 0;
+        if (p.scanned) {
             ++rung.scanned_done;
+            rung.scanned_weight += scan_weight_[static_cast<size_t>(number)];
+        }
         if (!page.error.empty()) {
             p.error = page.error;
             rung.pages.push_back(p);
@@ -775,22 +783,26 @@ private:
     const SizeOptions& options_;
     long long target_;
     std::vector<int> order_;
-    std::vector<char> scanned_;
+    std::vector<long long> scan_weight_;  // 0: a drawn page
     int scanned_total_ = 0;
+    long long scan_weight_total_ = 0;
 };
 
-// Which pages are scans (ScannedPage), looked at by the workers, each with
-// its own store: the look loads the page's resources.
-std::vector<char> scanned_pages(const fs::path& source_path, int pages, const SizeOptions& options) {
-    std::vector<char> out(static_cast<size_t>(pages), 0);
-    std::function<std::function<char(int)>()> make_job = [&]() -> std::function<char(int)> {
+// For each page that is a scan (ScannedPage), its picture's JPEG bytes;
+// 0 for the others. Looked at by the workers, each with its own store: the
+// look loads the page's resources.
+std::vector<long long> scanned_pages(const fs::path& source_path, int pages,
+                                     const SizeOptions& options) {
+    std::vector<long long> out(static_cast<size_t>(pages), 0);
+    std::function<std::function<long long(int)>()> make_job = [&]() -> std::function<long long(int)> {
         pdf::use_private_context(size_t{32} << 20);
         auto doc = std::make_shared<pdf::Document>(pdf::Document::open(source_path));
         auto scratch = std::make_shared<pdf::ScanScratch>();
-        return [doc, scratch](int i) -> char {
-            char scanned = 0;
+        return [doc, scratch](int i) -> long long {
+            long long scanned = 0;
             try {
-                scanned = pdf::ScannedPage::find(doc->load_page(i), *scratch).has_value();
+                if (const auto scan = pdf::ScannedPage::find(doc->load_page(i), *scratch))
+                    scanned = std::max<long long>(1, static_cast<long long>(scan->jpeg_bytes()));
             } catch (const pdf::PdfError&) {
                 // Drawn, or not at all: the rendering will tell.
             } catch (const std::bad_alloc&) {
@@ -799,9 +811,9 @@ std::vector<char> scanned_pages(const fs::path& source_path, int pages, const Si
             return scanned;
         };
     };
-    pdf::run_jobs_in_order<char>(
+    pdf::run_jobs_in_order<long long>(
         pages, std::min(worker_count(options), pages), make_job,
-        [&](int i, char& r) {
+        [&](int i, long long& r) {
             out[static_cast<size_t>(i)] = r;
             return true;
         },
@@ -875,9 +887,11 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
             rung.tag = flat_tag(profile);
             rungs.push_back(std::move(rung));
         }
-        std::vector<char> scanned = scanned_pages(source_path, pages, options);
+        std::vector<long long> scanned = scanned_pages(source_path, pages, options);
         // A few drawn pages first, spread over them, so that what the rest
-        // of them weigh is known; then the scans; then the other drawn pages.
+        // of them weigh is known; then the scans, heaviest first, which
+        // make the profiles that cannot be the answer outweigh their bounds
+        // in the fewest pixels; then the other drawn pages.
         std::vector<int> drawn;
         for (int i = 0; i < pages; ++i)
             if (!scanned[static_cast<size_t>(i)])
@@ -890,10 +904,17 @@ SizeResult flatten_pdf_to_image_pdf(const fs::path& source_path, const fs::path&
             order.push_back(i);
             placed[static_cast<size_t>(i)] = 1;
         }
-        for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < pages; ++i)
-                if (!placed[static_cast<size_t>(i)] && (scanned[static_cast<size_t>(i)] != 0) == (pass == 0))
-                    order.push_back(i);
+        std::vector<int> scans;
+        for (int i = 0; i < pages; ++i)
+            if (scanned[static_cast<size_t>(i)] > 0)
+                scans.push_back(i);
+        std::stable_sort(scans.begin(), scans.end(), [&](int a, int b) {
+            return scanned[static_cast<size_t>(a)] > scanned[static_cast<size_t>(b)];
+        });
+        order.insert(order.end(), scans.begin(), scans.end());
+        for (int i : drawn)
+            if (!placed[static_cast<size_t>(i)])
+                order.push_back(i);
         Ladder ladder(*source, source_path, work.path(), pages, bounds, options, target_bytes,
                       std::move(order), std::move(scanned));
         ladder.first_pass(rungs);

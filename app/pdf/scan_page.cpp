@@ -163,6 +163,11 @@ ScannedPage::~ScannedPage() {
     fz_drop_image(ctx_, image_);
 }
 
+size_t ScannedPage::jpeg_bytes() const {
+    unsigned char* data = nullptr;
+    return fz_buffer_storage(ctx_, fz_compressed_image_buffer(ctx_, image_)->buffer, &data);
+}
+
 void ScannedPage::drop_buffers() {
     *scratch_ = ScanScratch{};
     decoded_width_ = decoded_height_ = decoded_components_ = 0;

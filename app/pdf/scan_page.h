@@ -52,6 +52,9 @@ public:
     // std::bad_alloc when memory runs out.
     std::optional<JpegSamples> samples(float zoom);
 
+    // Bytes of the picture's JPEG data.
+    size_t jpeg_bytes() const;
+
     // Frees the scratch buffers (before a try that needs less memory).
     void drop_buffers();
 
