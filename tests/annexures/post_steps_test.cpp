@@ -473,6 +473,30 @@ TEST(Letterhead, TextOffThePageDoesNotShrinkTheMatter) {
     broken.render(broken.p8, "letterhead_off_page_text");
 }
 
+// However many strips show a signed page, the signature is embedded once.
+TEST(Letterhead, TheSignatureIsEmbeddedOnce) {
+    WrittenBid bid("");
+    auto pictures = [&] {
+        const pdf::Document d = pdf::Document::open(bid.out);
+        fz_context* ctx = d.ctx();
+        int n = 0;
+        const int count = pdf_xref_len(ctx, d.pdf());
+        for (int i = 1; i < count; ++i) {
+            pdf_obj* o = pdf_load_object(ctx, d.pdf(), i);
+            // The picture itself, not its soft mask.
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype)), PDF_NAME(Image)) &&
+                pdf_dict_get_int(ctx, o, PDF_NAME(Width)) == 400 &&
+                pdf_dict_get(ctx, o, PDF_NAME(SMask)))
+                ++n;
+            pdf_drop_obj(ctx, o);
+        }
+        return n;
+    };
+    ASSERT_EQ(pictures(), 1);
+    ASSERT_EQ(apply_annexure_letterhead(bid.out, {bid.p8, bid.p10}, bid.firm, {}).pages, 2);
+    EXPECT_EQ(pictures(), 1);
+}
+
 TEST(Letterhead, AnUploadedPdfIsShownAsVectorsKeepingItsAspect) {
     WrittenBid bid("");
     const fs::path upload = bid.dir / "letterhead.pdf";
