@@ -5,8 +5,8 @@
 namespace ovn::cli {
 namespace {
 
-const Option* find_option(const CommandSpec& spec, std::string_view word) {
-    for (const Option& o : spec.options)
+const Option* find_option(const CommandSyntax& syntax, std::string_view word) {
+    for (const Option& o : syntax.options)
         if (o.name == word || (!o.alias.empty() && o.alias == word))
             return &o;
     return nullptr;
@@ -60,7 +60,7 @@ std::vector<std::string> ParsedArgs::values(std::string_view option) const {
     return out;
 }
 
-ParsedArgs parse_args(const CommandSpec& spec, const std::vector<std::string>& args) {
+ParsedArgs parse_args(const CommandSyntax& syntax, const std::vector<std::string>& args) {
     ParsedArgs parsed;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -75,7 +75,7 @@ ParsedArgs parse_args(const CommandSpec& spec, const std::vector<std::string>& a
         }
         const std::size_t eq = word.starts_with("--") ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, eq);
-        const Option* o = find_option(spec, name);
+        const Option* o = find_option(syntax, name);
         if (o == nullptr)
             throw UsageError("unknown option " + name);
         if (o->value.empty()) {
@@ -92,30 +92,30 @@ ParsedArgs parse_args(const CommandSpec& spec, const std::vector<std::string>& a
             throw UsageError(o->name + " takes " + choice_list(o->choices));
         parsed.given_.emplace_back(o->name, std::move(value));
     }
-    if (args.empty() && !spec.arguments.empty() && spec.arguments.front().required)
+    if (args.empty() && !syntax.arguments.empty() && syntax.arguments.front().required)
         throw UsageError();
     const std::size_t given = parsed.positional_.size();
-    for (std::size_t k = given; k < spec.arguments.size(); ++k)
-        if (spec.arguments[k].required)
-            throw UsageError(spec.arguments[k].name + " is missing");
-    const bool open_ended = !spec.arguments.empty() && takes_the_rest(spec.arguments.back());
-    if (!open_ended && given > spec.arguments.size())
-        throw UsageError("unexpected argument " + parsed.positional_[spec.arguments.size()]);
+    for (std::size_t k = given; k < syntax.arguments.size(); ++k)
+        if (syntax.arguments[k].required)
+            throw UsageError(syntax.arguments[k].name + " is missing");
+    const bool open_ended = !syntax.arguments.empty() && takes_the_rest(syntax.arguments.back());
+    if (!open_ended && given > syntax.arguments.size())
+        throw UsageError("unexpected argument " + parsed.positional_[syntax.arguments.size()]);
     return parsed;
 }
 
-std::string usage_text(const CommandSpec& spec) {
-    std::string out = "usage: orvane-cli " + spec.name;
-    if (!spec.synopsis.empty())
-        out += " " + spec.synopsis;
+std::string usage_text(const CommandSyntax& syntax) {
+    std::string out = "usage: orvane-cli " + syntax.name;
+    if (!syntax.synopsis.empty())
+        out += " " + syntax.synopsis;
     out += "\n";
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const Argument& a : spec.subcommands)
+    for (const Argument& a : syntax.subcommands)
         rows.emplace_back(a.name, a.help);
-    for (const Argument& a : spec.arguments)
+    for (const Argument& a : syntax.arguments)
         if (!a.help.empty())
             rows.emplace_back(a.name, a.help);
-    for (const Option& o : spec.options)
+    for (const Option& o : syntax.options)
         if (!o.help.empty())
             rows.emplace_back(option_label(o), o.help);
     // A label longer than the column has its help on the next line.
@@ -134,7 +134,7 @@ std::string usage_text(const CommandSpec& spec) {
         out += label.size() <= width ? std::string(width - label.size() + 2, ' ') : "\n" + indent;
         out += text + "\n";
     }
-    out += spec.notes;
+    out += syntax.notes;
     return out;
 }
 

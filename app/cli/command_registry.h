@@ -1,7 +1,7 @@
 #pragma once
 
 // The commands of orvane-cli and their one option parser. Each command
-// describes its arguments and options in a CommandSpec; the same table parses
+// describes its arguments and options in a CommandSyntax; the same table parses
 // a call and prints the command's usage, so --help and the parser cannot
 // disagree. A wrong call throws UsageError: main prints "orvane-cli NAME:
 // PROBLEM" and the usage on standard error and exits with 2.
@@ -31,7 +31,7 @@ struct Option {
     std::vector<std::string> choices{};  // the values it takes; empty: any
 };
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string name{};
     std::string summary{};   // one line in the command list
     std::string synopsis{};  // the usage line after the name; may span lines
@@ -41,7 +41,7 @@ struct CommandSpec {
     std::string notes{};  // lines after the table, each ending with a line break
 };
 
-// The call's words sorted by the spec.
+// The call's words sorted by the syntax.
 class ParsedArgs {
 public:
     bool has(std::string_view option) const;
@@ -55,7 +55,7 @@ public:
     bool empty() const { return positional_.empty() && given_.empty(); }
 
 private:
-    friend ParsedArgs parse_args(const CommandSpec& spec, const std::vector<std::string>& args);
+    friend ParsedArgs parse_args(const CommandSyntax& syntax, const std::vector<std::string>& args);
     std::vector<std::pair<std::string, std::string>> given_;  // option name, value
     std::vector<std::string> positional_;
 };
@@ -70,16 +70,16 @@ public:
 // Options are known by name or alias, a value follows the option or its "=";
 // "--" ends the options. Throws UsageError for an unknown option, a missing,
 // unexpected or unlisted value, and too few or too many arguments.
-ParsedArgs parse_args(const CommandSpec& spec, const std::vector<std::string>& args);
+ParsedArgs parse_args(const CommandSyntax& syntax, const std::vector<std::string>& args);
 
 // "usage: orvane-cli NAME SYNOPSIS", the arguments and options with their
 // help in aligned columns, then the notes.
-std::string usage_text(const CommandSpec& spec);
+std::string usage_text(const CommandSyntax& syntax);
 
 using CommandFn = std::function<int(const ParsedArgs& args)>;
 
 struct Command {
-    CommandSpec spec;
+    CommandSyntax syntax;
     CommandFn run;
 };
 
@@ -87,9 +87,9 @@ std::map<std::string, Command>& command_table();
 
 // Registers a command at start-up; each front-end unit defines one static instance.
 struct CommandRegistrar {
-    CommandRegistrar(CommandSpec spec, CommandFn fn) {
-        std::string name = spec.name;
-        command_table()[std::move(name)] = Command{std::move(spec), std::move(fn)};
+    CommandRegistrar(CommandSyntax syntax, CommandFn fn) {
+        std::string name = syntax.name;
+        command_table()[std::move(name)] = Command{std::move(syntax), std::move(fn)};
     }
 };
 

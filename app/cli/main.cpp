@@ -13,7 +13,7 @@ namespace {
 void print_commands(std::ostream& out) {
     out << "usage: orvane-cli COMMAND [ARGS...]\n\ncommands:\n";
     for (const auto& [name, cmd] : command_table()) {
-        out << "  " << name << "\t" << cmd.spec.summary << "\n";
+        out << "  " << name << "\t" << cmd.syntax.summary << "\n";
     }
 }
 
@@ -49,18 +49,18 @@ int main(int argc, char** argv) {
         print_commands(std::cerr);
         return 2;
     }
-    const CommandSpec& spec = it->second.spec;
+    const CommandSyntax& syntax = it->second.syntax;
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (asks_for_help(args)) {
-        std::cout << usage_text(spec);
+        std::cout << usage_text(syntax);
         return 0;
     }
     try {
-        return it->second.run(parse_args(spec, args));
+        return it->second.run(parse_args(syntax, args));
     } catch (const UsageError& e) {
         if (*e.what())
-            std::cerr << "orvane-cli " << spec.name << ": " << e.what() << "\n";
-        std::cerr << usage_text(spec);
+            std::cerr << "orvane-cli " << syntax.name << ": " << e.what() << "\n";
+        std::cerr << usage_text(syntax);
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "orvane-cli: " << e.what() << "\n";
