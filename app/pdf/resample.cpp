@@ -5,7 +5,6 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #define OVN_RESAMPLE_AVX2 1
 #endif
 
@@ -175,23 +174,20 @@ PairTaps pair_taps(const Taps& t, int dst) {
     return p;
 }
 
+// Eight and four float lanes, in the compiler's vector types: with the
+// avx2 target below they become AVX registers; each sum is a multiply then
+// an add, never fused, so the result is the plain loops' to the bit.
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes4 = float __attribute__((vector_size(16)));
+
 // filter_across<3, 4> two outputs at a time. `line` has room for
 // sw + pairs.longest padded pixels, the padding zero; `out` for one float
 // past dw x 3.
 __attribute__((target("avx2"))) void across_rgb_avx2(const unsigned char* bytes, float* line,
                                                      int sw, const Taps& tx, const PairTaps& pairs,
                                                      int dw, float* out) {
-    // Widened four pixels at a time: RGB bytes spread to four lanes each.
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    int x = 0;
-    for (; x + 5 < sw; x += 4) {  // reads 16 bytes from pixel x, within the row
-        const __m128i v = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 3 * x)), spread);
-        _mm256_storeu_ps(line + 4 * x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
-        _mm256_storeu_ps(line + 4 * x + 8,
-                         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8))));
-    }
-    for (; x < sw; ++x) {
+    // Widened to four lanes a pixel, the fourth zero.
+    for (int x = 0; x < sw; ++x) {
         for (int c = 0; c < 3; ++c)
             line[x * 4 + c] = bytes[x * 3 + c];
         line[x * 4 + 3] = 0.0f;
@@ -203,30 +199,39 @@ __attribute__((target("avx2"))) void across_rgb_avx2(const unsigned char* bytes,
         const float* p1 = line + static_cast<std::ptrdiff_t>(tx.first[o + 1]) * 4;
         const float* w = &pairs.weight[static_cast<size_t>(pairs.offset[static_cast<size_t>(k)])];
         const int count = pairs.count[static_cast<size_t>(k)];
-        __m256 acc = _mm256_setzero_ps();
+        Lanes8 acc = {};
         if (pairs.adjacent[static_cast<size_t>(k)]) {
             // Tap j of the second output is tap j + 1 of the first: one load.
-            for (int j = 0; j < count; ++j)
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j),
-                                                       _mm256_loadu_ps(p0 + 4 * j)));
+            for (int j = 0; j < count; ++j) {
+                Lanes8 weight, pixels;
+                std::memcpy(&weight, w + 8 * j, sizeof weight);
+                std::memcpy(&pixels, p0 + 4 * j, sizeof pixels);
+                acc = acc + weight * pixels;
+            }
         } else {
             for (int j = 0; j < count; ++j) {
-                const __m256 v = _mm256_insertf128_ps(
-                    _mm256_castps128_ps256(_mm_loadu_ps(p0 + 4 * j)), _mm_loadu_ps(p1 + 4 * j), 1);
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(w + 8 * j), v));
+                Lanes8 weight, pixels;
+                std::memcpy(&weight, w + 8 * j, sizeof weight);
+                std::memcpy(&pixels, p0 + 4 * j, 4 * sizeof(float));
+                std::memcpy(reinterpret_cast<float*>(&pixels) + 4, p1 + 4 * j, 4 * sizeof(float));
+                acc = acc + weight * pixels;
             }
         }
-        _mm_storeu_ps(out + o * 3, _mm256_castps256_ps128(acc));
-        _mm_storeu_ps(out + o * 3 + 3, _mm256_extractf128_ps(acc, 1));
+        const float* sums = reinterpret_cast<const float*>(&acc);
+        std::memcpy(out + o * 3, sums, 4 * sizeof(float));
+        std::memcpy(out + o * 3 + 3, sums + 4, 4 * sizeof(float));
     }
     if (dw % 2) {
         const size_t o = static_cast<size_t>(dw - 1);
         const float* w = &tx.weight[static_cast<size_t>(tx.offset[o])];
         const float* p = line + static_cast<std::ptrdiff_t>(tx.first[o]) * 4;
-        __m128 acc = _mm_setzero_ps();
-        for (int j = 0; j < tx.count[o]; ++j)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w[j]), _mm_loadu_ps(p + 4 * j)));
-        _mm_storeu_ps(out + o * 3, acc);
+        Lanes4 acc = {};
+        for (int j = 0; j < tx.count[o]; ++j) {
+            Lanes4 pixel;
+            std::memcpy(&pixel, p + 4 * j, sizeof pixel);
+            acc = acc + Lanes4{w[j], w[j], w[j], w[j]} * pixel;
+        }
+        std::memcpy(out + o * 3, &acc, sizeof acc);
     }
 }
 
@@ -235,16 +240,17 @@ __attribute__((target("avx2"))) void across_rgb_avx2(const unsigned char* bytes,
 __attribute__((target("avx2"))) void down_avx2(const float* const* rows, const float* w,
                                                int count, size_t n, unsigned char* dst) {
     size_t i = 0;
-    const __m256 half = _mm256_set1_ps(0.5f), lo = _mm256_setzero_ps(),
-                 hi = _mm256_set1_ps(255.0f);
     for (; i + 8 <= n; i += 8) {
-        __m256 acc = _mm256_setzero_ps();
-        for (int k = 0; k < count; ++k)
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(rows[k] + i)));
-        const __m256i v = _mm256_cvttps_epi32(
-            _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(acc, half), lo), hi));
-        const __m128i v16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v16, v16));
+        Lanes8 acc = {};
+        for (int k = 0; k < count; ++k) {
+            const Lanes8 weight = {w[k], w[k], w[k], w[k], w[k], w[k], w[k], w[k]};
+            Lanes8 row;
+            std::memcpy(&row, rows[k] + i, sizeof row);
+            acc = acc + weight * row;
+        }
+        for (int l = 0; l < 8; ++l)
+            dst[i + static_cast<size_t>(l)] =
+                static_cast<unsigned char>(std::clamp(acc[l] + 0.5f, 0.0f, 255.0f));
     }
     for (; i < n; ++i) {
         float acc = 0.0f;

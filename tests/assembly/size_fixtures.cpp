@@ -159,7 +159,7 @@ std::optional<std::string> with_read_only_folder(const fs::path& dir,
             out = fn();
         [[maybe_unused]] const ssize_t n = write(fds[1], out.data(), out.size());
         close(fds[1]);
-        _exit(0);
+        std::quick_exit(0);
     }
     close(fds[1]);
     std::string got;

@@ -32,7 +32,7 @@ unsigned mode_of(const fs::path& p) {
 pid_t ended_pid() {
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(0);
+        std::quick_exit(0);
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;

@@ -1,4 +1,5 @@
 // A save killed at any moment leaves the store as the old or the new file.
+#include <cstdlib>
 #include <csignal>
 #include <random>
 #include <thread>
@@ -71,7 +72,7 @@ TEST_F(StoreTest, KilledSavesNeverDamageTheStore) {
                 writer.auto_backup_local(db);
                 const char saved = 1;
                 if (::write(done[1], &saved, 1) != 1)
-                    _exit(1);
+                    std::quick_exit(1);
             }
         }
         close(done[1]);
